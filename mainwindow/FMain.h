@@ -1,0 +1,240 @@
+#pragma once
+
+// TFormMain: the one main window. It holds all state of the program and all handlers; each concern
+// has its own source file:
+//   FMainWindow.cpp    creation, menu, page control, "Config" page, settings, projector selection
+//   FMainLink.cpp      send queue, send tick, data event, acknowledgement step, traffic log
+//   FMainDecoder.cpp   answer records and block answers
+//   FMainRcu.cpp       "RCU" page: remote-control keys, switches, colour setup
+//   FMainBlocks.cpp    "Blocks" page: block editor and block files
+//   FMainSequencer.cpp block programs: read all / write all
+//   FMainFastSetup.cpp "Fast Setup" page, the look at the command line, unattended runs
+
+#include "FormMainOptions.h"
+
+#include <QByteArray>
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+class CommPortDriver;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSettings;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class QWidget;
+class TBrowseEdit;
+class TRadioGroup;
+class TRepeatButton;
+
+class TFormMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TFormMain(TFormMainOptions options = {}, QWidget* parent = nullptr);
+    ~TFormMain() override;
+
+    // ---- State (in declared order) ------------------------------------------------------------
+    QByteArray RxBuffer;
+    int AwaitedAnswers = 0;
+    int TimeoutCounter = 100;
+    QSettings* Settings = nullptr;
+    int ComPortIndex = 0;
+    int FirstProjector = 1;
+    int LastProjector = 6;
+    int CurrentProjector = 1;
+    int SeqProjector = 0;
+    int SeqSource = 0;
+    int SeqStep = 0;
+    bool BlockReceived = false;
+    int SeqMode = 0;
+    int SeqIdle = 0;
+    int ReportedSource = 0;
+    bool ErrorFlag = false;
+    bool Unattended = false;
+    // Negative acknowledgements received so far; the sequencer compares it across a block write.
+    int NakCount = 0;
+
+    // ---- Window, settings, projector selection (FMainWindow.cpp) --------------------------------
+    void FormCreate();
+    void FormDestroy();
+    void SetComPortIndex(int n);
+    void SetFirstProjector(int n);
+    void SetLastProjector(int n);
+    void SetCurrentProjector(int n);
+    void ComboBoxComPortChange();
+    void ComboBoxFirstVPRChange();
+    void ComboBoxLastVPRChange();
+    void RadioGroupProjectorClick();
+    void RebuildProjectorList();
+    void SetUnattended(bool value);
+    void Exit1Click();
+    void About1Click();
+
+    // ---- Serial link (FMainLink.cpp) ------------------------------------------------------------
+    void QueueFrame(const QByteArray& frame);
+    void Log(const QString& line);
+    quint8 TakeByte();
+    void SetAwaitedAnswers(int n);
+    void SetTimeoutCounter(int n);
+    void SetErrorFlag(bool value);
+    void TimerSendTimer();
+    void CommPortDriver1ReceiveData(const QByteArray& chunk);
+    void CommPortDriver1DeviceLost(const QString& reason);
+    void ButtonClearSendQueueClick();
+    void ButtonClearLogClick();
+    void CheckBoxErrorFlagClick();
+
+    // ---- Answer decoder (FMainDecoder.cpp) ------------------------------------------------------
+    bool DecodeRecord();
+    void ShowBlock(const QByteArray& block);
+    void SetReportedSource(int n);
+
+    // ---- Remote control and colour setup (FMainRcu.cpp) -----------------------------------------
+    void ButtonRCUClick(QObject* Sender);
+    void ButtonChangePotClick(QObject* Sender);
+    void ButtonToAllClick(QObject* Sender);
+
+    // ---- Block editor and block files (FMainBlocks.cpp) -----------------------------------------
+    void ButtonWriteBlockClick();
+    void ButtonClearBlockClick();
+    void ButtonLoadFromDiskClick();
+    void ButtonSaveToDiskClick();
+
+    // ---- Block sequencer (FMainSequencer.cpp) ---------------------------------------------------
+    void ButtonReadAllClick();
+    void ButtonWriteAllClick();
+    void ButtonStopPrgClick();
+    void SetSeqRunning(bool value);
+    void SeqLog(const QString& text);
+    void TimerBlocksTimer();
+
+    // ---- Fast setup and unattended mode (FMainFastSetup.cpp) ------------------------------------
+    void ButtonV3Click();
+    void ButtonV2Click();
+    void StartFastSetup(const QString& directory);
+    void TimerStartupTimer();
+
+    // ---- Controls ---------------------------------------------------------------------------------
+    // Menu and pages.
+    QAction* Exit1 = nullptr;
+    QMenu* Help1 = nullptr;
+    QAction* About1 = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabSheet4 = nullptr; // "Fast Setup"
+    QWidget* TabSheet1 = nullptr; // "Config"
+    QWidget* TabSheet2 = nullptr; // "RCU"
+    QWidget* TabSheet3 = nullptr; // "Blocks"
+
+    // Timers.
+    QTimer* TimerSend = nullptr;
+    QTimer* TimerBlocks = nullptr;
+    QTimer* TimerStartup = nullptr;
+
+    // The serial component.
+    CommPortDriver* CommPortDriver1 = nullptr;
+
+    // "Config" page.
+    QComboBox* ComboBoxComPort = nullptr;
+    QComboBox* ComboBoxFirstVPR = nullptr;
+    QComboBox* ComboBoxLastVPR = nullptr;
+    QPlainTextEdit* MemoSendQueue = nullptr;
+    QPushButton* ButtonClearSendQueue = nullptr;
+    QLabel* Labelaswercount = nullptr;
+    QLabel* LabelTimeout = nullptr;
+    QCheckBox* CheckBoxErrorFlag = nullptr;
+    QPushButton* ButtonClearLog = nullptr;
+    QPlainTextEdit* MemoLog = nullptr;
+
+    // "RCU" page.
+    TRadioGroup* RadioGroupProjector = nullptr;
+    QPushButton* ButtonPauseOn = nullptr;
+    QPushButton* ButtonPauseOff = nullptr;
+    QPushButton* ButtonTextOn = nullptr;
+    QPushButton* ButtonTextOff = nullptr;
+    QPushButton* ButtonPauseOnAll = nullptr;
+    QPushButton* ButtonPauseOffAll = nullptr;
+    QPushButton* ButtonTextOnAll = nullptr;
+    QPushButton* ButtonTextOffAll = nullptr;
+    QToolButton* SpeedButtonAdjust = nullptr;
+    QToolButton* SpeedButtonEnter = nullptr;
+    QToolButton* SpeedButtonExit = nullptr;
+    QToolButton* SpeedButtonText = nullptr;
+    QToolButton* SpeedButtonStandby = nullptr;
+    QToolButton* SpeedButtonDigit[10] = {}; // SpeedButtonDigit[n] is the digit n key
+    TRepeatButton* ButtonUp = nullptr;
+    TRepeatButton* ButtonDown = nullptr;
+    TRepeatButton* ButtonRight = nullptr;
+    TRepeatButton* ButtonLeft = nullptr;
+    TRepeatButton* ButtonBrightnessUp = nullptr;
+    TRepeatButton* ButtonBrightnessDown = nullptr;
+    TRepeatButton* ButtonContrastUp = nullptr;
+    TRepeatButton* ButtonContrastDown = nullptr;
+    TRepeatButton* ButtonRedGainDown = nullptr;
+    TRepeatButton* ButtonRedGainUp = nullptr;
+    TRepeatButton* ButtonRedCutOffDown = nullptr;
+    TRepeatButton* ButtonRedCutOffUp = nullptr;
+    TRepeatButton* ButtonGreenGainDown = nullptr;
+    TRepeatButton* ButtonGreenGainUp = nullptr;
+    TRepeatButton* ButtonGreenCutOffDown = nullptr;
+    TRepeatButton* ButtonGreenCutOffUp = nullptr;
+    TRepeatButton* ButtonBlueGainDown = nullptr;
+    TRepeatButton* ButtonBlueGainUp = nullptr;
+    TRepeatButton* ButtonBlueCutOffDown = nullptr;
+    TRepeatButton* ButtonBlueCutOffUp = nullptr;
+    QLabel* LabelRedGain = nullptr;
+    QLabel* LabelRedCutOff = nullptr;
+    QLabel* LabelGreenGain = nullptr;
+    QLabel* LabelGreenCutOff = nullptr;
+    QLabel* LabelBlueGain = nullptr;
+    QLabel* LabelBlueCutOff = nullptr;
+    QPushButton* ButtonReadColorset = nullptr;
+
+    // "Blocks" page.
+    QPushButton* ButtonReadSource = nullptr;
+    QLabel* LabelSource = nullptr;
+    QPushButton* ButtonSetSource3 = nullptr;
+    QPushButton* ButtonSetSource93 = nullptr;
+    QLineEdit* EditDat1 = nullptr;
+    QLineEdit* EditDat2 = nullptr;
+    QLineEdit* EditDat3 = nullptr;
+    QLineEdit* EditDat4 = nullptr;
+    QPushButton* ButtonReadBlock = nullptr;
+    QPushButton* ButtonWriteBlock = nullptr;
+    QToolButton* ButtonLoadFromDisk = nullptr;
+    QToolButton* ButtonSaveToDisk = nullptr;
+    QPlainTextEdit* MemoBlock = nullptr;
+    QPushButton* ButtonClearBlock = nullptr;
+    TBrowseEdit* EditBlockDir = nullptr;
+    QPushButton* ButtonReadAll = nullptr;
+    QPushButton* ButtonWriteAll = nullptr;
+    TBrowseEdit* EditPath31 = nullptr;
+    TBrowseEdit* EditPath232 = nullptr;
+    QPushButton* ButtonStopPrg = nullptr;
+    QLabel* LabelBlockPrg = nullptr;
+    QPlainTextEdit* MemoLogBlocks = nullptr;
+
+    // "Fast Setup" page.
+    QPushButton* ButtonV3 = nullptr;
+    QPushButton* ButtonV2 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QPlainTextEdit* MemoLogFast = nullptr;
+
+private:
+    // Page builders, each in the file of its concern.
+    void BuildConfigPage();    // FMainWindow.cpp
+    void BuildRcuPage();       // FMainRcu.cpp
+    void BuildBlocksPage();    // FMainBlocks.cpp
+    void BuildFastSetupPage(); // FMainFastSetup.cpp
+
+    TFormMainOptions Options;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+// How a TFormMain is put together. The program uses the defaults: the real serial port, the
+// standard message boxes and file dialogs, and the timer intervals of the protocol. A test may
+// put a double behind the port, answer the boxes and dialogs itself, and shorten the intervals.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class CommPortDriver;
+
+enum class TMessageKind { Error, Information };
+
+struct TFormMainOptions {
+    // The serial component; null means the real serial port. The window takes ownership.
+    CommPortDriver* port = nullptr;
+
+    int sendIntervalMs = 50;
+    int blocksIntervalMs = 1000;
+    int startupIntervalMs = 1000;
+
+    // The command line after the program name, looked at once by the startup tick.
+    QStringList arguments;
+
+    // A question with Yes and Cancel; true only for Yes. Default: the standard message box.
+    std::function<bool(const QString& text)> confirm;
+    // An error or information box with an OK button. Default: the standard message box.
+    std::function<void(TMessageKind kind, const QString& text)> message;
+    // The block file dialogs; an empty result means cancelled. Default: the standard dialogs.
+    std::function<QString()> chooseOpenFile;
+    std::function<QString()> chooseSaveFile;
+    // Shows the About box modally (menu "Help", "About"); the program entry owns the box.
+    std::function<void()> showAbout;
+};

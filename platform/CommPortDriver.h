@@ -1,0 +1,32 @@
+#pragma once
+
+// The serial component the main window talks to: select a port number, open, is-open test, write,
+// and the data event. The window depends on this interface only, so that a unit test can put a
+// double behind it; SerialCommPortDriver is the real one over QSerialPort.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class CommPortDriver : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~CommPortDriver() override = default;
+
+    // Port n (1..16) is "COMn"; takes effect at the next Open, only while closed.
+    virtual void SetPortNumber(int n) = 0;
+    // Opens the selected port with the line settings; false (and closed) when it fails.
+    virtual bool Open() = 0;
+    virtual bool IsOpen() const = 0;
+    // Hands every byte to the port. The result is not reported.
+    virtual void Write(const QByteArray& bytes) = 0;
+    virtual void Close() = 0;
+
+signals:
+    // Bytes received, 1..2048 at a time, every byte once and in order, on the window's thread.
+    void ReceiveData(const QByteArray& chunk);
+    // The open port's device went away (an adapter pulled out); the port is closed already.
+    void DeviceLost(const QString& reason);
+};

@@ -1,0 +1,81 @@
+#include "LineView.h"
+
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace LineView {
+
+void Prepare(QPlainTextEdit* view)
+{
+    view->setUndoRedoEnabled(false);
+}
+
+int LineCount(const QPlainTextEdit* view)
+{
+    const QTextDocument* document = view->document();
+    return document->isEmpty() ? 0 : document->blockCount();
+}
+
+QStringList Lines(const QPlainTextEdit* view)
+{
+    if (view->document()->isEmpty())
+        return {};
+    return view->toPlainText().split(QChar('\n'));
+}
+
+QString Line(const QPlainTextEdit* view, int index)
+{
+    if (index < 0 || index >= LineCount(view))
+        return {};
+    return view->document()->findBlockByNumber(index).text();
+}
+
+void SetLines(QPlainTextEdit* view, const QStringList& lines)
+{
+    view->setPlainText(lines.join(QChar('\n')));
+}
+
+void InsertFirst(QPlainTextEdit* view, const QString& line)
+{
+    QTextCursor cursor(view->document());
+    cursor.movePosition(QTextCursor::Start);
+    cursor.insertText(view->document()->isEmpty() ? line : line + QChar('\n'));
+}
+
+void Append(QPlainTextEdit* view, const QString& line)
+{
+    QTextCursor cursor(view->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(view->document()->isEmpty() ? line : QChar('\n') + line);
+}
+
+void RemoveFirst(QPlainTextEdit* view)
+{
+    QTextDocument* document = view->document();
+    if (document->blockCount() <= 1) {
+        document->clear();
+        return;
+    }
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::Start);
+    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
+
+void RemoveLast(QPlainTextEdit* view)
+{
+    QTextDocument* document = view->document();
+    if (document->blockCount() <= 1) {
+        document->clear();
+        return;
+    }
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End);
+    cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+    cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
+
+} // namespace LineView

@@ -1,0 +1,89 @@
+#include "UBarco.h"
+
+#include <array>
+
+namespace UBarco {
+namespace {
+
+// The smallest K for which no plain byte plus K is 0x02 and K itself is not 0x02.
+// Each byte rules out one K, so the search ends after at most plain.size() + 1 values.
+Byte FrameOffset(const QByteArray& plain)
+{
+    std::array<bool, 256> refused{};
+    refused[FrameStart] = true;
+    for (const char c : plain)
+        refused[Byte(FrameStart - Byte(c))] = true;
+    Byte k = 0;
+    while (refused[k])
+        ++k;
+    return k;
+}
+
+Byte Sum(const QByteArray& bytes)
+{
+    Byte sum = 0;
+    for (const char c : bytes)
+        sum = Byte(sum + Byte(c));
+    return sum;
+}
+
+// 0x02, K, then every plain byte plus K.
+QByteArray Frame(const QByteArray& plain)
+{
+    const Byte k = FrameOffset(plain);
+    QByteArray frame;
+    frame.reserve(plain.size() + 2);
+    frame.append(char(FrameStart));
+    frame.append(char(k));
+    for (const char c : plain)
+        frame.append(char(Byte(Byte(c) + k)));
+    return frame;
+}
+
+QByteArray Head(Byte addr, Byte cmd, Byte dat1, Byte dat2, Byte dat3, Byte dat4)
+{
+    QByteArray head;
+    head.reserve(BlockWriteFrameSize);
+    for (const Byte b : {addr, cmd, dat1, dat2, dat3, dat4})
+        head.append(char(b));
+    head.append(char(Sum(head)));
+    return head;
+}
+
+} // namespace
+
+QByteArray BuildCommand(Byte addr, Byte cmd, Byte dat1, Byte dat2, Byte dat3, Byte dat4)
+{
+    return Frame(Head(addr, cmd, dat1, dat2, dat3, dat4));
+}
+
+QByteArray BuildBlockWrite(Byte addr, Byte cmd, Byte dat1, Byte dat2, Byte dat3, Byte dat4,
+                           const QByteArray& block)
+{
+    QByteArray plain = Head(addr, cmd, dat1, dat2, dat3, dat4);
+    plain.append(block);
+    plain.append(char(Sum(block)));
+    return Frame(plain);
+}
+
+QByteArray BuildSwitch(Byte addr, Byte function, Byte state)
+{
+    return BuildCommand(addr, Cmd::Switch, function, 0, 0, state);
+}
+
+QByteArray BuildStep(Byte addr, Byte valueId, Byte step)
+{
+    return BuildCommand(addr, Cmd::StepValue, valueId, 0, step, 0);
+}
+
+QByteArray BuildReadValue(Byte addr, Byte valueId)
+{
+    return BuildCommand(addr, Cmd::ReadValue, valueId, 0, 0, 0);
+}
+
+int ValueToPercent(Byte v)
+{
+    return (200 * (v & 0x7F) + 127) / 254;
+}
+
+} // namespace UBarco
