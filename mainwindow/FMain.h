@@ -81,6 +81,8 @@ public:
     void About1Click();
 
     // ---- Serial link (FMainLink.cpp) ------------------------------------------------------------
+    // Send ticks (50 ms each) that an acknowledgement or a started answer may take.
+    static constexpr int TimeoutResetTicks = 100;
     void QueueFrame(const QByteArray& frame);
     void Log(const QString& line);
     quint8 TakeByte();

@@ -1,17 +1,170 @@
 // Send queue, send tick, data event, acknowledgement step and traffic log.
-// PLACEHOLDER: empty until its concern is built.
+//
+// One frame is on the line at a time: the send tick sends line 0 of the send queue only while no
+// acknowledgement is awaited, and counts down while an acknowledgement or a started answer is
+// outstanding. Received bytes collect in RxBuffer; while an acknowledgement is awaited they are
+// taken one by one as acknowledgement bytes, otherwise the record step (FMainDecoder.cpp) reads
+// them as answers.
 
+#include "CommPortDriver.h"
 #include "FMain.h"
+#include "LineView.h"
+#include "UTools.h"
 
-void TFormMain::QueueFrame(const QByteArray&) {}
-void TFormMain::Log(const QString&) {}
-quint8 TFormMain::TakeByte() { return 0; }
-void TFormMain::SetAwaitedAnswers(int) {}
-void TFormMain::SetTimeoutCounter(int) {}
-void TFormMain::SetErrorFlag(bool) {}
-void TFormMain::TimerSendTimer() {}
-void TFormMain::CommPortDriver1ReceiveData(const QByteArray&) {}
-void TFormMain::CommPortDriver1DeviceLost(const QString&) {}
-void TFormMain::ButtonClearSendQueueClick() {}
-void TFormMain::ButtonClearLogClick() {}
-void TFormMain::CheckBoxErrorFlagClick() {}
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+namespace
+{
+
+constexpr quint8 Ack = 0x06;
+constexpr quint8 Nak = 0x15;
+constexpr int LogLineLimit = 100;
+constexpr int HighestPortNumber = 16;
+
+// Set while the program itself changes a mirroring control, so that its change handler does not
+// echo the change back.
+constexpr char TagProperty[] = "Tag";
+
+} // namespace
+
+void TFormMain::QueueFrame(const QByteArray& frame)
+{
+    const QString line = UTools::BytesToHexLine(frame);
+    LineView::Append(MemoSendQueue, line);
+    Log(QStringLiteral("ADD: ") + line);
+    TimerSendTimer();
+}
+
+void TFormMain::Log(const QString& line)
+{
+    LineView::InsertFirst(MemoLog, line);
+    while (LineView::LineCount(MemoLog) > LogLineLimit)
+        LineView::RemoveLast(MemoLog);
+}
+
+quint8 TFormMain::TakeByte()
+{
+    const auto byte = quint8(RxBuffer.front());
+    // Removing the front of a QByteArray that is not shared moves its start and copies nothing:
+    // consuming the buffer costs the same per byte however many bytes it holds.
+    RxBuffer.remove(0, 1);
+    return byte;
+}
+
+void TFormMain::SetAwaitedAnswers(int n)
+{
+    AwaitedAnswers = n;
+    Labelaswercount->setText(QString::number(n));
+}
+
+void TFormMain::SetTimeoutCounter(int n)
+{
+    TimeoutCounter = n;
+    LabelTimeout->setText(QString::number(n));
+}
+
+void TFormMain::SetErrorFlag(bool value)
+{
+    ErrorFlag = value;
+    CheckBoxErrorFlag->setProperty(TagProperty, 1);
+    CheckBoxErrorFlag->setChecked(value);
+    CheckBoxErrorFlag->setProperty(TagProperty, 0);
+}
+
+void TFormMain::TimerSendTimer()
+{
+    // Supervision: count ticks while an acknowledgement or a started answer is outstanding.
+    if (!RxBuffer.isEmpty() || AwaitedAnswers > 0) {
+        SetTimeoutCounter(TimeoutCounter - 1);
+        if (TimeoutCounter <= 0) {
+            if (!RxBuffer.isEmpty()) {
+                Log(QStringLiteral("TIMEOUT (%1):").arg(TimeoutCounter) +
+                    UTools::BytesToHexLine(RxBuffer));
+                RxBuffer.clear();
+                SetAwaitedAnswers(0);
+                SetErrorFlag(true);
+            }
+            if (AwaitedAnswers != 0) {
+                Log(QStringLiteral("TIMEOUT (answers):%1").arg(AwaitedAnswers));
+                SetAwaitedAnswers(0);
+                SetErrorFlag(true);
+            }
+            SetTimeoutCounter(TimeoutResetTicks);
+        }
+    } else if (TimeoutCounter < TimeoutResetTicks) {
+        SetTimeoutCounter(TimeoutResetTicks);
+    }
+
+    // Sending: at most one queued frame per tick, and only while no acknowledgement is awaited.
+    if (AwaitedAnswers != 0 || LineView::LineCount(MemoSendQueue) == 0)
+        return;
+    const QByteArray frame = UTools::HexLineToBytes(LineView::Line(MemoSendQueue, 0));
+    LineView::RemoveFirst(MemoSendQueue);
+    if (!CommPortDriver1->IsOpen() && ComPortIndex >= 1 && ComPortIndex <= HighestPortNumber) {
+        CommPortDriver1->SetPortNumber(ComPortIndex);
+        CommPortDriver1->Open();
+    }
+    const QString line = UTools::BytesToHexLine(frame);
+    if (CommPortDriver1->IsOpen()) {
+        CommPortDriver1->Write(frame);
+        SetAwaitedAnswers(1);
+        Log(QStringLiteral("> ") + line);
+    } else {
+        Log(QStringLiteral(">* ") + line);
+    }
+}
+
+void TFormMain::CommPortDriver1ReceiveData(const QByteArray& chunk)
+{
+    Log(QStringLiteral("< ") + UTools::BytesToHexLine(chunk));
+    RxBuffer.append(chunk);
+
+    bool waitForMore = false;
+    while (!waitForMore && !RxBuffer.isEmpty()) {
+        if (AwaitedAnswers < 1) {
+            waitForMore = DecodeRecord();
+            continue;
+        }
+        // The acknowledgement step: every byte counts as an acknowledgement while one is awaited.
+        const quint8 byte = TakeByte();
+        SetTimeoutCounter(TimeoutResetTicks);
+        if (byte == Ack) {
+            Log(QStringLiteral("< ACK"));
+            SetAwaitedAnswers(AwaitedAnswers - 1);
+        } else if (byte == Nak) {
+            Log(QStringLiteral("< NAK"));
+            ++NakCount;
+            SetAwaitedAnswers(AwaitedAnswers - 1);
+        } else {
+            Log(QStringLiteral("< ??? : ") + UTools::ByteToHex(byte));
+            SetErrorFlag(true);
+        }
+    }
+    // An answer still incomplete keeps the counter running down towards its time-out.
+    if (!waitForMore)
+        SetTimeoutCounter(TimeoutResetTicks);
+}
+
+void TFormMain::CommPortDriver1DeviceLost(const QString& reason)
+{
+    // The driver has closed the port; the next frame the send tick takes opens it again.
+    Log(QStringLiteral("PORT LOST: ") + reason);
+}
+
+void TFormMain::ButtonClearSendQueueClick()
+{
+    MemoSendQueue->clear();
+}
+
+void TFormMain::ButtonClearLogClick()
+{
+    MemoLog->clear();
+}
+
+void TFormMain::CheckBoxErrorFlagClick()
+{
+    if (CheckBoxErrorFlag->property(TagProperty).toInt() == 0)
+        SetErrorFlag(CheckBoxErrorFlag->isChecked());
+}

@@ -1,10 +1,112 @@
-// PLACEHOLDER: the serial port is not built yet.
 #include "SerialCommPortDriver.h"
 
-SerialCommPortDriver::SerialCommPortDriver(QObject* parent) : CommPortDriver(parent) {}
+#include <QSettings>
+
+namespace
+{
+
+// The largest piece of received bytes handed to the data event at once.
+constexpr qint64 MaxChunkSize = 2048;
+
+// The program's settings store: on Windows the machine-wide registry key, elsewhere the user's
+// settings file of the same organisation and application.
+QSettings::Scope SettingsScope()
+{
+#ifdef Q_OS_WIN
+    return QSettings::SystemScope;
+#else
+    return QSettings::UserScope;
+#endif
+}
+
+} // namespace
+
+QString DefaultPortDeviceName(int n)
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("COM%1").arg(n);
+#else
+    return QStringLiteral("/dev/ttyS%1").arg(n - 1);
+#endif
+}
+
+QString PortDeviceName(int n, const QSettings& settings)
+{
+    const QString key = QStringLiteral("PortDevice%1").arg(n);
+    if (settings.contains(key))
+        return settings.value(key).toString();
+    return DefaultPortDeviceName(n);
+}
+
+SerialCommPortDriver::SerialCommPortDriver(QObject* parent)
+    : CommPortDriver(parent), Port(new QSerialPort(this))
+{
+    connect(Port, &QSerialPort::readyRead, this, &SerialCommPortDriver::DeliverReceivedBytes);
+    connect(Port, &QSerialPort::errorOccurred, this, &SerialCommPortDriver::PortErrorOccurred);
+}
+
 SerialCommPortDriver::~SerialCommPortDriver() = default;
-void SerialCommPortDriver::SetPortNumber(int n) { PortNumber = n; }
-bool SerialCommPortDriver::Open() { return false; }
-bool SerialCommPortDriver::IsOpen() const { return false; }
-void SerialCommPortDriver::Write(const QByteArray&) {}
-void SerialCommPortDriver::Close() {}
+
+void SerialCommPortDriver::SetPortNumber(int n)
+{
+    if (!Port->isOpen())
+        PortNumber = n;
+}
+
+bool SerialCommPortDriver::Open()
+{
+    if (Port->isOpen())
+        return true;
+    const QSettings settings(QSettings::NativeFormat, SettingsScope(), QStringLiteral("Sandvale"),
+                             QStringLiteral("Quorvane"));
+    Port->setPortName(PortDeviceName(PortNumber, settings));
+    Port->setBaudRate(QSerialPort::Baud9600);
+    Port->setDataBits(QSerialPort::Data8);
+    Port->setParity(QSerialPort::NoParity);
+    Port->setStopBits(QSerialPort::OneStop);
+    Port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!Port->open(QIODevice::ReadWrite))
+        return false;
+    // A pseudo-terminal has no modem lines: failing to set them there is not an error.
+    Port->setDataTerminalReady(true);
+    Port->setRequestToSend(false);
+    Port->clear(QSerialPort::AllDirections);
+    Port->clearError();
+    return true;
+}
+
+bool SerialCommPortDriver::IsOpen() const
+{
+    return Port->isOpen();
+}
+
+void SerialCommPortDriver::Write(const QByteArray& bytes)
+{
+    if (!Port->isOpen())
+        return;
+    Port->write(bytes);
+    // Hand the bytes to the device now rather than at the next turn of the event loop.
+    Port->flush();
+}
+
+void SerialCommPortDriver::Close()
+{
+    Port->close();
+}
+
+void SerialCommPortDriver::DeliverReceivedBytes()
+{
+    while (Port->isOpen() && Port->bytesAvailable() > 0)
+        emit ReceiveData(Port->read(MaxChunkSize));
+}
+
+void SerialCommPortDriver::PortErrorOccurred(QSerialPort::SerialPortError error)
+{
+    if (error != QSerialPort::ResourceError || !Port->isOpen())
+        return;
+    const QString reason = Port->errorString();
+    // Bytes that arrived before the device went away are still delivered, once and in order.
+    DeliverReceivedBytes();
+    Port->close();
+    emit DeviceLost(reason);
+}

@@ -1,10 +1,22 @@
 #pragma once
 
-// The serial port behind the main window: QSerialPort at 9600 8N1, no handshake, DTR raised.
+// The serial port behind the main window: QSerialPort at 9600 baud, 8 data bits, no parity, one
+// stop bit, no handshake, DTR raised and RTS not. Port n is the device that the settings value
+// "PortDevice<n>" names, so that a USB adapter or a /dev/serial/by-id/ name can serve as any COM
+// number; without that value it is the platform's own name for COMn.
 
 #include "CommPortDriver.h"
 
-class QSerialPort;
+#include <QSerialPort>
+#include <QString>
+
+class QSettings;
+
+// The platform's own name for port n: "COMn" on Windows, "/dev/ttyS<n-1>" elsewhere.
+QString DefaultPortDeviceName(int n);
+// The device of port n: the string value "PortDevice<n>" of settings when present, else the
+// platform's own name.
+QString PortDeviceName(int n, const QSettings& settings);
 
 class SerialCommPortDriver : public CommPortDriver
 {
@@ -20,6 +32,9 @@ public:
     void Close() override;
 
 private:
+    void DeliverReceivedBytes();
+    void PortErrorOccurred(QSerialPort::SerialPortError error);
+
     QSerialPort* Port = nullptr;
     int PortNumber = 0;
 };
