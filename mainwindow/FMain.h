@@ -79,6 +79,8 @@ public:
     void SetUnattended(bool value);
     void Exit1Click();
     void About1Click();
+    // Places a label at (left, top), sized to its text.
+    static QLabel* PlaceLabel(QWidget* parent, const QString& text, int left, int top);
 
     // ---- Serial link (FMainLink.cpp) ------------------------------------------------------------
     // Send ticks (50 ms each) that an acknowledgement or a started answer may take.
@@ -112,6 +114,12 @@ public:
     void ButtonLoadFromDiskClick();
     void ButtonSaveToDiskClick();
 
+private:
+    // The block editor's branches of ButtonRCUClick, for a CurrentProjector of 1..16: queues the
+    // frames of Read Source, Source 3, Source 93 or Read Block; false for any other sender.
+    bool QueueBlockButtonFrames(QObject* Sender);
+
+public:
     // ---- Block sequencer (FMainSequencer.cpp) ---------------------------------------------------
     void ButtonReadAllClick();
     void ButtonWriteAllClick();
@@ -119,7 +127,21 @@ public:
     void SetSeqRunning(bool value);
     void SeqLog(const QString& text);
     void TimerBlocksTimer();
+    // Blocks of the run in hand that did not arrive (read run) or were not accepted (write run).
+    int SeqFailedBlocks = 0;
 
+private:
+    // NakCount just before the block write of the source in hand was queued.
+    int SeqNakCountAtWrite = 0;
+    void StartRun(int mode);
+    void TakeSeqStep();
+    void RequestBlock();             // step 6 of a read run
+    bool SendBlockFile();            // step 6 of a write run; false while it cannot go on
+    bool KeepReceivedBlock();        // step 7 of a read run; false while the file cannot be saved
+    void CheckBlockAccepted();       // step 7 of a write run
+    void FinishRun();
+
+public:
     // ---- Fast setup and unattended mode (FMainFastSetup.cpp) ------------------------------------
     void ButtonV3Click();
     void ButtonV2Click();

@@ -1,10 +1,208 @@
-// The "Blocks" page: block editor and block files.
-// PLACEHOLDER: empty until its concern is built.
+// The "Blocks" page: block editor and block files. The block programs' controls stand on this
+// page too; their handlers are in FMainSequencer.cpp.
 
+#include "BlockFile.h"
+#include "BrowseEdit.h"
 #include "FMain.h"
+#include "LineView.h"
+#include "UBarco.h"
+#include "UTools.h"
 
-void TFormMain::ButtonWriteBlockClick() {}
-void TFormMain::ButtonClearBlockClick() {}
-void TFormMain::ButtonLoadFromDiskClick() {}
-void TFormMain::ButtonSaveToDiskClick() {}
-void TFormMain::BuildBlocksPage() {}
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QtMath>
+#include <QToolButton>
+
+namespace
+{
+
+// Widest line of the block view: ten hex pairs and nine blanks.
+constexpr int BlockLineLength = 3 * BlockFile::BytesPerLine - 1;
+
+QPushButton* NewButton(QWidget* page, const QString& caption, int left, int top, int width,
+                       int height)
+{
+    auto* button = new QPushButton(caption, page);
+    button->setGeometry(left, top, width, height);
+    return button;
+}
+
+QToolButton* NewPictureButton(QWidget* page, QStyle::StandardPixmap picture, int left, int top)
+{
+    auto* button = new QToolButton(page);
+    button->setIcon(page->style()->standardIcon(picture));
+    button->setIconSize(QSize(16, 16));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoRaise(true);
+    button->setGeometry(left, top, 23, 22);
+    return button;
+}
+
+QLineEdit* NewParameterField(QWidget* page, int left)
+{
+    auto* field = new QLineEdit(page);
+    field->setGeometry(left, 24, 33, 21);
+    return field;
+}
+
+// The block view: fixed-pitch font, read-only, no scroll bars; at least 209 x 345 and large
+// enough that 24 block lines show in full and none of them wraps.
+QPlainTextEdit* NewBlockView(QWidget* page)
+{
+    auto* view = new QPlainTextEdit(page);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(11);
+    view->setFont(font);
+    view->setReadOnly(true);
+    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const QFontMetrics metrics(font);
+    const int margins = 2 * (view->frameWidth() + qCeil(view->document()->documentMargin())) + 2;
+    const int width = metrics.horizontalAdvance(QString(BlockLineLength, QChar('0'))) + margins;
+    const int height = BlockFile::LinesPerBlock * metrics.lineSpacing() + margins;
+    view->setGeometry(0, 80, qMax(209, width), qMax(345, height));
+    LineView::Prepare(view);
+    return view;
+}
+
+TBrowseEdit* NewPathField(QWidget* page, int top)
+{
+    auto* field = new TBrowseEdit(page);
+    field->setGeometry(248, top, 465, 21);
+    return field;
+}
+
+} // namespace
+
+void TFormMain::BuildBlocksPage()
+{
+    QWidget* page = TabSheet3;
+
+    // Block editor.
+    ButtonReadSource = NewButton(page, "Read Source", 0, 0, 73, 17);
+    LabelSource = new QLabel("Source = ?", page);
+    LabelSource->setGeometry(80, 0, 78, 17);
+    ButtonSetSource3 = NewButton(page, "Source 3", 160, 0, 73, 17);
+    ButtonSetSource93 = NewButton(page, "Source 93", 160, 16, 73, 17);
+    EditDat1 = NewParameterField(page, 0);
+    EditDat2 = NewParameterField(page, 40);
+    EditDat3 = NewParameterField(page, 80);
+    EditDat4 = NewParameterField(page, 120);
+    ButtonReadBlock = NewButton(page, "Read Block", 0, 56, 73, 17);
+    ButtonWriteBlock = NewButton(page, "Write Block", 80, 56, 73, 17);
+    ButtonLoadFromDisk = NewPictureButton(page, QStyle::SP_DirOpenIcon, 160, 56);
+    ButtonSaveToDisk = NewPictureButton(page, QStyle::SP_DialogSaveButton, 184, 56);
+    ButtonLoadFromDisk->setToolTip("Load a block file");
+    ButtonSaveToDisk->setToolTip("Save the block to a file");
+    MemoBlock = NewBlockView(page);
+    ButtonClearBlock = NewButton(page, "Clear", 0, 432, 73, 17);
+
+    // Block programs and fast setup directories.
+    PlaceLabel(page, "Directory for block files", 248, 0);
+    EditBlockDir = NewPathField(page, 16);
+    ButtonReadAll = NewButton(page, "Read all sources", 248, 40, 121, 17);
+    ButtonWriteAll = NewButton(page, "Write all sources", 376, 40, 121, 17);
+    PlaceLabel(page, "Fast setup directory for block files version 3.1", 248, 72);
+    EditPath31 = NewPathField(page, 88);
+    PlaceLabel(page, "Fast setup directory for block files version 2.32", 248, 120);
+    EditPath232 = NewPathField(page, 136);
+    ButtonStopPrg = NewButton(page, "Stop", 248, 168, 121, 17);
+    ButtonStopPrg->setEnabled(false);
+    LabelBlockPrg = new QLabel("LabelBlockPrg", page);
+    LabelBlockPrg->setGeometry(376, 168, 400, 17);
+    MemoLogBlocks = new QPlainTextEdit(page);
+    MemoLogBlocks->setGeometry(248, 192, 457, 241);
+    MemoLogBlocks->setReadOnly(true);
+    MemoLogBlocks->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MemoLogBlocks->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    MemoLogBlocks->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    LineView::Prepare(MemoLogBlocks);
+
+    for (QPushButton* button :
+         {ButtonReadSource, ButtonSetSource3, ButtonSetSource93, ButtonReadBlock})
+        connect(button, &QPushButton::clicked, this, [this, button] { ButtonRCUClick(button); });
+    connect(ButtonWriteBlock, &QPushButton::clicked, this, &TFormMain::ButtonWriteBlockClick);
+    connect(ButtonClearBlock, &QPushButton::clicked, this, &TFormMain::ButtonClearBlockClick);
+    connect(ButtonLoadFromDisk, &QToolButton::clicked, this, &TFormMain::ButtonLoadFromDiskClick);
+    connect(ButtonSaveToDisk, &QToolButton::clicked, this, &TFormMain::ButtonSaveToDiskClick);
+    connect(ButtonReadAll, &QPushButton::clicked, this, &TFormMain::ButtonReadAllClick);
+    connect(ButtonWriteAll, &QPushButton::clicked, this, &TFormMain::ButtonWriteAllClick);
+    connect(ButtonStopPrg, &QPushButton::clicked, this, &TFormMain::ButtonStopPrgClick);
+}
+
+bool TFormMain::QueueBlockButtonFrames(QObject* Sender)
+{
+    const auto addr = UBarco::Byte(CurrentProjector);
+    if (Sender == ButtonReadSource) {
+        QueueFrame(UBarco::BuildCommand(addr, UBarco::Cmd::ReadSourceRecord, 0, 0, 0, 0));
+    } else if (Sender == ButtonSetSource3) {
+        QueueFrame(UBarco::BuildCommand(addr, UBarco::Cmd::KeyDigit3, 0, 0, 0, 0));
+    } else if (Sender == ButtonSetSource93) {
+        QueueFrame(UBarco::BuildCommand(addr, UBarco::Cmd::KeyDigit9, 0, 0, 0, 0));
+        QueueFrame(UBarco::BuildCommand(addr, UBarco::Cmd::KeyDigit3, 0, 0, 0, 0));
+    } else if (Sender == ButtonReadBlock) {
+        QueueFrame(UBarco::BuildCommand(
+            addr, UBarco::Cmd::ReadBlock, UTools::HexToByte(EditDat1->text()),
+            UTools::HexToByte(EditDat2->text()), UTools::HexToByte(EditDat3->text()),
+            UTools::HexToByte(EditDat4->text())));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void TFormMain::ButtonWriteBlockClick()
+{
+    if (CurrentProjector <= 0)
+        return;
+    if (!TimerBlocks->isActive() &&
+        !Options.confirm("Are you sure to write this block to the projector ?"))
+        return;
+    const QByteArray block = BlockFile::BlockFromLines(LineView::Lines(MemoBlock));
+    const QByteArray frame = UBarco::BuildBlockWrite(
+        UBarco::Byte(CurrentProjector), UBarco::Cmd::WriteBlock,
+        UTools::HexToByte(EditDat1->text()), UTools::HexToByte(EditDat2->text()),
+        UTools::HexToByte(EditDat3->text()), UTools::HexToByte(EditDat4->text()), block);
+    QueueFrame(frame.left(UBarco::CommandFrameSize));
+    QueueFrame(frame.mid(UBarco::CommandFrameSize));
+}
+
+void TFormMain::ButtonClearBlockClick()
+{
+    LineView::SetLines(MemoBlock, {});
+    for (QLineEdit* field : {EditDat1, EditDat2, EditDat3, EditDat4})
+        field->clear();
+}
+
+void TFormMain::ButtonLoadFromDiskClick()
+{
+    const QString fileName = Options.chooseOpenFile();
+    if (fileName.isEmpty())
+        return;
+    QStringList lines;
+    QString reason;
+    if (!BlockFile::Load(fileName, lines, reason)) {
+        Options.message(TMessageKind::Error,
+                        QStringLiteral("Can not read file \"%1\": %2").arg(fileName, reason));
+        return;
+    }
+    LineView::SetLines(MemoBlock, lines);
+}
+
+void TFormMain::ButtonSaveToDiskClick()
+{
+    const QString fileName = Options.chooseSaveFile();
+    if (fileName.isEmpty())
+        return;
+    QString reason;
+    if (!BlockFile::Save(fileName, LineView::Lines(MemoBlock), reason))
+        Options.message(TMessageKind::Error,
+                        QStringLiteral("Can not write file \"%1\": %2").arg(fileName, reason));
+}
