@@ -1,22 +1,457 @@
 // Creation, menu, page control, the "Config" page, settings and projector selection.
-// PLACEHOLDER: empty until its concern is built.
 
 #include "FMain.h"
 
-TFormMain::TFormMain(TFormMainOptions options, QWidget* parent) : QMainWindow(parent), Options(std::move(options)) {}
-TFormMain::~TFormMain() = default;
-void TFormMain::FormCreate() {}
-void TFormMain::FormDestroy() {}
-void TFormMain::SetComPortIndex(int) {}
-void TFormMain::SetFirstProjector(int) {}
-void TFormMain::SetLastProjector(int) {}
-void TFormMain::SetCurrentProjector(int) {}
-void TFormMain::ComboBoxComPortChange() {}
-void TFormMain::ComboBoxFirstVPRChange() {}
-void TFormMain::ComboBoxLastVPRChange() {}
-void TFormMain::RadioGroupProjectorClick() {}
-void TFormMain::RebuildProjectorList() {}
-void TFormMain::SetUnattended(bool) {}
-void TFormMain::Exit1Click() {}
-void TFormMain::About1Click() {}
-void TFormMain::BuildConfigPage() {}
+#include "BrowseEdit.h"
+#include "CommPortDriver.h"
+#include "LineView.h"
+#include "RadioGroup.h"
+#include "SerialCommPortDriver.h"
+
+#include <limits>
+#include <optional>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace
+{
+
+// The settings store: on Windows the machine-wide registry key, elsewhere the user's own file.
+#ifdef Q_OS_WIN
+constexpr QSettings::Scope SettingsScope = QSettings::SystemScope;
+#else
+constexpr QSettings::Scope SettingsScope = QSettings::UserScope;
+#endif
+const QString SettingsOrganisation = QStringLiteral("Sandvale");
+const QString SettingsApplication = QStringLiteral("Quorvane");
+
+const QString ValueComPort = QStringLiteral("ComPort");
+const QString ValueFirstProjector = QStringLiteral("FirstProjector");
+const QString ValueLastProjector = QStringLiteral("LastProjector");
+const QString ValueBlockDirVersion2 = QStringLiteral("BlockDirVersion2");
+const QString ValueBlockDirVersion3 = QStringLiteral("BlockDirVersion3");
+
+constexpr int DefaultComPort = 0;
+constexpr int DefaultFirstProjector = 1;
+constexpr int DefaultLastProjector = 6;
+
+constexpr int LowestAddress = 1;
+constexpr int HighestAddress = 16;
+constexpr int PortCount = 16;
+
+// A stored 32-bit integer, or nothing when the value is missing or of another type. The file
+// store keeps every value as text, so a text that reads as a whole 32-bit integer counts as one.
+std::optional<int> ReadInteger(const QSettings& settings, const QString& name)
+{
+    const QVariant value = settings.value(name);
+    bool ok = false;
+    int result = 0;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+        return value.toInt();
+    case QMetaType::UInt: // a registry DWORD above 0x7FFFFFFF reads as a negative integer
+        return int(qint32(value.toUInt()));
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: {
+        const qlonglong wide = value.toLongLong(&ok);
+        if (!ok || wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max())
+            return std::nullopt;
+        return int(wide);
+    }
+    case QMetaType::QString:
+        result = value.toString().toInt(&ok);
+        return ok ? std::optional<int>(result) : std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+// A stored string, or nothing when the value is missing or of another type.
+std::optional<QString> ReadString(const QSettings& settings, const QString& name)
+{
+    const QVariant value = settings.value(name);
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+// The Tag rule of the mirrored controls: while a setter shows its value, the control's Tag is 1
+// and its change handler does nothing.
+const char* const TagProperty = "Tag";
+
+bool IsTagged(const QObject* control)
+{
+    return control->property(TagProperty).toInt() == 1;
+}
+
+template <typename Update> void UpdateTagged(QObject* control, Update update)
+{
+    control->setProperty(TagProperty, 1);
+    update();
+    control->setProperty(TagProperty, 0);
+}
+
+// The addresses that the projector list offers: the range, limited to the addresses that exist,
+// so that a stored range outside 1..16 never yields more than sixteen entries.
+int FirstListedAddress(int firstProjector)
+{
+    return qMax(firstProjector, LowestAddress);
+}
+
+int LastListedAddress(int lastProjector)
+{
+    return qMin(lastProjector, HighestAddress);
+}
+
+bool IsAddress(int n)
+{
+    return n >= LowestAddress && n <= HighestAddress;
+}
+
+void InstallStandardBoxes(TFormMainOptions& options, QWidget* window)
+{
+    if (!options.confirm) {
+        options.confirm = [window](const QString& text) {
+            return QMessageBox::question(window, QString(), text,
+                                         QMessageBox::Yes | QMessageBox::Cancel) ==
+                   QMessageBox::Yes;
+        };
+    }
+    if (!options.message) {
+        options.message = [window](TMessageKind kind, const QString& text) {
+            if (kind == TMessageKind::Error)
+                QMessageBox::critical(window, QString(), text);
+            else
+                QMessageBox::information(window, QString(), text);
+        };
+    }
+    const QString filter = QStringLiteral("Textfile (*.txt)");
+    const QString suffix = QStringLiteral("txt");
+    if (!options.chooseOpenFile) {
+        options.chooseOpenFile = [window, filter, suffix] {
+            QFileDialog dialog(window, QString(), QString(), filter);
+            dialog.setAcceptMode(QFileDialog::AcceptOpen);
+            dialog.setFileMode(QFileDialog::ExistingFile);
+            dialog.setDefaultSuffix(suffix);
+            return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+        };
+    }
+    if (!options.chooseSaveFile) {
+        options.chooseSaveFile = [window, filter, suffix] {
+            QFileDialog dialog(window, QString(), QString(), filter);
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setDefaultSuffix(suffix);
+            return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+        };
+    }
+}
+
+QStringList NumberedEntries(const QString& prefix, int first, int last)
+{
+    QStringList entries;
+    for (int n = first; n <= last; ++n)
+        entries.append(prefix + QString::number(n));
+    return entries;
+}
+
+// "MS Sans Serif" 8 point is not everywhere: the platform's sans font at the height it has at
+// 96 dots per inch.
+QFont WindowFont()
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(11);
+    return font;
+}
+
+} // namespace
+
+TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
+    : QMainWindow(parent), Options(std::move(options))
+{
+    InstallStandardBoxes(Options, this);
+
+    setWindowTitle(QStringLiteral("Quorvane 708"));
+    setFont(WindowFont());
+    resize(800, 600);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    Exit1 = menuBar()->addAction(QStringLiteral("Exit"));
+    connect(Exit1, &QAction::triggered, this, &TFormMain::Exit1Click);
+    Help1 = menuBar()->addMenu(QStringLiteral("Help"));
+    About1 = Help1->addAction(QStringLiteral("About"));
+    connect(About1, &QAction::triggered, this, &TFormMain::About1Click);
+
+    PageControl1 = new QTabWidget(this);
+    setCentralWidget(PageControl1);
+    TabSheet4 = new QWidget;
+    TabSheet1 = new QWidget;
+    TabSheet2 = new QWidget;
+    TabSheet3 = new QWidget;
+    PageControl1->addTab(TabSheet4, QStringLiteral("Fast Setup"));
+    PageControl1->addTab(TabSheet1, QStringLiteral("Config"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("RCU"));
+    PageControl1->addTab(TabSheet3, QStringLiteral("Blocks"));
+    PageControl1->setCurrentWidget(TabSheet4);
+
+    BuildConfigPage();
+    BuildRcuPage();
+    BuildBlocksPage();
+    BuildFastSetupPage();
+
+    TimerSend = new QTimer(this);
+    TimerSend->setInterval(Options.sendIntervalMs);
+    connect(TimerSend, &QTimer::timeout, this, &TFormMain::TimerSendTimer);
+    TimerBlocks = new QTimer(this);
+    TimerBlocks->setInterval(Options.blocksIntervalMs);
+    connect(TimerBlocks, &QTimer::timeout, this, &TFormMain::TimerBlocksTimer);
+    TimerStartup = new QTimer(this);
+    TimerStartup->setInterval(Options.startupIntervalMs);
+    TimerStartup->setSingleShot(true);
+    connect(TimerStartup, &QTimer::timeout, this, &TFormMain::TimerStartupTimer);
+    TimerSend->start();
+
+    CommPortDriver1 = Options.port ? Options.port : new SerialCommPortDriver;
+    CommPortDriver1->setParent(this);
+    Options.port = nullptr;
+    connect(CommPortDriver1, &CommPortDriver::ReceiveData, this,
+            &TFormMain::CommPortDriver1ReceiveData);
+    connect(CommPortDriver1, &CommPortDriver::DeviceLost, this,
+            &TFormMain::CommPortDriver1DeviceLost);
+
+    FormCreate();
+}
+
+TFormMain::~TFormMain()
+{
+    FormDestroy();
+    if (Unattended)
+        QApplication::restoreOverrideCursor();
+}
+
+QLabel* TFormMain::PlaceLabel(QWidget* parent, const QString& text, int left, int top)
+{
+    auto* label = new QLabel(text, parent);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+void TFormMain::BuildConfigPage()
+{
+    QWidget* page = TabSheet1;
+
+    PlaceLabel(page, QStringLiteral("COM-Port"), 0, 0);
+    ComboBoxComPort = new QComboBox(page);
+    ComboBoxComPort->setGeometry(0, 16, 73, 21);
+    ComboBoxComPort->addItem(QStringLiteral("NONE"));
+    ComboBoxComPort->addItems(NumberedEntries(QStringLiteral("COM"), 1, PortCount));
+    ComboBoxComPort->setMaxVisibleItems(ComboBoxComPort->count());
+    connect(ComboBoxComPort, &QComboBox::currentIndexChanged, this,
+            &TFormMain::ComboBoxComPortChange);
+
+    PlaceLabel(page, QStringLiteral("First Projector"), 0, 40);
+    ComboBoxFirstVPR = new QComboBox(page);
+    ComboBoxFirstVPR->setGeometry(0, 56, 73, 21);
+    ComboBoxFirstVPR->addItems(
+        NumberedEntries(QStringLiteral("Addr="), LowestAddress, HighestAddress));
+    ComboBoxFirstVPR->setMaxVisibleItems(ComboBoxFirstVPR->count());
+    connect(ComboBoxFirstVPR, &QComboBox::currentIndexChanged, this,
+            &TFormMain::ComboBoxFirstVPRChange);
+
+    PlaceLabel(page, QStringLiteral("Last Projector"), 0, 80);
+    ComboBoxLastVPR = new QComboBox(page);
+    ComboBoxLastVPR->setGeometry(0, 96, 73, 21);
+    ComboBoxLastVPR->addItems(
+        NumberedEntries(QStringLiteral("Addr="), LowestAddress, HighestAddress));
+    ComboBoxLastVPR->setMaxVisibleItems(ComboBoxLastVPR->count());
+    connect(ComboBoxLastVPR, &QComboBox::currentIndexChanged, this,
+            &TFormMain::ComboBoxLastVPRChange);
+
+    PlaceLabel(page, QStringLiteral("Sendqueue"), 88, 0);
+    MemoSendQueue = new QPlainTextEdit(page);
+    MemoSendQueue->setGeometry(88, 16, 633, 145);
+    MemoSendQueue->setReadOnly(true);
+    MemoSendQueue->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MemoSendQueue->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    MemoSendQueue->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    LineView::Prepare(MemoSendQueue);
+
+    ButtonClearSendQueue = new QPushButton(QStringLiteral("Clear Sendqueue"), page);
+    ButtonClearSendQueue->setGeometry(88, 168, 121, 25);
+    connect(ButtonClearSendQueue, &QPushButton::clicked, this,
+            &TFormMain::ButtonClearSendQueueClick);
+
+    PlaceLabel(page, QStringLiteral("Log"), 0, 192);
+    PlaceLabel(page, QStringLiteral("awaiting Answers:"), 0, 208);
+    Labelaswercount = PlaceLabel(page, QStringLiteral("0"), 88, 208);
+    PlaceLabel(page, QStringLiteral("Timeoutcounter:"), 120, 208);
+    LabelTimeout = PlaceLabel(page, QStringLiteral("100"), 208, 208);
+
+    CheckBoxErrorFlag = new QCheckBox(QStringLiteral("Error flag"), page);
+    CheckBoxErrorFlag->setGeometry(248, 208, 73, 16);
+    connect(CheckBoxErrorFlag, &QCheckBox::toggled, this, &TFormMain::CheckBoxErrorFlagClick);
+
+    ButtonClearLog = new QPushButton(QStringLiteral("Clear log"), page);
+    ButtonClearLog->setGeometry(328, 208, 75, 17);
+    connect(ButtonClearLog, &QPushButton::clicked, this, &TFormMain::ButtonClearLogClick);
+
+    MemoLog = new QPlainTextEdit(page);
+    MemoLog->setGeometry(0, 224, 777, 321);
+    MemoLog->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    MemoLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    MemoLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    LineView::Prepare(MemoLog);
+}
+
+void TFormMain::FormCreate()
+{
+    SetUnattended(false);
+
+    RxBuffer.clear();
+    SetAwaitedAnswers(0);
+    SetTimeoutCounter(100);
+
+    Settings = new QSettings(QSettings::NativeFormat, SettingsScope, SettingsOrganisation,
+                             SettingsApplication);
+
+    SetComPortIndex(ReadInteger(*Settings, ValueComPort).value_or(DefaultComPort));
+    SetFirstProjector(ReadInteger(*Settings, ValueFirstProjector).value_or(DefaultFirstProjector));
+    SetLastProjector(ReadInteger(*Settings, ValueLastProjector).value_or(DefaultLastProjector));
+
+    if (EditPath232)
+        EditPath232->SetPath(ReadString(*Settings, ValueBlockDirVersion2).value_or(QString()));
+    if (EditPath31)
+        EditPath31->SetPath(ReadString(*Settings, ValueBlockDirVersion3).value_or(QString()));
+
+    SetCurrentProjector(FirstProjector);
+    SetSeqRunning(false);
+    TimerStartup->start();
+}
+
+void TFormMain::FormDestroy()
+{
+    Settings->setValue(ValueComPort, ComPortIndex);
+    Settings->setValue(ValueFirstProjector, FirstProjector);
+    Settings->setValue(ValueLastProjector, LastProjector);
+    if (EditPath232)
+        Settings->setValue(ValueBlockDirVersion2, EditPath232->Path());
+    if (EditPath31)
+        Settings->setValue(ValueBlockDirVersion3, EditPath31->Path());
+    Settings->sync();
+    if (Settings->status() != QSettings::NoError) {
+        Options.message(TMessageKind::Error,
+                        QStringLiteral("The settings could not be saved to %1.")
+                            .arg(QDir::toNativeSeparators(Settings->fileName())));
+    }
+    delete Settings;
+    Settings = nullptr;
+}
+
+void TFormMain::SetComPortIndex(int n)
+{
+    ComPortIndex = n;
+    UpdateTagged(ComboBoxComPort,
+                 [&] { ComboBoxComPort->setCurrentIndex(n >= 0 && n <= PortCount ? n : -1); });
+}
+
+void TFormMain::SetFirstProjector(int n)
+{
+    FirstProjector = n;
+    UpdateTagged(ComboBoxFirstVPR,
+                 [&] { ComboBoxFirstVPR->setCurrentIndex(IsAddress(n) ? n - 1 : -1); });
+    RebuildProjectorList();
+}
+
+void TFormMain::SetLastProjector(int n)
+{
+    LastProjector = n;
+    UpdateTagged(ComboBoxLastVPR,
+                 [&] { ComboBoxLastVPR->setCurrentIndex(IsAddress(n) ? n - 1 : -1); });
+    RebuildProjectorList();
+}
+
+void TFormMain::SetCurrentProjector(int n)
+{
+    CurrentProjector = n;
+    const qint64 entry = qint64(n) - FirstListedAddress(FirstProjector);
+    UpdateTagged(RadioGroupProjector, [&] {
+        RadioGroupProjector->SetItemIndex(
+            entry >= 0 && entry < RadioGroupProjector->Count() ? int(entry) : -1);
+    });
+}
+
+void TFormMain::ComboBoxComPortChange()
+{
+    if (IsTagged(ComboBoxComPort))
+        return;
+    SetComPortIndex(ComboBoxComPort->currentIndex());
+}
+
+void TFormMain::ComboBoxFirstVPRChange()
+{
+    if (IsTagged(ComboBoxFirstVPR))
+        return;
+    SetFirstProjector(ComboBoxFirstVPR->currentIndex() + 1);
+}
+
+void TFormMain::ComboBoxLastVPRChange()
+{
+    if (IsTagged(ComboBoxLastVPR))
+        return;
+    SetLastProjector(ComboBoxLastVPR->currentIndex() + 1);
+}
+
+void TFormMain::RadioGroupProjectorClick()
+{
+    if (IsTagged(RadioGroupProjector))
+        return;
+    SetCurrentProjector(RadioGroupProjector->ItemIndex() + FirstListedAddress(FirstProjector));
+}
+
+void TFormMain::RebuildProjectorList()
+{
+    RadioGroupProjector->SetItems(NumberedEntries(QStringLiteral("Addr "),
+                                                  FirstListedAddress(FirstProjector),
+                                                  LastListedAddress(LastProjector)));
+    SetCurrentProjector(CurrentProjector);
+}
+
+void TFormMain::SetUnattended(bool value)
+{
+    if (value != Unattended) {
+        if (value)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    }
+    Unattended = value;
+    Exit1->setEnabled(!value);
+    Help1->menuAction()->setEnabled(!value);
+    PageControl1->setEnabled(!value);
+}
+
+void TFormMain::Exit1Click()
+{
+    close();
+}
+
+void TFormMain::About1Click()
+{
+    if (Options.showAbout)
+        Options.showAbout();
+}
