@@ -1,0 +1,45 @@
+#pragma once
+
+// A stand-in for the serial port in window tests: it records what the window does with the port,
+// and lets the test play the projectors' side of the line.
+
+#include "CommPortDriver.h"
+
+#include <QByteArrayList>
+#include <QList>
+
+class FakeCommPortDriver : public CommPortDriver
+{
+public:
+    using CommPortDriver::CommPortDriver;
+
+    // How the port behaves.
+    bool openSucceeds = true;
+
+    // What the window did with it.
+    QList<int> selectedPorts; // every SetPortNumber, in order
+    int openAttempts = 0;
+    QByteArrayList written; // every Write, in order
+
+    void SetPortNumber(int n) override { selectedPorts.append(n); }
+    bool Open() override
+    {
+        ++openAttempts;
+        open = openSucceeds;
+        return open;
+    }
+    bool IsOpen() const override { return open; }
+    void Write(const QByteArray& bytes) override { written.append(bytes); }
+    void Close() override { open = false; }
+
+    // The projectors' side.
+    void Receive(const QByteArray& bytes) { emit ReceiveData(bytes); }
+    void PullOut(const QString& reason)
+    {
+        open = false;
+        emit DeviceLost(reason);
+    }
+
+private:
+    bool open = false;
+};

@@ -1,0 +1,337 @@
+// The send queue, the send tick, the acknowledgement step and the traffic log, on a fake port.
+
+#include "FakePortWindow.h"
+#include "UBarco.h"
+#include "UTools.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+
+const QByteArray Adjust = UBarco::BuildCommand(1, UBarco::Cmd::KeyAdjust, 0, 0, 0, 0);
+const QString AdjustLine = QStringLiteral("02 00 01 09 00 00 00 00 0A");
+const QByteArray Enter = UBarco::BuildCommand(1, UBarco::Cmd::KeyEnter, 0, 0, 0, 0);
+const QByteArray Exit = UBarco::BuildCommand(1, UBarco::Cmd::KeyExit, 0, 0, 0, 0);
+const QByteArray AckByte("\x06", 1);
+
+} // namespace
+
+class TestLink : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir configHome;
+
+private slots:
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit()); }
+
+    void frameOnIdleLinkGoesOutAtOnce()
+    {
+        FakePortWindow w;
+        w.form.QueueFrame(Adjust);
+
+        QCOMPARE(w.LogLines(), QStringList({"> " + AdjustLine, "ADD: " + AdjustLine}));
+        QCOMPARE(w.QueueLines(), QStringList());
+        QCOMPARE(w.port->selectedPorts, QList<int>({1}));
+        QCOMPARE(w.port->written, QByteArrayList({Adjust}));
+        QCOMPARE(w.form.AwaitedAnswers, 1);
+        QCOMPARE(w.form.Labelaswercount->text(), QStringLiteral("1"));
+        QCOMPARE(w.form.LabelTimeout->text(), QStringLiteral("100"));
+    }
+
+    void oneFrameOnTheLineAtATime()
+    {
+        FakePortWindow w;
+        w.form.QueueFrame(Adjust);
+        w.form.QueueFrame(Enter);
+        w.form.QueueFrame(Exit);
+
+        QCOMPARE(w.port->written, QByteArrayList({Adjust}));
+        QCOMPARE(w.QueueLines().size(), 2);
+        // Every frame queued while an acknowledgement is awaited takes one tick off the counter.
+        QCOMPARE(w.form.TimeoutCounter, 98);
+        QCOMPARE(w.form.LabelTimeout->text(), QStringLiteral("98"));
+
+        w.Ticks(5);
+        QCOMPARE(w.port->written.size(), 1);
+
+        w.port->Receive(AckByte);
+        QCOMPARE(w.form.AwaitedAnswers, 0);
+        QCOMPARE(w.form.LabelTimeout->text(), QStringLiteral("100"));
+        QCOMPARE(w.port->written.size(), 1);
+        w.Ticks(1);
+        QCOMPARE(w.port->written, QByteArrayList({Adjust, Enter}));
+        QCOMPARE(w.QueueLines(), QStringList({UTools::BytesToHexLine(Exit)}));
+    }
+
+    void acknowledgementStep_data()
+    {
+        QTest::addColumn<QByteArray>("chunk");
+        QTest::addColumn<QStringList>("lines"); // written by the step, newest first
+        QTest::addColumn<int>("awaited");
+        QTest::addColumn<bool>("errorFlag");
+        QTest::addColumn<int>("naks");
+
+        QTest::newRow("ACK") << QByteArray("\x06") << QStringList{"< ACK"} << 0 << false << 0;
+        QTest::newRow("NAK ends the wait, no error")
+            << QByteArray("\x15") << QStringList{"< NAK"} << 0 << false << 1;
+        QTest::newRow("other byte: error, still awaiting")
+            << QByteArray("\x41") << QStringList{"< ??? : 41"} << 1 << true << 0;
+        QTest::newRow("other byte dropped, next taken as the acknowledgement")
+            << QByteArray("\x41\x06") << QStringList{"< ACK", "< ??? : 41"} << 0 << true << 0;
+        QTest::newRow("0x00 is not an acknowledgement")
+            << QByteArray(1, '\0') << QStringList{"< ??? : 00"} << 1 << true << 0;
+    }
+    void acknowledgementStep()
+    {
+        QFETCH(QByteArray, chunk);
+        QFETCH(QStringList, lines);
+        QFETCH(int, awaited);
+        QFETCH(bool, errorFlag);
+        QFETCH(int, naks);
+
+        FakePortWindow w;
+        w.form.QueueFrame(Adjust);
+        w.Ticks(10);
+        QCOMPARE(w.form.TimeoutCounter, 90);
+        const QStringList before = w.LogLines();
+
+        w.port->Receive(chunk);
+
+        const QStringList expected =
+            lines + QStringList{"< " + UTools::BytesToHexLine(chunk)} + before;
+        QCOMPARE(w.LogLines(), expected);
+        QCOMPARE(w.form.AwaitedAnswers, awaited);
+        QCOMPARE(w.form.Labelaswercount->text(), QString::number(awaited));
+        QCOMPARE(w.form.ErrorFlag, errorFlag);
+        QCOMPARE(w.form.CheckBoxErrorFlag->isChecked(), errorFlag);
+        QCOMPARE(w.form.NakCount, naks);
+        QCOMPARE(w.form.TimeoutCounter, 100);
+        QVERIFY(w.form.RxBuffer.isEmpty());
+    }
+
+    void acknowledgementAndRecordInOneChunk()
+    {
+        FakePortWindow w;
+        w.form.QueueFrame(Adjust);
+        // A record of a command without a field to fill: only logged.
+        w.port->Receive(QByteArray::fromHex("06 01 09 00 00 00 00 0A"));
+
+        QCOMPARE(w.LogLines().mid(0, 3),
+                 QStringList({"< RECORD: ADPR=01 CMD=09 DAT1=00 DAT2=00 DAT3=00 DAT4=00", "< ACK",
+                              "< 06 01 09 00 00 00 00 0A"}));
+        QVERIFY(w.form.RxBuffer.isEmpty());
+        QCOMPARE(w.form.AwaitedAnswers, 0);
+        QCOMPARE(w.form.ErrorFlag, false);
+    }
+
+    void surplusAcknowledgementIsHeldUntilTimeout()
+    {
+        FakePortWindow w;
+        w.form.QueueFrame(Adjust);
+        w.port->Receive(QByteArray("\x06\x06"));
+
+        // The second byte is taken as the start of an answer, which never completes.
+        QCOMPARE(w.form.RxBuffer, QByteArray("\x06"));
+        QCOMPARE(w.form.TimeoutCounter, 100);
+        w.Ticks(99);
+        QCOMPARE(w.form.TimeoutCounter, 1);
+        QCOMPARE(w.form.ErrorFlag, false);
+        w.Ticks(1);
+
+        QCOMPARE(w.LogLines().first(), QStringLiteral("TIMEOUT (0):06"));
+        QCOMPARE(w.LogLines().filter("TIMEOUT").size(), 1);
+        QVERIFY(w.form.RxBuffer.isEmpty());
+        QCOMPARE(w.form.ErrorFlag, true);
+        QCOMPARE(w.form.CheckBoxErrorFlag->isChecked(), true);
+        QCOMPARE(w.form.TimeoutCounter, 100);
+        QCOMPARE(w.form.LabelTimeout->text(), QStringLiteral("100"));
+    }
+
+    void missingAcknowledgementTimesOut()
+    {
+        FakePortWindow w;
+        w.form.QueueFrame(Adjust);
+        w.form.QueueFrame(Enter); // waits behind the first; takes one tick
+
+        w.Ticks(98);
+        QCOMPARE(w.LogLines().filter("TIMEOUT").size(), 0);
+        QCOMPARE(w.port->written.size(), 1);
+        w.Ticks(1);
+
+        QCOMPARE(w.LogLines().filter("TIMEOUT"), QStringList({"TIMEOUT (answers):1"}));
+        QCOMPARE(w.form.ErrorFlag, true);
+        QCOMPARE(w.form.TimeoutCounter, 100);
+        // The next queued frame goes out in the tick of the time-out.
+        QCOMPARE(w.port->written, QByteArrayList({Adjust, Enter}));
+        QCOMPARE(w.form.AwaitedAnswers, 1);
+        QCOMPARE(w.LogLines().mid(0, 2),
+                 QStringList({"> " + UTools::BytesToHexLine(Enter), "TIMEOUT (answers):1"}));
+    }
+
+    void idleLinkHoldsCounterAt100()
+    {
+        FakePortWindow w;
+        w.form.QueueFrame(Adjust);
+        w.Ticks(30);
+        w.port->Receive(AckByte);
+        w.form.SetTimeoutCounter(42);
+        w.Ticks(1);
+        QCOMPARE(w.form.TimeoutCounter, 100);
+        QCOMPARE(w.form.LabelTimeout->text(), QStringLiteral("100"));
+    }
+
+    void frameNotSentWithoutOpenPort_data()
+    {
+        QTest::addColumn<int>("portIndex");
+        QTest::addColumn<bool>("openSucceeds");
+        QTest::addColumn<QList<int>>("selectedPorts");
+
+        QTest::newRow("NONE chosen") << 0 << true << QList<int>();
+        QTest::newRow("port cannot be opened") << 3 << false << QList<int>({3, 3});
+    }
+    void frameNotSentWithoutOpenPort()
+    {
+        QFETCH(int, portIndex);
+        QFETCH(bool, openSucceeds);
+        QFETCH(QList<int>, selectedPorts);
+
+        FakePortWindow w;
+        w.form.SetComPortIndex(portIndex);
+        w.port->openSucceeds = openSucceeds;
+        w.form.QueueFrame(Adjust);
+        w.form.QueueFrame(Enter);
+
+        QCOMPARE(w.LogLines(), QStringList({">* " + UTools::BytesToHexLine(Enter),
+                                            "ADD: " + UTools::BytesToHexLine(Enter),
+                                            ">* " + AdjustLine, "ADD: " + AdjustLine}));
+        QCOMPARE(w.QueueLines(), QStringList());
+        QCOMPARE(w.port->selectedPorts, selectedPorts); // every frame tries again
+        QVERIFY(w.port->written.isEmpty());
+        QCOMPARE(w.form.AwaitedAnswers, 0);
+        QCOMPARE(w.form.ErrorFlag, false);
+    }
+
+    void portStaysOnFirstChoice_data()
+    {
+        QTest::addColumn<int>("laterChoice");
+        QTest::newRow("another port") << 2;
+        QTest::newRow("NONE") << 0;
+    }
+    void portStaysOnFirstChoice()
+    {
+        QFETCH(int, laterChoice);
+        FakePortWindow w;
+        w.form.QueueFrame(Adjust);
+        w.port->Receive(AckByte);
+        w.form.SetComPortIndex(laterChoice);
+        w.form.QueueFrame(Enter);
+
+        QCOMPARE(w.port->written, QByteArrayList({Adjust, Enter}));
+        QCOMPARE(w.port->selectedPorts, QList<int>({1}));
+        QCOMPARE(w.port->openAttempts, 1);
+    }
+
+    void frameSentWhileAnswerPendingTakesOldestByteAsAcknowledgement()
+    {
+        FakePortWindow w;
+        w.port->Receive(QByteArray::fromHex("01 4A")); // start of an answer, nothing awaited
+        w.form.QueueFrame(Adjust);
+        QCOMPARE(w.port->written.size(), 1);
+        QCOMPARE(w.form.AwaitedAnswers, 1);
+
+        w.port->Receive(AckByte);
+        QCOMPARE(w.LogLines().mid(0, 4),
+                 QStringList({"< ACK", "< ??? : 4A", "< ??? : 01", "< 06"}));
+        QVERIFY(w.form.RxBuffer.isEmpty());
+        QCOMPARE(w.form.AwaitedAnswers, 0);
+        QCOMPARE(w.form.ErrorFlag, true);
+    }
+
+    void logKeepsNewest100Lines()
+    {
+        FakePortWindow w;
+        for (int i = 0; i < 150; ++i)
+            w.form.Log(QStringLiteral("line %1").arg(i));
+        const QStringList lines = w.LogLines();
+        QCOMPARE(lines.size(), 100);
+        QCOMPARE(lines.first(), QStringLiteral("line 149"));
+        QCOMPARE(lines.last(), QStringLiteral("line 50"));
+    }
+
+    void clearSendQueueKeepsAwaitedAcknowledgement()
+    {
+        FakePortWindow w;
+        w.form.QueueFrame(Adjust);
+        w.form.QueueFrame(Enter);
+        w.form.QueueFrame(Exit);
+        w.form.ButtonClearSendQueue->click();
+
+        QCOMPARE(w.QueueLines(), QStringList());
+        QCOMPARE(w.form.AwaitedAnswers, 1);
+        w.Ticks(98);
+        QCOMPARE(w.LogLines().first(), QStringLiteral("TIMEOUT (answers):1"));
+        QCOMPARE(w.port->written.size(), 1);
+    }
+
+    void clearLog()
+    {
+        FakePortWindow w;
+        w.form.QueueFrame(Adjust);
+        w.form.ButtonClearLog->click();
+        QCOMPARE(w.LogLines(), QStringList());
+        QCOMPARE(w.form.AwaitedAnswers, 1);
+    }
+
+    void errorFlagFollowsCheckBox()
+    {
+        FakePortWindow w;
+        w.form.CheckBoxErrorFlag->click();
+        QCOMPARE(w.form.ErrorFlag, true);
+        w.form.CheckBoxErrorFlag->click();
+        QCOMPARE(w.form.ErrorFlag, false);
+    }
+
+    void setErrorFlagShowsItWithoutEcho()
+    {
+        FakePortWindow w;
+        QList<int> tagsSeen;
+        connect(w.form.CheckBoxErrorFlag, &QCheckBox::toggled, w.form.CheckBoxErrorFlag,
+                [&] { tagsSeen.append(w.form.CheckBoxErrorFlag->property("Tag").toInt()); });
+
+        w.form.SetErrorFlag(true);
+        QCOMPARE(w.form.CheckBoxErrorFlag->isChecked(), true);
+        w.form.SetErrorFlag(false);
+        QCOMPARE(w.form.CheckBoxErrorFlag->isChecked(), false);
+
+        QCOMPARE(tagsSeen, QList<int>({1, 1})); // the change handler saw the programmatic mark
+        QCOMPARE(w.form.CheckBoxErrorFlag->property("Tag").toInt(), 0);
+        QCOMPARE(w.form.ErrorFlag, false);
+    }
+
+    void lostDeviceIsReopenedByTheNextFrame()
+    {
+        FakePortWindow w;
+        w.form.QueueFrame(Adjust); // awaits its acknowledgement when the adapter goes
+        w.port->PullOut(QStringLiteral("Input/output error"));
+
+        QCOMPARE(w.LogLines().first(), QStringLiteral("PORT LOST: Input/output error"));
+        QCOMPARE(w.form.CommPortDriver1->IsOpen(), false);
+
+        w.form.QueueFrame(Enter);
+        QCOMPARE(w.port->openAttempts, 1); // still awaiting: the frame waits for the time-out
+        w.Ticks(99);
+
+        QCOMPARE(w.port->openAttempts, 2);
+        QCOMPARE(w.port->written, QByteArrayList({Adjust, Enter}));
+        QCOMPARE(w.LogLines().mid(0, 2),
+                 QStringList({"> " + UTools::BytesToHexLine(Enter), "TIMEOUT (answers):1"}));
+    }
+};
+
+QTEST_MAIN(TestLink)
+#include "test_link.moc"
