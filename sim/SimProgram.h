@@ -1,0 +1,46 @@
+#pragma once
+
+// quorvane-sim put together: the projectors of the address range with the blocks of the block
+// directory, served on a pseudo-terminal, with the optional link to it and the optional traffic
+// log on standard error. Written blocks go back into the block directory.
+
+#include "SimLine.h"
+#include "SimLink.h"
+#include "SimOptions.h"
+#include "SimPty.h"
+
+#include <memory>
+#include <QObject>
+#include <QString>
+
+namespace Sim
+{
+
+class LineServer;
+
+class Program : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Program(const Options& options, QObject* parent = nullptr);
+    ~Program() override;
+
+    // Reads the block directory, opens the line and makes the link. False, with the reason in
+    // *error, when one of them fails; the program must not serve then.
+    bool Start(QString* error);
+
+    QString DevicePath() const { return Pty.DevicePath(); }
+
+private:
+    bool LoadBlocks(QString* error);
+    void SaveBlock(int address, int source);
+    void Report(const QString& text) const;
+
+    Options Settings;
+    ProjectorLine Line;
+    PseudoTerminal Pty;
+    DeviceLink Link;
+    std::unique_ptr<LineServer> Server;
+};
+
+} // namespace Sim
