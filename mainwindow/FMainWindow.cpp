@@ -105,18 +105,6 @@ template <typename Update> void UpdateTagged(QObject* control, Update update)
     control->setProperty(TagProperty, 0);
 }
 
-// The addresses that the projector list offers: the range, limited to the addresses that exist,
-// so that a stored range outside 1..16 never yields more than sixteen entries.
-int FirstListedAddress(int firstProjector)
-{
-    return qMax(firstProjector, LowestAddress);
-}
-
-int LastListedAddress(int lastProjector)
-{
-    return qMin(lastProjector, HighestAddress);
-}
-
 bool IsAddress(int n)
 {
     return n >= LowestAddress && n <= HighestAddress;
@@ -324,7 +312,7 @@ void TFormMain::FormCreate()
 
     RxBuffer.clear();
     SetAwaitedAnswers(0);
-    SetTimeoutCounter(100);
+    SetTimeoutCounter(TimeoutResetTicks);
 
     Settings = new QSettings(QSettings::NativeFormat, SettingsScope, SettingsOrganisation,
                              SettingsApplication);
@@ -333,10 +321,8 @@ void TFormMain::FormCreate()
     SetFirstProjector(ReadInteger(*Settings, ValueFirstProjector).value_or(DefaultFirstProjector));
     SetLastProjector(ReadInteger(*Settings, ValueLastProjector).value_or(DefaultLastProjector));
 
-    if (EditPath232)
-        EditPath232->SetPath(ReadString(*Settings, ValueBlockDirVersion2).value_or(QString()));
-    if (EditPath31)
-        EditPath31->SetPath(ReadString(*Settings, ValueBlockDirVersion3).value_or(QString()));
+    EditPath232->SetPath(ReadString(*Settings, ValueBlockDirVersion2).value_or(QString()));
+    EditPath31->SetPath(ReadString(*Settings, ValueBlockDirVersion3).value_or(QString()));
 
     SetCurrentProjector(FirstProjector);
     SetSeqRunning(false);
@@ -348,10 +334,8 @@ void TFormMain::FormDestroy()
     Settings->setValue(ValueComPort, ComPortIndex);
     Settings->setValue(ValueFirstProjector, FirstProjector);
     Settings->setValue(ValueLastProjector, LastProjector);
-    if (EditPath232)
-        Settings->setValue(ValueBlockDirVersion2, EditPath232->Path());
-    if (EditPath31)
-        Settings->setValue(ValueBlockDirVersion3, EditPath31->Path());
+    Settings->setValue(ValueBlockDirVersion2, EditPath232->Path());
+    Settings->setValue(ValueBlockDirVersion3, EditPath31->Path());
     Settings->sync();
     if (Settings->status() != QSettings::NoError) {
         Options.message(TMessageKind::Error,
@@ -388,7 +372,7 @@ void TFormMain::SetLastProjector(int n)
 void TFormMain::SetCurrentProjector(int n)
 {
     CurrentProjector = n;
-    const qint64 entry = qint64(n) - FirstListedAddress(FirstProjector);
+    const qint64 entry = qint64(n) - FirstRangeAddress();
     UpdateTagged(RadioGroupProjector, [&] {
         RadioGroupProjector->SetItemIndex(
             entry >= 0 && entry < RadioGroupProjector->Count() ? int(entry) : -1);
@@ -420,14 +404,25 @@ void TFormMain::RadioGroupProjectorClick()
 {
     if (IsTagged(RadioGroupProjector))
         return;
-    SetCurrentProjector(RadioGroupProjector->ItemIndex() + FirstListedAddress(FirstProjector));
+    SetCurrentProjector(RadioGroupProjector->ItemIndex() + FirstRangeAddress());
+}
+
+// The projector list offers only the addresses that exist, so that a stored range reaching beyond
+// 1..16 never yields more than sixteen entries.
+int TFormMain::FirstRangeAddress() const
+{
+    return qMax(FirstProjector, LowestAddress);
+}
+
+int TFormMain::LastRangeAddress() const
+{
+    return qMin(LastProjector, HighestAddress);
 }
 
 void TFormMain::RebuildProjectorList()
 {
-    RadioGroupProjector->SetItems(NumberedEntries(QStringLiteral("Addr "),
-                                                  FirstListedAddress(FirstProjector),
-                                                  LastListedAddress(LastProjector)));
+    RadioGroupProjector->SetItems(
+        NumberedEntries(QStringLiteral("Addr "), FirstRangeAddress(), LastRangeAddress()));
     SetCurrentProjector(CurrentProjector);
 }
 

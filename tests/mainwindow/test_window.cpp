@@ -1,0 +1,329 @@
+// The main window: its make-up, the settings store, the port and range choices, the projector
+// list and unattended mode.
+
+#include "BrowseEdit.h"
+#include "FakeCommPortDriver.h"
+#include "FMain.h"
+#include "RadioGroup.h"
+
+#include <memory>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace
+{
+
+// A window on a fake port whose timers tick only when the test says so; message boxes and the
+// About box are recorded.
+struct Window {
+    QStringList errors;
+    int aboutShown = 0;
+    std::unique_ptr<TFormMain> form;
+
+    Window()
+    {
+        TFormMainOptions options;
+        options.port = new FakeCommPortDriver;
+        options.message = [this](TMessageKind kind, const QString& text) {
+            if (kind == TMessageKind::Error)
+                errors.append(text);
+        };
+        options.showAbout = [this] { ++aboutShown; };
+        form = std::make_unique<TFormMain>(std::move(options));
+        form->TimerSend->stop();
+    }
+    TFormMain* operator->() const { return form.get(); }
+    // Closing the window writes the settings.
+    void Destroy() { form.reset(); }
+};
+
+std::unique_ptr<QSettings> Store()
+{
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, "Sandvale",
+                                       "Quorvane");
+}
+
+QStringList Addresses(int first, int last)
+{
+    QStringList entries;
+    for (int a = first; a <= last; ++a)
+        entries.append(QStringLiteral("Addr %1").arg(a));
+    return entries;
+}
+
+} // namespace
+
+class TestWindow : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir configHome;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(configHome.isValid());
+        qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+    }
+
+    void init()
+    {
+        auto store = Store();
+        store->clear();
+        store->sync();
+    }
+
+    void firstStartWithoutSettings()
+    {
+        Window w;
+        QCOMPARE(w->windowTitle(), QStringLiteral("Quorvane 708"));
+        QCOMPARE(w->size(), QSize(800, 600));
+        QStringList pages;
+        for (int i = 0; i < w->PageControl1->count(); ++i)
+            pages.append(w->PageControl1->tabText(i));
+        QCOMPARE(pages, QStringList({"Fast Setup", "Config", "RCU", "Blocks"}));
+        QCOMPARE(w->PageControl1->currentWidget(), w->TabSheet4);
+
+        QCOMPARE(w->ComboBoxComPort->currentText(), QStringLiteral("NONE"));
+        QCOMPARE(w->ComboBoxComPort->count(), 17);
+        QCOMPARE(w->ComboBoxComPort->itemText(16), QStringLiteral("COM16"));
+        QCOMPARE(w->ComboBoxFirstVPR->currentText(), QStringLiteral("Addr=1"));
+        QCOMPARE(w->ComboBoxLastVPR->currentText(), QStringLiteral("Addr=6"));
+        QCOMPARE(w->RadioGroupProjector->Items(), Addresses(1, 6));
+        QCOMPARE(w->RadioGroupProjector->ItemIndex(), 0);
+        QCOMPARE(w->CurrentProjector, 1);
+        QCOMPARE(w->EditPath31->Path(), QString());
+        QCOMPARE(w->EditPath232->Path(), QString());
+        QCOMPARE(w->LabelTimeout->text(), QStringLiteral("100"));
+        QCOMPARE(w->Labelaswercount->text(), QStringLiteral("0"));
+
+        QVERIFY(w->TimerStartup->isActive());
+        QVERIFY(w->TimerStartup->isSingleShot());
+        QVERIFY(!w->TimerBlocks->isActive());
+        QVERIFY(!w->Unattended);
+    }
+
+    void rangeAndProjectorChoices_data()
+    {
+        QTest::addColumn<int>("firstEntry"); // entry chosen in the lists, -1 for none
+        QTest::addColumn<int>("lastEntry");
+        QTest::addColumn<int>("projectorEntry"); // chosen in the projector list afterwards
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("chosen");
+
+        QTest::newRow("first Addr=3, current stays 1")
+            << 2 << -1 << -1 << Addresses(3, 6) << 1 << -1;
+        QTest::newRow("last below first: empty list") << 2 << 0 << -1 << QStringList() << 1 << -1;
+        QTest::newRow("Addr 4 with the range from 3") << 2 << -1 << 1 << Addresses(3, 6) << 4 << 1;
+        QTest::newRow("whole range") << 0 << 15 << 15 << Addresses(1, 16) << 16 << 15;
+        QTest::newRow("single address") << 4 << 4 << 0 << Addresses(5, 5) << 5 << 0;
+    }
+    void rangeAndProjectorChoices()
+    {
+        QFETCH(int, firstEntry);
+        QFETCH(int, lastEntry);
+        QFETCH(int, projectorEntry);
+        QFETCH(QStringList, entries);
+        QFETCH(int, current);
+        QFETCH(int, chosen);
+
+        Window w;
+        if (firstEntry >= 0)
+            w->ComboBoxFirstVPR->setCurrentIndex(firstEntry);
+        if (lastEntry >= 0)
+            w->ComboBoxLastVPR->setCurrentIndex(lastEntry);
+        if (projectorEntry >= 0)
+            QTest::mouseClick(w->RadioGroupProjector->Button(projectorEntry), Qt::LeftButton);
+
+        QCOMPARE(w->RadioGroupProjector->Items(), entries);
+        QCOMPARE(w->CurrentProjector, current);
+        QCOMPARE(w->RadioGroupProjector->ItemIndex(), chosen);
+    }
+
+    void currentProjectorReturnsToTheListWhenTheRangeCoversIt()
+    {
+        Window w;
+        w->ComboBoxFirstVPR->setCurrentIndex(2);
+        QCOMPARE(w->RadioGroupProjector->ItemIndex(), -1);
+        w->ComboBoxFirstVPR->setCurrentIndex(0);
+        QCOMPARE(w->RadioGroupProjector->ItemIndex(), 0);
+        QCOMPARE(w->CurrentProjector, 1);
+    }
+
+    void storedValues_data()
+    {
+        QTest::addColumn<QVariantMap>("stored");
+        QTest::addColumn<int>("comPort");
+        QTest::addColumn<int>("comPortEntry");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("firstEntry");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("path232");
+
+        QTest::newRow("valid") << QVariantMap{{"ComPort", 3},
+                                              {"FirstProjector", 2},
+                                              {"LastProjector", 9},
+                                              {"BlockDirVersion2", "/srv/blocks 2.32"}}
+                               << 3 << 3 << 2 << 1 << 9 << Addresses(2, 9) << "/srv/blocks 2.32";
+        QTest::newRow("port beyond COM16 kept, no entry")
+            << QVariantMap{{"ComPort", 20}} << 20 << -1 << 1 << 0 << 6 << Addresses(1, 6) << "";
+        QTest::newRow("negative port")
+            << QVariantMap{{"ComPort", -1}} << -1 << -1 << 1 << 0 << 6 << Addresses(1, 6) << "";
+        QTest::newRow("text instead of integers")
+            << QVariantMap{{"ComPort", "COM3"}, {"FirstProjector", "x"}, {"LastProjector", ""}} << 0
+            << 0 << 1 << 0 << 6 << Addresses(1, 6) << "";
+        QTest::newRow("integer beyond 32 bits") << QVariantMap{{"LastProjector", "4294967296"}} << 0
+                                                << 0 << 1 << 0 << 6 << Addresses(1, 6) << "";
+        QTest::newRow("list instead of a string")
+            << QVariantMap{{"BlockDirVersion2", QStringList{"a", "b"}}} << 0 << 0 << 1 << 0 << 6
+            << Addresses(1, 6) << "";
+        QTest::newRow("first projector 0") << QVariantMap{{"FirstProjector", 0}} << 0 << 0 << 0
+                                           << -1 << 6 << Addresses(1, 6) << "";
+        QTest::newRow("range far beyond 1..16: sixteen entries")
+            << QVariantMap{{"FirstProjector", -2147483647 - 1}, {"LastProjector", 2147483647}} << 0
+            << 0 << -2147483647 - 1 << -1 << 2147483647 << Addresses(1, 16) << "";
+        QTest::newRow("range above 16: empty")
+            << QVariantMap{{"FirstProjector", 17}, {"LastProjector", 20}} << 0 << 0 << 17 << -1
+            << 20 << QStringList() << "";
+    }
+    void storedValues()
+    {
+        QFETCH(QVariantMap, stored);
+        QFETCH(int, comPort);
+        QFETCH(int, comPortEntry);
+        QFETCH(int, first);
+        QFETCH(int, firstEntry);
+        QFETCH(int, last);
+        QFETCH(QStringList, entries);
+        QFETCH(QString, path232);
+        {
+            auto store = Store();
+            for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+                store->setValue(it.key(), it.value());
+        }
+
+        Window w;
+        QCOMPARE(w->ComPortIndex, comPort);
+        QCOMPARE(w->ComboBoxComPort->currentIndex(), comPortEntry);
+        QCOMPARE(w->FirstProjector, first);
+        QCOMPARE(w->ComboBoxFirstVPR->currentIndex(), firstEntry);
+        QCOMPARE(w->LastProjector, last);
+        QCOMPARE(w->RadioGroupProjector->Items(), entries);
+        QCOMPARE(w->CurrentProjector, first);
+        QCOMPARE(w->EditPath232->Path(), path232);
+
+        // Values without an entry go back unchanged.
+        w.Destroy();
+        auto store = Store();
+        QCOMPARE(store->value("ComPort").toInt(), comPort);
+        QCOMPARE(store->value("FirstProjector").toInt(), first);
+        QCOMPARE(store->value("LastProjector").toInt(), last);
+    }
+
+    void choicesAreKeptAcrossARestart()
+    {
+        {
+            Window w;
+            w->ComboBoxComPort->setCurrentIndex(4);
+            w->ComboBoxFirstVPR->setCurrentIndex(1);
+            w->ComboBoxLastVPR->setCurrentIndex(10);
+            w->EditPath31->SetPath("/data/v3.1");
+            w->EditPath232->SetPath("/data/v2,32 \"old\"");
+            w->EditBlockDir->SetPath("/data/work");
+            w->show();
+            w->Exit1->trigger();
+            QVERIFY(!w->isVisible());
+        }
+        Window w;
+        QCOMPARE(w->ComboBoxComPort->currentText(), QStringLiteral("COM4"));
+        QCOMPARE(w->ComPortIndex, 4);
+        QCOMPARE(w->ComboBoxFirstVPR->currentText(), QStringLiteral("Addr=2"));
+        QCOMPARE(w->ComboBoxLastVPR->currentText(), QStringLiteral("Addr=11"));
+        QCOMPARE(w->RadioGroupProjector->Items(), Addresses(2, 11));
+        QCOMPARE(w->CurrentProjector, 2);
+        QCOMPARE(w->EditPath31->Path(), QStringLiteral("/data/v3.1"));
+        QCOMPARE(w->EditPath232->Path(), QStringLiteral("/data/v2,32 \"old\""));
+        QCOMPARE(w->EditBlockDir->Path(), QString());
+        QVERIFY(w.errors.isEmpty());
+    }
+
+    void settingsThatCannotBeWrittenAreReported()
+    {
+        Window w;
+        w->ComboBoxComPort->setCurrentIndex(2);
+        // A folder where the settings file belongs: no one can write the file, not even root.
+        const QString fileName = Store()->fileName();
+        QFile::remove(fileName);
+        QVERIFY(QDir().mkpath(fileName));
+        w.Destroy();
+        QDir(fileName).removeRecursively();
+
+        QCOMPARE(w.errors.size(), 1);
+        QVERIFY2(w.errors.first().contains(QDir::toNativeSeparators(fileName)),
+                 qPrintable(w.errors.first()));
+    }
+
+    void programmaticChoicesDoNotEchoBack()
+    {
+        Window w;
+        // The port list has no entry for 20; an echo of "no entry" would change the port.
+        w->SetComPortIndex(20);
+        QCOMPARE(w->ComPortIndex, 20);
+        QCOMPARE(w->ComboBoxComPort->currentIndex(), -1);
+        QCOMPARE(w->ComboBoxComPort->property("Tag").toInt(), 0);
+
+        w->SetCurrentProjector(9);
+        QCOMPARE(w->CurrentProjector, 9);
+        QCOMPARE(w->RadioGroupProjector->ItemIndex(), -1);
+    }
+
+    void unattendedMode()
+    {
+        Window w;
+        w->SetUnattended(true);
+        w->SetUnattended(true);
+        QVERIFY(w->Unattended);
+        QVERIFY(QApplication::overrideCursor());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        QVERIFY(!w->Exit1->isEnabled());
+        QVERIFY(!w->Help1->menuAction()->isEnabled());
+        QVERIFY(!w->PageControl1->isEnabled());
+        QVERIFY(!w->RadioGroupProjector->isEnabledTo(w.form.get()));
+
+        w->SetUnattended(false);
+        QVERIFY(!w->Unattended);
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(w->Exit1->isEnabled());
+        QVERIFY(w->Help1->menuAction()->isEnabled());
+        QVERIFY(w->PageControl1->isEnabled());
+    }
+
+    void closingWhileUnattendedRestoresTheCursor()
+    {
+        Window w;
+        w->SetUnattended(true);
+        w.Destroy();
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void aboutShowsTheAboutBox()
+    {
+        Window w;
+        w->About1->trigger();
+        QCOMPARE(w.aboutShown, 1);
+    }
+};
+
+QTEST_MAIN(TestWindow)
+#include "test_window.moc"
