@@ -1,8 +1,11 @@
-// Program entry: the application title, the main window, the message loop.
+// Program entry: the application title, the main window, the About box, the message loop.
 
+#include "FAbout.h"
 #include "FMain.h"
 
+#include <memory>
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char* argv[])
 {
@@ -10,9 +13,14 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
 
+    QApplication::setWindowIcon(QIcon(TAboutBox::ProgramPicture()));
+
+    std::unique_ptr<TAboutBox> AboutBox;
     TFormMainOptions options;
     options.arguments = QApplication::arguments().mid(1);
+    options.showAbout = [&AboutBox] { AboutBox->exec(); };
     TFormMain FormMain(std::move(options));
+    AboutBox = std::make_unique<TAboutBox>();
     FormMain.show();
     return application.exec();
 }
