@@ -2,8 +2,10 @@
 
 #include <array>
 
-namespace UBarco {
-namespace {
+namespace UBarco
+{
+namespace
+{
 
 // The smallest K for which no plain byte plus K is 0x02 and K itself is not 0x02.
 // Each byte rules out one K, so the search ends after at most plain.size() + 1 values.
@@ -60,9 +62,11 @@ QByteArray BuildCommand(Byte addr, Byte cmd, Byte dat1, Byte dat2, Byte dat3, By
 QByteArray BuildBlockWrite(Byte addr, Byte cmd, Byte dat1, Byte dat2, Byte dat3, Byte dat4,
                            const QByteArray& block)
 {
+    QByteArray data = block.left(BlockSize);
+    data.resize(BlockSize, '\0');
     QByteArray plain = Head(addr, cmd, dat1, dat2, dat3, dat4);
-    plain.append(block);
-    plain.append(char(Sum(block)));
+    plain.append(data);
+    plain.append(char(Sum(data)));
     return Frame(plain);
 }
 

@@ -8,15 +8,17 @@
 // nowhere after the start byte. A block-write frame carries 240 data bytes and their sum after
 // the head, with the same K, 250 bytes in all.
 
-#include <QByteArray>
 #include <cstdint>
+#include <QByteArray>
 
-namespace UBarco {
+namespace UBarco
+{
 
 using Byte = std::uint8_t;
 
 // Command codes.
-namespace Cmd {
+namespace Cmd
+{
 inline constexpr Byte KeyEnter = 0x07;
 inline constexpr Byte KeyExit = 0x08;
 inline constexpr Byte KeyAdjust = 0x09;
@@ -40,21 +42,27 @@ inline constexpr Byte ReadBlock = 0x72;
 inline constexpr Byte StepValue = 0x79;
 inline constexpr Byte ReadValue = 0x7A;
 
-constexpr Byte KeyDigit(int n) { return Byte(KeyDigit0 + n); }
+constexpr Byte KeyDigit(int n)
+{
+    return Byte(KeyDigit0 + n);
+}
 } // namespace Cmd
 
 // Switch functions of Cmd::Switch (Dat1) and their states (Dat4).
-namespace SwitchFunction {
+namespace SwitchFunction
+{
 inline constexpr Byte Pause = 1; // the beam is off while the pause is on
 inline constexpr Byte OnScreenText = 6;
 } // namespace SwitchFunction
-namespace SwitchState {
+namespace SwitchState
+{
 inline constexpr Byte Off = 0;
 inline constexpr Byte On = 1;
 } // namespace SwitchState
 
 // Colour value ids of Cmd::StepValue and Cmd::ReadValue (Dat1).
-namespace ValueId {
+namespace ValueId
+{
 inline constexpr Byte RedGain = 0x39;
 inline constexpr Byte BlueGain = 0x3A;
 inline constexpr Byte RedCutOff = 0x3B;
@@ -64,7 +72,8 @@ inline constexpr Byte GreenCutOff = 0x3E;
 } // namespace ValueId
 
 // Step bytes of Cmd::StepValue (Dat3).
-namespace Step {
+namespace Step
+{
 inline constexpr Byte Up = 0x01;
 inline constexpr Byte Down = 0xFF;
 } // namespace Step
@@ -75,7 +84,9 @@ inline constexpr int BlockSize = 240;
 inline constexpr int BlockWriteFrameSize = 250;
 
 QByteArray BuildCommand(Byte addr, Byte cmd, Byte dat1, Byte dat2, Byte dat3, Byte dat4);
-// block must hold BlockSize bytes; called with Cmd::WriteBlock only.
+// Called with Cmd::WriteBlock only. The frame always carries exactly BlockSize data bytes: a
+// shorter block is filled up with 0x00 and bytes beyond BlockSize are not sent, so the frame is
+// 250 bytes and the search for K ends whatever block it is given.
 QByteArray BuildBlockWrite(Byte addr, Byte cmd, Byte dat1, Byte dat2, Byte dat3, Byte dat4,
                            const QByteArray& block);
 QByteArray BuildSwitch(Byte addr, Byte function, Byte state);

@@ -1,7 +1,9 @@
 #include "UTools.h"
 
-namespace UTools {
-namespace {
+namespace UTools
+{
+namespace
+{
 
 constexpr char kDigits[] = "0123456789ABCDEF";
 

@@ -4,15 +4,17 @@
 //
 // A byte string is a QByteArray and may hold any value, 0x00 included. Text is a QString read by
 // 8-bit character codes, since block files are 8-bit text: a character above 0xFF (which only the
-// operator can type, never a file) is read as '?' (0x3F), exactly as it would be written to an
-// 8-bit file. None of these functions rejects text or reports an error; malformed text yields
-// bytes by the digit rule of HexToByte.
+// operator can type, never a file) is read as '?' (0x3F), exactly as QString::toLatin1 writes it
+// to an 8-bit file. That holds per UTF-16 code unit, so a character beyond U+FFFF reads as "??"
+// and takes two places of the three-character grouping. None of these functions rejects text or
+// reports an error; malformed text yields bytes by the digit rule of HexToByte.
 
+#include <cstdint>
 #include <QByteArray>
 #include <QString>
-#include <cstdint>
 
-namespace UTools {
+namespace UTools
+{
 
 // Two upper-case hex digits, high nibble first.
 QString ByteToHex(std::uint8_t b);
