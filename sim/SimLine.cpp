@@ -73,15 +73,12 @@ QByteArray ProjectorLine::HandleCommand(const ReceivedFrame& frame)
         return {};
     }
     QByteArray answer;
-    if (!frame.ChecksumHolds()) {
-        emit Trace(what + QStringLiteral(": checksum %1, expected %2")
-                              .arg(Hex(frame.Checksum), Hex(ByteSum(frame.Plain))));
-        answer = Acknowledgement(kNak);
-    } else if (Dice.Roll(Faults.NakRate)) {
-        emit Trace(what + QStringLiteral(": refused (injected NAK)"));
+    if (Refused(what, frame)) {
         answer = Acknowledgement(kNak);
     } else {
-        answer = Acknowledgement(kAck) + CarryOut(*projector, frame);
+        // The acknowledgement first: the dice are rolled in the order the bytes go out.
+        answer = Acknowledgement(kAck);
+        answer += CarryOut(*projector, frame);
     }
     emit Trace(what + QStringLiteral(": answer ") + AnswerText(answer));
     return answer;
@@ -93,12 +90,7 @@ QByteArray ProjectorLine::HandleDataPiece(const ReceivedFrame& frame)
     DataPieceAddress = 0;
     const QString what = QStringLiteral("projector %1, block data").arg(projector->Address());
     QByteArray answer;
-    if (!frame.ChecksumHolds()) {
-        emit Trace(what + QStringLiteral(": checksum %1, expected %2")
-                              .arg(Hex(frame.Checksum), Hex(ByteSum(frame.Plain))));
-        answer = Acknowledgement(kNak);
-    } else if (Dice.Roll(Faults.NakRate)) {
-        emit Trace(what + QStringLiteral(": refused (injected NAK)"));
+    if (Refused(what, frame)) {
         answer = Acknowledgement(kNak);
     } else {
         const int source = projector->CurrentSource();
@@ -109,6 +101,20 @@ QByteArray ProjectorLine::HandleDataPiece(const ReceivedFrame& frame)
     }
     emit Trace(what + QStringLiteral(": answer ") + AnswerText(answer));
     return answer;
+}
+
+bool ProjectorLine::Refused(const QString& what, const ReceivedFrame& frame)
+{
+    if (!frame.ChecksumHolds()) {
+        emit Trace(what + QStringLiteral(": checksum %1, expected %2")
+                              .arg(Hex(frame.Checksum), Hex(ByteSum(frame.Plain))));
+        return true;
+    }
+    if (Dice.Roll(Faults.NakRate)) {
+        emit Trace(what + QStringLiteral(": refused (injected NAK)"));
+        return true;
+    }
+    return false;
 }
 
 QByteArray ProjectorLine::CarryOut(Projector& projector, const ReceivedFrame& frame)

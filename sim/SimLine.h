@@ -47,6 +47,8 @@ private:
     QByteArray Handle(const ReceivedFrame& frame);
     QByteArray HandleCommand(const ReceivedFrame& frame);
     QByteArray HandleDataPiece(const ReceivedFrame& frame);
+    // A wrong checksum, or the dice for an injected NAK: the frame gets NAK and is not carried out.
+    bool Refused(const QString& what, const ReceivedFrame& frame);
     QByteArray CarryOut(Projector& projector, const ReceivedFrame& frame);
     QByteArray Acknowledgement(std::uint8_t ackOrNak);
     // The record of the current source, answering cmd.

@@ -27,11 +27,6 @@ QByteArray DefaultBlock(int address, int sourceIndex)
 
 } // namespace
 
-bool IsSource(int source)
-{
-    return std::find(kSources.begin(), kSources.end(), source) != kSources.end();
-}
-
 bool IsValueId(std::uint8_t id)
 {
     return id >= kFirstValueId && id <= kLastValueId;

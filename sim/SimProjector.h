@@ -36,7 +36,6 @@ struct SourceRecord {
     std::uint8_t Dat4 = 0;
 };
 
-bool IsSource(int source);
 bool IsValueId(std::uint8_t id);
 
 class Projector

@@ -1,0 +1,153 @@
+// The command line of quorvane-sim.
+
+#include "SimOptions.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Sim::ParsedOptions;
+
+namespace
+{
+
+// "@" in an argument stands for a fresh temporary directory.
+QStringList Arguments(const QStringList& arguments, const QString& directory)
+{
+    QStringList all{QStringLiteral("quorvane-sim")};
+    for (const QString& a : arguments)
+        all << QString(a).replace('@', directory);
+    return all;
+}
+
+} // namespace
+
+class TestSimOptions : public QObject
+{
+    Q_OBJECT
+private slots:
+    void defaults();
+    void accepts();
+    void refuses_data();
+    void refuses();
+    void helpNamesEveryOption();
+};
+
+void TestSimOptions::defaults()
+{
+    const ParsedOptions parsed = Sim::ParseOptions({"quorvane-sim"});
+    QCOMPARE(parsed.Result, ParsedOptions::Outcome::Run);
+    const Sim::Options& o = parsed.Values;
+    QCOMPARE(o.First, 1);
+    QCOMPARE(o.Last, 16);
+    QVERIFY(o.BlockDirectory.isEmpty() && o.LinkPath.isEmpty());
+    QCOMPARE(o.Timing.DelayMs, 0);
+    QVERIFY(!o.Timing.Pieces);
+    QCOMPARE(o.Faults.NakRate + o.Faults.LoseAckRate + o.Faults.CorruptRate, 0.0);
+    QVERIFY(o.Faults.Silent.isEmpty());
+    QVERIFY(!o.Verbose);
+}
+
+void TestSimOptions::accepts()
+{
+    QTemporaryDir dir;
+    const ParsedOptions parsed = Sim::ParseOptions(Arguments({"--first",
+                                                              "3",
+                                                              "--last",
+                                                              "6",
+                                                              "--blocks",
+                                                              "@",
+                                                              "--link",
+                                                              "@/line",
+                                                              "--delay",
+                                                              "250",
+                                                              "--seed",
+                                                              "4000000000",
+                                                              "--nak-rate",
+                                                              "0.25",
+                                                              "--lose-ack-rate",
+                                                              "1",
+                                                              "--corrupt-rate",
+                                                              "0.5",
+                                                              "--pieces",
+                                                              "--piece-pause",
+                                                              "5",
+                                                              "--silent",
+                                                              "4, 16",
+                                                              "--verbose"},
+                                                             dir.path()));
+    QCOMPARE(parsed.Result, ParsedOptions::Outcome::Run);
+    QVERIFY2(parsed.Text.isEmpty(), qPrintable(parsed.Text));
+    const Sim::Options& o = parsed.Values;
+    QCOMPARE(o.First, 3);
+    QCOMPARE(o.Last, 6);
+    QCOMPARE(o.BlockDirectory, dir.path());
+    QCOMPARE(o.LinkPath, dir.path() + "/line");
+    QCOMPARE(o.Timing.DelayMs, 250);
+    QVERIFY(o.Timing.Pieces);
+    QCOMPARE(o.Timing.PiecePauseMs, 5);
+    QCOMPARE(o.Faults.Seed, 4000000000u);
+    QCOMPARE(o.Faults.NakRate, 0.25);
+    QCOMPARE(o.Faults.LoseAckRate, 1.0);
+    QCOMPARE(o.Faults.CorruptRate, 0.5);
+    QCOMPARE(o.Faults.Silent, (QSet<int>{4, 16}));
+    QVERIFY(o.Verbose);
+}
+
+void TestSimOptions::refuses_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("unknown option") << QStringList{"--speed", "9600"} << "Unknown option 'speed'";
+    QTest::newRow("missing value") << QStringList{"--first"} << "Missing value after '--first'";
+    QTest::newRow("address 0") << QStringList{"--first", "0"}
+                               << "--first takes a whole number from 1 to 16, not \"0\"";
+    QTest::newRow("address 17") << QStringList{"--last", "17"} << "--last takes";
+    QTest::newRow("not a number") << QStringList{"--last", "six"} << "not \"six\"";
+    QTest::newRow("first above last")
+        << QStringList{"--first", "5", "--last", "4"} << "--first 5 lies above --last 4";
+    QTest::newRow("negative delay") << QStringList{"--delay", "-1"} << "--delay takes";
+    QTest::newRow("rate above 1") << QStringList{"--nak-rate", "1.5"}
+                                  << "--nak-rate takes a number from 0 to 1, not \"1.5\"";
+    QTest::newRow("rate not a number")
+        << QStringList{"--corrupt-rate", "often"} << "--corrupt-rate takes";
+    QTest::newRow("negative seed") << QStringList{"--seed", "-1"} << "--seed takes";
+    QTest::newRow("silent address 0") << QStringList{"--silent", "3,0"} << "--silent takes";
+    QTest::newRow("silent list with junk") << QStringList{"--silent", "3;7"} << "--silent takes";
+    QTest::newRow("missing block directory") << QStringList{"--blocks", "@/none"} << "--blocks: ";
+    QTest::newRow("block directory is a file")
+        << QStringList{"--blocks", "@/file"} << "is not a directory";
+    QTest::newRow("link in a missing directory")
+        << QStringList{"--link", "@/none/line"} << "--link: directory";
+    QTest::newRow("link onto a file")
+        << QStringList{"--link", "@/file"} << "exists and is not a symbolic link";
+    QTest::newRow("stray argument") << QStringList{"COM1"} << "unexpected argument \"COM1\"";
+}
+
+void TestSimOptions::refuses()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QFile file(dir.filePath("file"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    const ParsedOptions parsed = Sim::ParseOptions(Arguments(arguments, dir.path()));
+    QCOMPARE(parsed.Result, ParsedOptions::Outcome::Error);
+    QVERIFY2(parsed.Text.contains(message), qPrintable(parsed.Text));
+}
+
+void TestSimOptions::helpNamesEveryOption()
+{
+    const ParsedOptions parsed = Sim::ParseOptions({"quorvane-sim", "--help"});
+    QCOMPARE(parsed.Result, ParsedOptions::Outcome::ShowHelp);
+    for (const char* option : {"--first", "--last", "--blocks", "--link", "--delay", "--seed",
+                               "--nak-rate", "--lose-ack-rate", "--corrupt-rate", "--pieces",
+                               "--piece-pause", "--silent", "--verbose", "SIGTERM", "Exit status"})
+        QVERIFY2(parsed.Text.contains(option), option);
+}
+
+QTEST_APPLESS_MAIN(TestSimOptions)
+#include "test_sim_options.moc"
