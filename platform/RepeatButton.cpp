@@ -8,6 +8,7 @@ TRepeatButton::TRepeatButton(QWidget* parent) : TRepeatButton(QString(), parent)
 TRepeatButton::TRepeatButton(const QString& caption, QWidget* parent)
     : QPushButton(caption, parent), Timer(new QTimer(this))
 {
+    Timer->setTimerType(Qt::PreciseTimer);
     connect(Timer, &QTimer::timeout, this, &TRepeatButton::RepeatTick);
 }
 

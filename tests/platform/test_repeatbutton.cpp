@@ -1,0 +1,153 @@
+// The repeating push button: one click per short press, repeats while held over the button, none
+// while the pointer is away.
+
+#include "RepeatButton.h"
+
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace
+{
+
+// A shown button of 25 x 25 with a place outside it under the same parent.
+struct Fixture {
+    QWidget parent;
+    TRepeatButton* button = new TRepeatButton(QStringLiteral("+"), &parent);
+    QSignalSpy clicks{button, &TRepeatButton::clicked};
+    const QPoint inside{12, 12};
+    const QPoint outside{60, 60};
+
+    Fixture()
+    {
+        parent.resize(100, 100);
+        button->setGeometry(0, 0, 25, 25);
+        button->SetRepeatedClick(true);
+        parent.show();
+    }
+    void Press() { QTest::mousePress(button, Qt::LeftButton, {}, inside); }
+    void Release(QPoint at) { QTest::mouseRelease(button, Qt::LeftButton, {}, at); }
+    void MoveTo(QPoint at)
+    {
+        QMouseEvent move(QEvent::MouseMove, at, button->mapToGlobal(at), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(button, &move);
+    }
+    void DoubleClick()
+    {
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, inside, button->mapToGlobal(inside),
+                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(button, &dbl);
+    }
+    int Interval() const { return button->RepeatTimer()->interval(); }
+    bool Running() const { return button->RepeatTimer()->isActive(); }
+};
+
+} // namespace
+
+class TestRepeatButton : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void shortPressClicksOnceOnRelease()
+    {
+        Fixture f;
+        f.Press();
+        QCOMPARE(f.clicks.size(), 0);
+        QVERIFY(f.Running());
+        QCOMPARE(f.Interval(), 500);
+
+        f.Release(f.inside);
+        QCOMPARE(f.clicks.size(), 1);
+        QVERIFY(!f.Running());
+    }
+
+    void heldButtonRepeatsEvery100msAfter500ms()
+    {
+        Fixture f;
+        f.Press();
+        f.button->RepeatTick();
+        QCOMPARE(f.clicks.size(), 1);
+        QCOMPARE(f.Interval(), 100);
+        f.button->RepeatTick();
+        f.button->RepeatTick();
+        QCOMPARE(f.clicks.size(), 3);
+
+        f.Release(f.inside);
+        QCOMPARE(f.clicks.size(), 4);
+        QVERIFY(!f.Running());
+    }
+
+    void noRepeatWhileThePointerIsAway()
+    {
+        Fixture f;
+        f.Press();
+        f.MoveTo(f.outside);
+        f.button->RepeatTick();
+        QCOMPARE(f.clicks.size(), 0);
+        QCOMPARE(f.Interval(), 500);
+        QVERIFY(f.Running());
+
+        f.MoveTo(f.inside);
+        f.button->RepeatTick();
+        QCOMPARE(f.clicks.size(), 1);
+        QCOMPARE(f.Interval(), 100);
+
+        f.MoveTo(f.outside);
+        f.button->RepeatTick();
+        f.Release(f.outside);
+        QCOMPARE(f.clicks.size(), 1);
+        QVERIFY(!f.Running());
+    }
+
+    void doubleClickIsASecondPress()
+    {
+        Fixture f;
+        f.Press();
+        f.Release(f.inside);
+        f.DoubleClick();
+        QVERIFY(f.Running());
+        QCOMPARE(f.Interval(), 500);
+        f.Release(f.inside);
+        QCOMPARE(f.clicks.size(), 2);
+    }
+
+    void withoutRepeatedClickOnlyTheRelease()
+    {
+        Fixture f;
+        f.button->SetRepeatedClick(false);
+        f.Press();
+        QVERIFY(!f.Running());
+        f.Release(f.inside);
+        QCOMPARE(f.clicks.size(), 1);
+    }
+
+    void rightButtonDoesNotRepeat()
+    {
+        Fixture f;
+        QTest::mousePress(f.button, Qt::RightButton, {}, f.inside);
+        QVERIFY(!f.Running());
+        QTest::mouseRelease(f.button, Qt::RightButton, {}, f.inside);
+        QCOMPARE(f.clicks.size(), 0);
+    }
+
+    // The real timer, waited on with a bound: the first repeat comes no earlier than 500 ms after
+    // the press.
+    void firstRepeatArrivesAfterTheDelay()
+    {
+        Fixture f;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        f.Press();
+        QVERIFY(f.clicks.wait(5000));
+        QVERIFY2(elapsed.elapsed() >= 490, qPrintable(QString::number(elapsed.elapsed())));
+        QCOMPARE(f.Interval(), 100);
+        f.Release(f.inside);
+    }
+};
+
+QTEST_MAIN(TestRepeatButton)
+#include "test_repeatbutton.moc"
