@@ -102,9 +102,12 @@ void SerialCommPortDriver::DeliverReceivedBytes()
 
 void SerialCommPortDriver::PortErrorOccurred(QSerialPort::SerialPortError error)
 {
-    if (error != QSerialPort::ResourceError || !Port->isOpen())
+    // A device that went away shows as a resource error, or as reads that fail again and again
+    // (a hung-up terminal reads as end of file).
+    const bool deviceGone = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
+    if (!deviceGone || !Port->isOpen())
         return;
-    const QString reason = Port->errorString();
+    const QString reason = Port->portName() + QStringLiteral(": ") + Port->errorString();
     // Bytes that arrived before the device went away are still delivered, once and in order.
     DeliverReceivedBytes();
     Port->close();

@@ -1,0 +1,296 @@
+// The real serial port over a pseudo-terminal pair: the device behind a port number, the line
+// settings, bytes both ways, a device that goes away, and the main window on that port.
+
+#include "FMain.h"
+#include "LineView.h"
+#include "PseudoTerminal.h"
+#include "SerialCommPortDriver.h"
+#include "UBarco.h"
+#include "UTools.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace
+{
+
+const QByteArray ReadSource = UBarco::BuildCommand(1, UBarco::Cmd::ReadSourceRecord, 0, 0, 0, 0);
+const QByteArray Adjust = UBarco::BuildCommand(1, UBarco::Cmd::KeyAdjust, 0, 0, 0, 0);
+const QByteArray AckAndSourceRecord = QByteArray::fromHex("06 01 4A 00 00 5D 00 A8");
+
+QByteArray Concatenated(const QSignalSpy& chunks)
+{
+    QByteArray bytes;
+    for (const QList<QVariant>& chunk : chunks)
+        bytes += chunk.at(0).toByteArray();
+    return bytes;
+}
+
+} // namespace
+
+class TestSerialPort : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir configHome;
+    QTemporaryDir deviceDir;
+
+    // Port 1's device: a link that can be pointed at a new pseudo-terminal, as a /dev/serial/by-id/
+    // name comes back when an adapter is plugged in again.
+    QString Port1Device() const { return deviceDir.filePath(QStringLiteral("ttyQuorvane1")); }
+    void PlugIn(const PseudoTerminal& line)
+    {
+        QFile::remove(Port1Device());
+        QVERIFY(QFile::link(line.SlavePath(), Port1Device()));
+    }
+
+    // The far end's bytes, gathered until there are as many as expected or five seconds have
+    // passed; the caller compares them.
+    static QByteArray ReceiveAtFarEnd(PseudoTerminal& line, const QByteArray& expected)
+    {
+        QByteArray received;
+        const auto enough = [&] {
+            received += line.ReadAvailable();
+            return received.size() >= expected.size();
+        };
+        static_cast<void>(QTest::qWaitFor(enough, 5000));
+        return received;
+    }
+
+    struct WindowOnPort1 {
+        std::unique_ptr<TFormMain> form;
+        WindowOnPort1()
+        {
+            TFormMainOptions options;
+            options.message = [](TMessageKind, const QString&) {};
+            options.confirm = [](const QString&) { return false; };
+            form = std::make_unique<TFormMain>(options);
+            form->TimerSend->stop();
+            form->TimerStartup->stop();
+            form->SetComPortIndex(1);
+        }
+        QString TopLogLine() const { return LineView::Line(form->MemoLog, 0); }
+    };
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
+                           QStringLiteral("Sandvale"), QStringLiteral("Quorvane"));
+        settings.setValue(QStringLiteral("PortDevice1"), Port1Device());
+        settings.setValue(QStringLiteral("PortDevice2"), deviceDir.filePath("absent"));
+    }
+
+    void defaultPortDeviceName_data()
+    {
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("device");
+#ifdef Q_OS_WIN
+        QTest::newRow("COM1") << 1 << "COM1";
+        QTest::newRow("COM16") << 16 << "COM16";
+#else
+        QTest::newRow("COM1") << 1 << "/dev/ttyS0";
+        QTest::newRow("COM16") << 16 << "/dev/ttyS15";
+#endif
+    }
+    void defaultPortDeviceName()
+    {
+        QFETCH(int, port);
+        QFETCH(QString, device);
+        QCOMPARE(DefaultPortDeviceName(port), device);
+    }
+
+    void portDeviceName_data()
+    {
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("device");
+        QTest::newRow("value of its own number") << 3 << "/dev/ttyUSB0";
+        QTest::newRow("by-id name") << 4 << "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0";
+        QTest::newRow("no value: the platform's name") << 5 << DefaultPortDeviceName(5);
+    }
+    void portDeviceName()
+    {
+        QFETCH(int, port);
+        QFETCH(QString, device);
+        QTemporaryDir dir;
+        QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
+        settings.setValue("PortDevice3", "/dev/ttyUSB0");
+        settings.setValue("PortDevice4", "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0");
+        settings.setValue("PortDevice6", "/dev/ttyUSB1");
+        QCOMPARE(PortDeviceName(port, settings), device);
+    }
+
+    void openFailsOnAbsentDevice()
+    {
+        SerialCommPortDriver port;
+        port.SetPortNumber(2);
+        QCOMPARE(port.Open(), false);
+        QCOMPARE(port.IsOpen(), false);
+    }
+
+    void lineSettingsInForce()
+    {
+        PseudoTerminal line;
+        QVERIFY(line.IsOpen());
+        PlugIn(line);
+        SerialCommPortDriver port;
+        port.SetPortNumber(1);
+        QVERIFY(port.Open());
+
+        const termios settings = line.LineSettings();
+        QCOMPARE(cfgetospeed(&settings), speed_t(B9600));
+        QCOMPARE(cfgetispeed(&settings), speed_t(B9600));
+        QCOMPARE(settings.c_cflag & CSIZE, tcflag_t(CS8));
+        QCOMPARE(settings.c_cflag & (PARENB | CSTOPB | CRTSCTS), tcflag_t(0));
+        QCOMPARE(settings.c_iflag & (IXON | IXOFF | INPCK), tcflag_t(0));
+    }
+
+    void bytesBothWays_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("acknowledgement and record") << AckAndSourceRecord;
+        QByteArray everyValue;
+        for (int i = 0; i < 5000; ++i)
+            everyValue.append(char(i * 7));
+        QTest::newRow("5000 bytes, every value") << everyValue;
+    }
+    void bytesBothWays()
+    {
+        QFETCH(QByteArray, answer);
+        PseudoTerminal line;
+        PlugIn(line);
+        SerialCommPortDriver port;
+        port.SetPortNumber(1);
+        QVERIFY(port.Open());
+        QSignalSpy chunks(&port, &CommPortDriver::ReceiveData);
+
+        port.Write(ReadSource);
+        QCOMPARE(ReceiveAtFarEnd(line, ReadSource), ReadSource);
+
+        QVERIFY(line.Write(answer));
+        QTRY_COMPARE(Concatenated(chunks).size(), answer.size());
+        QCOMPARE(Concatenated(chunks), answer);
+        for (const QList<QVariant>& chunk : chunks) {
+            QVERIFY(!chunk.at(0).toByteArray().isEmpty());
+            QVERIFY(chunk.at(0).toByteArray().size() <= 2048);
+        }
+    }
+
+    void bytesWaitingBeforeOpenAreDropped()
+    {
+        PseudoTerminal line;
+        PlugIn(line);
+        QVERIFY(line.Write("stale\n"));
+        SerialCommPortDriver port;
+        port.SetPortNumber(1);
+        QVERIFY(port.Open());
+        QSignalSpy chunks(&port, &CommPortDriver::ReceiveData);
+
+        QVERIFY(line.Write("\x06"));
+        // Bytes arrive in order: anything stale would come before the fresh byte.
+        QTRY_VERIFY(!Concatenated(chunks).isEmpty());
+        QCOMPARE(Concatenated(chunks), QByteArray("\x06"));
+    }
+
+    void lostDeviceClosesPortAndOpensAgain()
+    {
+        auto line = std::make_unique<PseudoTerminal>();
+        PlugIn(*line);
+        SerialCommPortDriver port;
+        port.SetPortNumber(1);
+        QVERIFY(port.Open());
+        QSignalSpy lost(&port, &CommPortDriver::DeviceLost);
+
+        line->Close();
+        QVERIFY(lost.wait(5000));
+        QCOMPARE(lost.count(), 1);
+        QVERIFY(!lost.first().at(0).toString().isEmpty());
+        QCOMPARE(port.IsOpen(), false);
+
+        line = std::make_unique<PseudoTerminal>();
+        PlugIn(*line);
+        QVERIFY(port.Open());
+        port.Write(Adjust);
+        QCOMPARE(ReceiveAtFarEnd(*line, Adjust), Adjust);
+    }
+
+    void windowFrameReachesFarEnd()
+    {
+        PseudoTerminal line;
+        PlugIn(line);
+        WindowOnPort1 w;
+        w.form->QueueFrame(ReadSource);
+        QCOMPARE(ReceiveAtFarEnd(line, ReadSource), ReadSource);
+        QCOMPARE(w.form->AwaitedAnswers, 1);
+    }
+
+    void windowAnswerFillsControls_data()
+    {
+        QTest::addColumn<bool>("byteByByte");
+        QTest::newRow("in one piece") << false;
+        QTest::newRow("byte by byte") << true;
+    }
+    void windowAnswerFillsControls()
+    {
+        QFETCH(bool, byteByByte);
+        PseudoTerminal line;
+        PlugIn(line);
+        WindowOnPort1 w;
+        QSignalSpy chunks(w.form->CommPortDriver1, &CommPortDriver::ReceiveData);
+        w.form->QueueFrame(ReadSource);
+        QCOMPARE(ReceiveAtFarEnd(line, ReadSource), ReadSource);
+
+        if (byteByByte) {
+            for (int i = 0; i < AckAndSourceRecord.size(); ++i) {
+                QVERIFY(line.Write(AckAndSourceRecord.mid(i, 1)));
+                QTRY_COMPARE(chunks.count(), i + 1);
+            }
+        } else {
+            QVERIFY(line.Write(AckAndSourceRecord));
+        }
+
+        QTRY_COMPARE(w.form->LabelSource->text(), QStringLiteral("Source = 93"));
+        QCOMPARE(w.form->EditDat3->text(), QStringLiteral("5D"));
+        QCOMPARE(w.form->ReportedSource, 93);
+        QCOMPARE(w.form->AwaitedAnswers, 0);
+        QCOMPARE(w.form->ErrorFlag, false);
+        QVERIFY(w.form->RxBuffer.isEmpty());
+        QCOMPARE(w.TopLogLine(),
+                 QStringLiteral("< RECORD: ADPR=01 CMD=4A DAT1=00 DAT2=00 DAT3=5D DAT4=00"));
+    }
+
+    void windowSurvivesPulledOutAdapter()
+    {
+        auto line = std::make_unique<PseudoTerminal>();
+        PlugIn(*line);
+        WindowOnPort1 w;
+        w.form->QueueFrame(Adjust);
+        QCOMPARE(ReceiveAtFarEnd(*line, Adjust), Adjust);
+        QVERIFY(line->Write("\x06"));
+        QTRY_COMPARE(w.form->AwaitedAnswers, 0);
+
+        line->Close();
+        QTRY_VERIFY(w.TopLogLine().startsWith(QStringLiteral("PORT LOST: ")));
+        QCOMPARE(w.form->CommPortDriver1->IsOpen(), false);
+
+        line = std::make_unique<PseudoTerminal>();
+        PlugIn(*line);
+        w.form->QueueFrame(ReadSource);
+        QCOMPARE(ReceiveAtFarEnd(*line, ReadSource), ReadSource);
+        QCOMPARE(w.TopLogLine(), "> " + UTools::BytesToHexLine(ReadSource));
+        QVERIFY(line->Write(AckAndSourceRecord));
+        QTRY_COMPARE(w.form->ReportedSource, 93);
+    }
+};
+
+QTEST_MAIN(TestSerialPort)
+#include "test_serialport.moc"
