@@ -33,12 +33,12 @@ Byte Sum(const QByteArray& bytes)
 QByteArray Frame(const QByteArray& plain)
 {
     const Byte k = FrameOffset(plain);
-    QByteArray frame;
-    frame.reserve(plain.size() + 2);
-    frame.append(char(FrameStart));
-    frame.append(char(k));
+    QByteArray frame(plain.size() + 2, Qt::Uninitialized);
+    char* out = frame.data();
+    *out++ = char(FrameStart);
+    *out++ = char(k);
     for (const char c : plain)
-        frame.append(char(Byte(Byte(c) + k)));
+        *out++ = char(Byte(Byte(c) + k));
     return frame;
 }
 
@@ -62,8 +62,7 @@ QByteArray BuildCommand(Byte addr, Byte cmd, Byte dat1, Byte dat2, Byte dat3, By
 QByteArray BuildBlockWrite(Byte addr, Byte cmd, Byte dat1, Byte dat2, Byte dat3, Byte dat4,
                            const QByteArray& block)
 {
-    QByteArray data = block.left(BlockSize);
-    data.resize(BlockSize, '\0');
+    const QByteArray data = block.leftJustified(BlockSize, '\0', true);
     QByteArray plain = Head(addr, cmd, dat1, dat2, dat3, dat4);
     plain.append(data);
     plain.append(char(Sum(data)));

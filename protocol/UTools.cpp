@@ -65,10 +65,10 @@ QString BytesToHexLine(const QByteArray& bytes)
 QByteArray HexLineToBytes(const QString& text)
 {
     const qsizetype length = text.size();
-    QByteArray bytes;
-    bytes.reserve((length + 2) / 3);
+    QByteArray bytes((length + 2) / 3, Qt::Uninitialized);
+    char* out = bytes.data();
     for (qsizetype i = 0; i < length; i += 3)
-        bytes.append(char(i + 1 < length ? PairValue(text[i], text[i + 1]) : 0));
+        *out++ = char(i + 1 < length ? PairValue(text[i], text[i + 1]) : 0);
     return bytes;
 }
 
