@@ -120,8 +120,11 @@ public:
 
 private:
     // The block editor's branches of ButtonRCUClick, for a CurrentProjector of 1..16: queues the
-    // frames of Read Source, Source 3, Source 93 or Read Block; false for any other sender.
-    bool QueueBlockButtonFrames(QObject* Sender);
+    // frames of Read Source, Source 3, Source 93 or Read Block, and nothing for any other sender.
+    void QueueBlockButtonFrames(QObject* Sender);
+    // MemoBlock from and to a block file; false, with the system's reason, when that fails.
+    bool LoadBlockFile(const QString& fileName, QString& reason);
+    bool SaveBlockFile(const QString& fileName, QString& reason);
 
 public:
     // ---- Block sequencer (FMainSequencer.cpp) ---------------------------------------------------

@@ -72,6 +72,18 @@ QPlainTextEdit* NewBlockView(QWidget* page)
     return view;
 }
 
+// The first lines of a view, at most limit of them. Read line by line: the view's plain text
+// would give a no-break space (0xA0) as a blank.
+QStringList ViewLines(const QPlainTextEdit* view, int limit)
+{
+    QStringList lines;
+    const int count = qMin(LineView::LineCount(view), limit);
+    lines.reserve(count);
+    for (int k = 0; k < count; ++k)
+        lines.append(LineView::Line(view, k));
+    return lines;
+}
+
 TBrowseEdit* NewPathField(QWidget* page, int top)
 {
     auto* field = new TBrowseEdit(page);
@@ -137,7 +149,7 @@ void TFormMain::BuildBlocksPage()
     connect(ButtonStopPrg, &QPushButton::clicked, this, &TFormMain::ButtonStopPrgClick);
 }
 
-bool TFormMain::QueueBlockButtonFrames(QObject* Sender)
+void TFormMain::QueueBlockButtonFrames(QObject* Sender)
 {
     const auto addr = UBarco::Byte(CurrentProjector);
     if (Sender == ButtonReadSource) {
@@ -152,10 +164,7 @@ bool TFormMain::QueueBlockButtonFrames(QObject* Sender)
             addr, UBarco::Cmd::ReadBlock, UTools::HexToByte(EditDat1->text()),
             UTools::HexToByte(EditDat2->text()), UTools::HexToByte(EditDat3->text()),
             UTools::HexToByte(EditDat4->text())));
-    } else {
-        return false;
     }
-    return true;
 }
 
 void TFormMain::ButtonWriteBlockClick()
@@ -165,7 +174,8 @@ void TFormMain::ButtonWriteBlockClick()
     if (!TimerBlocks->isActive() &&
         !Options.confirm("Are you sure to write this block to the projector ?"))
         return;
-    const QByteArray block = BlockFile::BlockFromLines(LineView::Lines(MemoBlock));
+    const QByteArray block =
+        BlockFile::BlockFromLines(ViewLines(MemoBlock, BlockFile::LinesPerBlock));
     const QByteArray frame = UBarco::BuildBlockWrite(
         UBarco::Byte(CurrentProjector), UBarco::Cmd::WriteBlock,
         UTools::HexToByte(EditDat1->text()), UTools::HexToByte(EditDat2->text()),
@@ -186,14 +196,10 @@ void TFormMain::ButtonLoadFromDiskClick()
     const QString fileName = Options.chooseOpenFile();
     if (fileName.isEmpty())
         return;
-    QStringList lines;
     QString reason;
-    if (!BlockFile::Load(fileName, lines, reason)) {
+    if (!LoadBlockFile(fileName, reason))
         Options.message(TMessageKind::Error,
                         QStringLiteral("Can not read file \"%1\": %2").arg(fileName, reason));
-        return;
-    }
-    LineView::SetLines(MemoBlock, lines);
 }
 
 void TFormMain::ButtonSaveToDiskClick()
@@ -202,7 +208,21 @@ void TFormMain::ButtonSaveToDiskClick()
     if (fileName.isEmpty())
         return;
     QString reason;
-    if (!BlockFile::Save(fileName, LineView::Lines(MemoBlock), reason))
+    if (!SaveBlockFile(fileName, reason))
         Options.message(TMessageKind::Error,
                         QStringLiteral("Can not write file \"%1\": %2").arg(fileName, reason));
+}
+
+bool TFormMain::LoadBlockFile(const QString& fileName, QString& reason)
+{
+    QStringList lines;
+    if (!BlockFile::Load(fileName, lines, reason))
+        return false;
+    LineView::SetLines(MemoBlock, lines);
+    return true;
+}
+
+bool TFormMain::SaveBlockFile(const QString& fileName, QString& reason)
+{
+    return BlockFile::Save(fileName, ViewLines(MemoBlock, LineView::LineCount(MemoBlock)), reason);
 }

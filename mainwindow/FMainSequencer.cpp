@@ -191,13 +191,11 @@ bool TFormMain::SendBlockFile()
         SetSeqRunning(false);
         return false;
     }
-    QStringList lines;
     QString reason;
-    if (!BlockFile::Load(fileName, lines, reason)) {
+    if (!LoadBlockFile(fileName, reason)) {
         SeqLog("ERROR, can not read file " + Quoted(fileName) + ": " + reason);
         return false;
     }
-    LineView::SetLines(MemoBlock, lines);
     SeqNakCountAtWrite = NakCount;
     ButtonWriteBlockClick();
     SeqLog("Block readed from " + Quoted(fileName) + ", writting to Projector");
@@ -215,7 +213,7 @@ bool TFormMain::KeepReceivedBlock()
     }
     const QString fileName = BlockFile::FileName(EditBlockDir->Path(), SeqProjector, SeqSource);
     QString reason;
-    if (!BlockFile::Save(fileName, LineView::Lines(MemoBlock), reason)) {
+    if (!SaveBlockFile(fileName, reason)) {
         SeqLog("ERROR, can not write file " + Quoted(fileName) + ": " + reason);
         return false;
     }

@@ -1,0 +1,154 @@
+#pragma once
+
+// A line of scripted projectors for block tests. Every projector acknowledges every frame sent to
+// it, switches its source on the digit keys, answers "read source" with its source record and
+// "read block" with the block it keeps for that source, and keeps a block written to it. Answers
+// are held until the test delivers them, as the real line delivers them between handlers.
+// Faults are set per projector and source.
+
+#include "FakeCommPortDriver.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QPair>
+#include <QSet>
+
+class ScriptedLine : public FakeCommPortDriver
+{
+public:
+    using Key = QPair<int, int>; // projector address, source
+
+    // The blocks the projectors keep, by address and source; missing ones read as 240 x 0x00.
+    QMap<Key, QByteArray> blocks;
+    // Faults.
+    QSet<Key> rejectWrite;       // the block data of a write is answered with NAK
+    QSet<Key> corruptBlock;      // a block answer carries a wrong data checksum
+    QSet<int> silentProjectors;  // these addresses answer nothing at all
+    QSet<int> muteSourceRecords; // these addresses acknowledge "read source" but send no record
+
+    // The source record's parameters Dat1, Dat2 and Dat4 of a projector; Dat3 is the source.
+    static quint8 Dat1(int addr) { return quint8(0x10 + addr); }
+    static constexpr quint8 Dat2 = 0x5A;
+    static constexpr quint8 Dat4 = 0xC3;
+
+    static QByteArray Block(int seed)
+    {
+        QByteArray block(240, '\0');
+        for (int i = 0; i < block.size(); ++i)
+            block[i] = char((seed * 37 + i * 11) & 0xFF);
+        return block;
+    }
+
+    void Write(const QByteArray& bytes) override
+    {
+        FakeCommPortDriver::Write(bytes);
+        if (writeHead.isEmpty())
+            Command(bytes);
+        else
+            BlockData(bytes);
+    }
+
+    bool HasAnswers() const { return !answers.isEmpty(); }
+    // Hands every held answer to the window in one chunk.
+    void Deliver()
+    {
+        const QByteArray chunk = answers;
+        answers.clear();
+        if (!chunk.isEmpty())
+            Receive(chunk);
+    }
+
+    int Source(int addr) const { return sources.value(addr, 0); }
+
+private:
+    static constexpr char Ack = 0x06;
+    static constexpr char Nak = 0x15;
+
+    QByteArray answers;
+    QByteArray writeHead; // plain head of a block write whose data is still to come
+    QMap<int, int> sources;
+    QMap<int, int> digits; // the last digit key per projector
+
+    // The plain bytes of a frame: every byte after the offset byte, minus the offset.
+    static QByteArray Plain(const QByteArray& frame, int from)
+    {
+        const auto offset = quint8(frame[1]);
+        QByteArray plain;
+        for (int i = from; i < frame.size(); ++i)
+            plain.append(char(quint8(frame[i]) - offset));
+        return plain;
+    }
+
+    static QByteArray Record(int addr, int cmd, quint8 d1, quint8 d2, quint8 d3, quint8 d4)
+    {
+        QByteArray record;
+        for (int b : {addr, cmd, int(d1), int(d2), int(d3), int(d4)})
+            record.append(char(b));
+        record.append(char(addr + cmd + d1 + d2 + d3 + d4));
+        return record;
+    }
+
+    static char Sum(const QByteArray& bytes)
+    {
+        int sum = 0;
+        for (char b : bytes)
+            sum += quint8(b);
+        return char(sum);
+    }
+
+    void Command(const QByteArray& frame)
+    {
+        const QByteArray plain = Plain(frame, 2); // addr, cmd, dat1..dat4, checksum
+        const int addr = quint8(plain[0]);
+        const int cmd = quint8(plain[1]);
+        if (silentProjectors.contains(addr))
+            return;
+        answers.append(Ack);
+        switch (cmd) {
+        case 0x13: // digit 3: "3", or "93" after a 9
+            sources[addr] = digits.value(addr) == 9 ? 93 : 3;
+            digits[addr] = 3;
+            break;
+        case 0x19:
+            digits[addr] = 9;
+            break;
+        case 0x4A:
+            if (!muteSourceRecords.contains(addr))
+                answers.append(Record(addr, 0x4A, Dat1(addr), Dat2, quint8(Source(addr)), Dat4));
+            break;
+        case 0x72: {
+            const Key key(addr, Source(addr));
+            const QByteArray block = blocks.value(key, QByteArray(240, '\0'));
+            answers.append(Record(addr, 0x72, quint8(plain[2]), quint8(plain[3]), quint8(plain[4]),
+                                  quint8(plain[5])));
+            answers.append(block);
+            answers.append(char(Sum(block) + (corruptBlock.contains(key) ? 1 : 0)));
+            break;
+        }
+        case 0x71:
+            writeHead = plain;
+            break;
+        default:
+            break;
+        }
+    }
+
+    void BlockData(const QByteArray& frame)
+    {
+        // The data piece has no start byte: its offset is the head's, kept in the head frame.
+        const int addr = quint8(writeHead[0]);
+        const QByteArray head = written.value(written.size() - 2);
+        const auto offset = quint8(head[1]);
+        QByteArray data;
+        for (char b : frame)
+            data.append(char(quint8(b) - offset));
+        writeHead.clear();
+        const Key key(addr, Source(addr));
+        if (rejectWrite.contains(key)) {
+            answers.append(Nak);
+            return;
+        }
+        blocks[key] = data.left(240);
+        answers.append(Ack);
+    }
+};

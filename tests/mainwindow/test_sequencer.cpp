@@ -1,0 +1,518 @@
+// The block sequencer: read runs and write runs over scripted projectors, with the sequencer's
+// ticks and the send ticks driven by the test; the aborts, the halt, the failure reports.
+
+#include "BlockFile.h"
+#include "BlockFileText.h"
+#include "BlockWindow.h"
+#include "UBarco.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+
+constexpr int Read = 1;
+constexpr int Write = 2;
+constexpr int TicksPerProjector = 21;
+
+const QString ReadError = "Error while reading blocks from projectors, please try again!";
+const QString WriteError = "Error while writing blocks to projectors, please try again!";
+const QString ReadSuccess = "All projectors successfully readed!";
+const QString WriteSuccess = "All projectors successfully updated!";
+
+QString Quoted(const QString& text)
+{
+    return '"' + text + '"';
+}
+
+// A window on scripted projectors 1 and 2, each keeping its own blocks, with a block directory.
+struct Sequencer : BlockWindow {
+    QTemporaryDir dir;
+
+    Sequencer()
+    {
+        form.SetFirstProjector(1);
+        form.SetLastProjector(2);
+        form.EditBlockDir->SetPath(dir.path());
+        for (int p : {1, 2})
+            for (int s : {3, 93})
+                line->blocks[{p, s}] = ScriptedLine::Block(p * 100 + s);
+    }
+
+    QString File(int p, int s) const { return BlockFile::FileName(dir.path(), p, s); }
+
+    // The block files that a write run sends: blocks unlike the projectors' own.
+    QByteArray FileBlock(int p, int s) const { return ScriptedLine::Block(p * 1000 + s); }
+    void WriteFiles()
+    {
+        for (int p : {1, 2})
+            for (int s : {3, 93}) {
+                QFile file(File(p, s));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(BlockFileText(FileBlock(p, s)));
+            }
+    }
+
+    void Start(int mode)
+    {
+        if (mode == Read)
+            form.ButtonReadAllClick();
+        else
+            form.ButtonWriteAllClick();
+    }
+
+    // Ticks until the next tick would take the given step for the given source.
+    void TickUntil(int projector, int source, int step)
+    {
+        for (int i = 0; i < 100; ++i) {
+            if (form.SeqProjector == projector && form.SeqSource == source && form.SeqStep == step)
+                return;
+            SeqTick();
+        }
+        QFAIL("the sequencer did not reach the step");
+    }
+
+    // The lines that one projector's cycle logs, oldest first.
+    QStringList Cycle(int mode, int p) const
+    {
+        QStringList lines{QString("Processing Projector %1").arg(p)};
+        for (int s : {3, 93}) {
+            lines << QString("Set Source %1").arg(s) << "Read Source";
+            if (mode == Read)
+                lines << "Source readed"
+                      << "Block written to " + Quoted(File(p, s));
+            else
+                lines << "Block readed from " + Quoted(File(p, s)) + ", writting to Projector"
+                      << "Block transfered";
+        }
+        return lines << "Set Source 3"
+                     << "Read Source";
+    }
+};
+
+QStringList NewestFirst(QStringList lines)
+{
+    std::reverse(lines.begin(), lines.end());
+    return lines;
+}
+
+} // namespace
+
+class TestSequencer : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir configHome;
+
+private slots:
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit()); }
+
+    void readRunOverTwoProjectors()
+    {
+        Sequencer w;
+        LineView::SetLines(w.form.MemoLogFast, {"earlier"});
+        LineView::SetLines(w.form.MemoLogBlocks, {"old"});
+        w.form.ButtonReadAllClick();
+
+        QCOMPARE(w.SeqLogLines(), QStringList{"Reading all Blocks to " + w.dir.path()});
+        QCOMPARE(w.form.ButtonStopPrg->isEnabled(), true);
+        QCOMPARE(w.RunToEnd(), 2 * TicksPerProjector);
+
+        const QStringList run = w.Cycle(Read, 1) + w.Cycle(Read, 2) + QStringList{"Finished"};
+        QCOMPARE(w.SeqLogLines(),
+                 NewestFirst(run) + QStringList{"Reading all Blocks to " + w.dir.path()});
+        QCOMPARE(w.FastLogLines(), NewestFirst(run) + QStringList{"earlier"});
+        for (int p : {1, 2})
+            for (int s : {3, 93}) {
+                QFile file(w.File(p, s));
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                QCOMPARE(file.readAll(),
+                         BlockFileText(w.line->blocks.value(ScriptedLine::Key(p, s))));
+            }
+        QCOMPARE(QDir(w.dir.path()).entryList(QDir::Files).size(), 4);
+        // The block reads carry the parameters of the source record before them.
+        QVERIFY(w.line->written.contains(UBarco::BuildCommand(
+            2, 0x72, ScriptedLine::Dat1(2), ScriptedLine::Dat2, 93, ScriptedLine::Dat4)));
+        QCOMPARE(w.BoxTexts(), QStringList{ReadSuccess});
+        QCOMPARE(w.boxes[0].kind, TMessageKind::Information);
+        QCOMPARE(w.form.LabelBlockPrg->text(),
+                 QStringLiteral("Projector:3 Source:3 Progress:0 Mode:1 Idle:0"));
+        QCOMPARE(w.form.ProgressBar1->value(), 140);
+        QCOMPARE(w.form.CurrentProjector, 3);
+        QCOMPARE(w.form.ButtonStopPrg->isEnabled(), false);
+        QCOMPARE(w.form.ErrorFlag, false);
+    }
+
+    void writeRunOverTwoProjectors()
+    {
+        Sequencer w;
+        w.WriteFiles();
+        w.form.ButtonWriteAllClick();
+
+        QCOMPARE(w.questions, QStringList{"Are you sure to write all blocks to the projectors ?"});
+        QCOMPARE(w.SeqLogLines(), QStringList{"Writing all Blocks from " + w.dir.path()});
+        QCOMPARE(w.RunToEnd(), 2 * TicksPerProjector);
+
+        const QStringList run = w.Cycle(Write, 1) + w.Cycle(Write, 2) + QStringList{"Finished"};
+        QCOMPARE(w.SeqLogLines(),
+                 NewestFirst(run) + QStringList{"Writing all Blocks from " + w.dir.path()});
+        for (int p : {1, 2})
+            for (int s : {3, 93})
+                QCOMPARE(w.line->blocks.value(ScriptedLine::Key(p, s)), w.FileBlock(p, s));
+        QCOMPARE(w.BoxTexts(), QStringList{WriteSuccess});
+        QCOMPARE(w.form.CurrentProjector, 3);
+    }
+
+    void declinedWriteRunChangesNothing()
+    {
+        Sequencer w;
+        w.answerYes = false;
+        LineView::SetLines(w.form.MemoLogBlocks, {"old"});
+        w.form.ButtonWriteAllClick();
+
+        QCOMPARE(w.questions.size(), 1);
+        QCOMPARE(w.SeqLogLines(), QStringList{"old"});
+        QCOMPARE(w.form.TimerBlocks->isActive(), false);
+        QCOMPARE(w.form.SeqMode, 0);
+    }
+
+    void unattendedWriteRunClosesTheWindow()
+    {
+        Sequencer w;
+        w.WriteFiles();
+        w.form.show();
+        w.form.SetUnattended(true);
+        w.form.ButtonWriteAllClick();
+        w.RunToEnd();
+
+        QVERIFY(w.questions.isEmpty());
+        QVERIFY(w.boxes.isEmpty());
+        QCOMPARE(w.form.isVisible(), false);
+        QCOMPARE(w.SeqLogLines().first(), QStringLiteral("Finished"));
+    }
+
+    // A block that did not arrive by step 7 leaves no file and makes the run end in an error.
+    void missingBlockInReadRun_data()
+    {
+        QTest::addColumn<bool>("late"); // false: rejected by its checksum
+        QTest::newRow("rejected by its checksum") << false;
+        QTest::newRow("arrives after step 7") << true;
+    }
+    void missingBlockInReadRun()
+    {
+        QFETCH(bool, late);
+        Sequencer w;
+        if (!late)
+            w.line->corruptBlock.insert({1, 93});
+        w.form.ButtonReadAllClick();
+        if (late) {
+            w.TickUntil(1, 93, 6);
+            w.form.TimerBlocksTimer(); // step 6: the block is asked for
+            w.form.TimerBlocksTimer(); // step 7: it has not come yet
+            w.Settle();
+        }
+        w.RunToEnd();
+
+        const QString missing = "ERROR, no block received from Projector 1 Source 93";
+        QVERIFY(w.SeqLogLines().contains(missing));
+        QVERIFY(!w.SeqLogLines().contains("Block written to " + Quoted(w.File(1, 93))));
+        QCOMPARE(w.SeqLogLines().first(), QStringLiteral("Finished"));
+        QCOMPARE(QFile::exists(w.File(1, 93)), false);
+        for (const auto& [p, s] : {std::pair{1, 3}, {2, 3}, {2, 93}})
+            QVERIFY(QFile::exists(w.File(p, s)));
+        QCOMPARE(w.BoxTexts(), QStringList{"Error while reading blocks from projectors: 1 block "
+                                           "was not received, please try again!"});
+        QCOMPARE(w.boxes[0].kind, TMessageKind::Error);
+    }
+
+    // A block write that was refused or not yet answered by step 7 makes the run end in an error,
+    // and an unattended run neither closes the window nor stays unattended.
+    void unacceptedBlocksInWriteRun_data()
+    {
+        QTest::addColumn<bool>("late"); // false: the block data is answered with NAK
+        QTest::addColumn<bool>("unattended");
+        QTest::newRow("NAK") << false << false;
+        QTest::newRow("NAK, unattended") << false << true;
+        QTest::newRow("acknowledged after step 7") << true << false;
+        QTest::newRow("acknowledged after step 7, unattended") << true << true;
+    }
+    void unacceptedBlocksInWriteRun()
+    {
+        QFETCH(bool, late);
+        QFETCH(bool, unattended);
+        Sequencer w;
+        w.WriteFiles();
+        w.form.show();
+        w.form.SetUnattended(unattended);
+        w.line->rejectWrite.insert({1, 93});
+        w.line->rejectWrite.insert({2, 3});
+        if (late)
+            w.line->rejectWrite.remove({1, 93});
+        w.form.ButtonWriteAllClick();
+        if (late) {
+            w.TickUntil(1, 93, 6);
+            w.form.TimerBlocksTimer(); // step 6: the head goes out
+            w.form.TimerBlocksTimer(); // step 7: its acknowledgement has not come yet
+            w.Settle();
+        }
+        w.RunToEnd();
+
+        const QStringList log = w.SeqLogLines();
+        QVERIFY(log.contains("ERROR, block not accepted by Projector 1 Source 93"));
+        QVERIFY(log.contains("ERROR, block not accepted by Projector 2 Source 3"));
+        QCOMPARE(log.count("Block transfered"), 2);
+        QCOMPARE(log.first(), QStringLiteral("Finished"));
+        QCOMPARE(w.BoxTexts(), QStringList{"Error while writing blocks to projectors: 2 blocks "
+                                           "were not accepted, please try again!"});
+        QCOMPARE(w.boxes[0].kind, TMessageKind::Error);
+        QCOMPARE(w.form.isVisible(), true);
+        QCOMPARE(w.form.Unattended, false);
+        QCOMPARE(w.form.TimerBlocks->isActive(), false);
+    }
+
+    void idleLimitAborts_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("unattended");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("read") << Read << false << ReadError;
+        QTest::newRow("write") << Write << false << WriteError;
+        QTest::newRow("write, unattended") << Write << true << WriteError;
+    }
+    void idleLimitAborts()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, unattended);
+        QFETCH(QString, box);
+        Sequencer w;
+        w.WriteFiles();
+        w.line->muteSourceRecords.insert(1); // step 6 waits for a source record for ever
+        w.form.SetUnattended(unattended);
+        w.Start(mode);
+
+        QCOMPARE(w.RunToEnd(), 31);
+
+        QCOMPARE(w.SeqLogLines().mid(0, 3),
+                 QStringList({"ERRORFLAG set, program aborted!", "TIMEOUT!", "Read Source"}));
+        QCOMPARE(w.FastLogLines().mid(0, 2), w.SeqLogLines().mid(0, 2));
+        QCOMPARE(w.BoxTexts(), QStringList{box});
+        QCOMPARE(w.boxes[0].kind, TMessageKind::Error);
+        QCOMPARE(w.form.ErrorFlag, true);
+        QCOMPARE(w.form.CheckBoxErrorFlag->isChecked(), true);
+        QCOMPARE(w.form.Unattended, false);
+        QCOMPARE(w.form.ButtonStopPrg->isEnabled(), false);
+        QCOMPARE(w.form.LabelBlockPrg->text(),
+                 QString("Projector:1 Source:3 Progress:6 Mode:%1 Idle:31").arg(mode));
+    }
+
+    void errorFlagTickedByTheOperatorAborts()
+    {
+        Sequencer w;
+        w.form.ButtonReadAllClick();
+        for (int i = 0; i < 3; ++i)
+            w.SeqTick();
+        w.form.CheckBoxErrorFlag->click();
+        QCOMPARE(w.form.ErrorFlag, true);
+        w.SeqTick();
+
+        QCOMPARE(w.SeqLogLines().first(), QStringLiteral("ERRORFLAG set, program aborted!"));
+        QVERIFY(!w.SeqLogLines().contains("TIMEOUT!"));
+        QCOMPARE(w.BoxTexts(), QStringList{ReadError});
+        QCOMPARE(w.form.TimerBlocks->isActive(), false);
+    }
+
+    void startClearsTheErrorFlag()
+    {
+        Sequencer w;
+        w.form.SetErrorFlag(true);
+        w.form.ButtonReadAllClick();
+        QCOMPARE(w.form.ErrorFlag, false);
+        QCOMPARE(w.form.CheckBoxErrorFlag->isChecked(), false);
+    }
+
+    void missingFileHaltsTheWriteRun_data()
+    {
+        QTest::addColumn<bool>("unattended");
+        QTest::newRow("attended") << false;
+        QTest::newRow("unattended") << true;
+    }
+    void missingFileHaltsTheWriteRun()
+    {
+        QFETCH(bool, unattended);
+        Sequencer w;
+        w.WriteFiles();
+        QVERIFY(QFile::remove(w.File(2, 93)));
+        w.form.SetUnattended(unattended);
+        w.form.ButtonWriteAllClick();
+        w.RunToEnd();
+
+        const QString error = "ERROR, can not find file " + Quoted(w.File(2, 93));
+        QCOMPARE(w.SeqLogLines().first(), error);
+        QCOMPARE(w.FastLogLines().first(), error);
+        QCOMPARE(w.line->blocks.value(ScriptedLine::Key(2, 3)),
+                 w.FileBlock(2, 3)); // sent before the halt
+        QCOMPARE(w.line->blocks.value(ScriptedLine::Key(2, 93)), ScriptedLine::Block(293));
+        QCOMPARE(w.form.ErrorFlag, true);
+        QCOMPARE(w.form.CheckBoxErrorFlag->isChecked(), true);
+        QVERIFY(w.boxes.isEmpty());
+        QCOMPARE(w.form.TimerBlocks->isActive(), false);
+        QCOMPARE(w.form.ButtonStopPrg->isEnabled(), false);
+        QCOMPARE(w.form.SeqStep, 6);
+        QCOMPARE(w.form.Unattended, unattended);
+    }
+
+    // A block file that cannot be saved or read is logged and the step retried each tick, with no
+    // box, until the idle limit aborts the run.
+    void fileErrorsAreLoggedAndRetried_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("read run, directory cannot be written") << Read;
+        QTest::newRow("write run, file cannot be read") << Write;
+    }
+    void fileErrorsAreLoggedAndRetried()
+    {
+        QFETCH(int, mode);
+        Sequencer w;
+        QString file;
+        if (mode == Read) {
+            QFile plain(w.dir.filePath("plain"));
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+            w.form.EditBlockDir->SetPath(w.dir.filePath("plain"));
+            file = BlockFile::FileName(w.dir.filePath("plain"), 1, 3);
+        } else {
+            // Exists and opens, but every read of it fails, whoever reads it.
+            file = w.File(1, 3);
+            if (!QFile::link("/proc/self/mem", file))
+                QSKIP("no /proc/self/mem to stand for an unreadable file");
+        }
+        w.Start(mode);
+
+        QCOMPARE(w.RunToEnd(), 31);
+
+        const QString prefix = mode == Read ? "ERROR, can not write file " + Quoted(file) + ": "
+                                            : "ERROR, can not read file " + Quoted(file) + ": ";
+        const QStringList errors = w.SeqLogLines().filter(prefix);
+        // Step 7 (read) is first taken at tick 8, step 6 (write) at tick 7; every tick up to the
+        // 30th tries again.
+        QCOMPARE(errors.size(), mode == Read ? 23 : 24);
+        QVERIFY(errors.first().size() > prefix.size()); // the system's reason follows
+        QCOMPARE(w.SeqLogLines().mid(0, 3),
+                 QStringList({"ERRORFLAG set, program aborted!", "TIMEOUT!", errors.first()}));
+        QCOMPARE(w.BoxTexts(), QStringList{mode == Read ? ReadError : WriteError});
+        QCOMPARE(w.form.SeqStep, mode == Read ? 7 : 6);
+    }
+
+    void statusLineAndProgressAfterTheFirstProjector()
+    {
+        Sequencer w;
+        w.form.ButtonReadAllClick();
+        for (int i = 0; i < TicksPerProjector; ++i)
+            w.SeqTick();
+
+        QCOMPARE(w.form.LabelBlockPrg->text(),
+                 QStringLiteral("Projector:2 Source:3 Progress:0 Mode:1 Idle:0"));
+        QCOMPARE(w.form.ProgressBar1->value(), 1 * 14 + 13); // taken before the step
+        QCOMPARE(w.form.CurrentProjector, 2);
+    }
+
+    void progressBarIsFullFromAddress10_data()
+    {
+        QTest::addColumn<int>("projector");
+        QTest::newRow("address 10: 140") << 10;
+        QTest::newRow("address 11: 154, shown full") << 11;
+    }
+    void progressBarIsFullFromAddress10()
+    {
+        QFETCH(int, projector);
+        Sequencer w;
+        w.form.SetFirstProjector(projector);
+        w.form.SetLastProjector(projector);
+        w.form.ButtonReadAllClick();
+        w.SeqTick();
+        QCOMPARE(w.form.ProgressBar1->value(), 140);
+    }
+
+    void emptyRangeFinishesAtTheFirstTick_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("read") << Read << ReadSuccess;
+        QTest::newRow("write") << Write << WriteSuccess;
+    }
+    void emptyRangeFinishesAtTheFirstTick()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, box);
+        Sequencer w;
+        w.form.SetFirstProjector(3);
+        w.Start(mode);
+
+        QCOMPARE(w.RunToEnd(), 1);
+        QCOMPARE(w.SeqLogLines().mid(0, 2), QStringList({"Finished", "Processing Projector 3"}));
+        QCOMPARE(w.BoxTexts(), QStringList{box});
+        QVERIFY(w.line->written.isEmpty());
+    }
+
+    void loweringTheRangeEndsTheRun()
+    {
+        Sequencer w;
+        w.form.ButtonReadAllClick();
+        for (int i = 0; i < TicksPerProjector + 2; ++i)
+            w.SeqTick();
+        w.form.SetLastProjector(1);
+        w.SeqTick();
+
+        QCOMPARE(w.SeqLogLines().first(), QStringLiteral("Finished"));
+        QCOMPARE(w.BoxTexts(), QStringList{ReadSuccess});
+        QCOMPARE(w.form.TimerBlocks->isActive(), false);
+    }
+
+    // An abort never comes with a success report, even when the range ended in the same tick.
+    void abortWhileTheRangeEndsReportsOnlyTheError()
+    {
+        Sequencer w;
+        w.form.ButtonReadAllClick();
+        for (int i = 0; i < TicksPerProjector + 2; ++i)
+            w.SeqTick();
+        w.form.SetLastProjector(1);
+        w.form.SetErrorFlag(true);
+        w.SeqTick();
+
+        QCOMPARE(w.SeqLogLines().first(), QStringLiteral("ERRORFLAG set, program aborted!"));
+        QCOMPARE(w.BoxTexts(), QStringList{ReadError});
+    }
+
+    void stopAndStartAgain()
+    {
+        Sequencer w;
+        w.form.ButtonReadAllClick();
+        for (int i = 0; i < 5; ++i)
+            w.SeqTick();
+        const QStringList log = w.SeqLogLines();
+        const QString status = w.form.LabelBlockPrg->text();
+
+        QTest::mouseClick(w.form.ButtonStopPrg, Qt::LeftButton);
+
+        QCOMPARE(w.form.TimerBlocks->isActive(), false);
+        QCOMPARE(w.form.ButtonStopPrg->isEnabled(), false);
+        QCOMPARE(w.SeqLogLines(), log);
+        QCOMPARE(w.form.LabelBlockPrg->text(), status);
+        QVERIFY(w.boxes.isEmpty());
+
+        w.form.ButtonReadAllClick();
+        QCOMPARE(w.form.SeqProjector, 1);
+        QCOMPARE(w.form.SeqStep, 0);
+        QCOMPARE(w.form.SeqSource, 3);
+        QCOMPARE(w.RunToEnd(), 2 * TicksPerProjector);
+        QCOMPARE(w.BoxTexts(), QStringList{ReadSuccess});
+    }
+};
+
+QTEST_MAIN(TestSequencer)
+#include "test_sequencer.moc"
