@@ -1,0 +1,292 @@
+// The version reader: finding the version information in a file and answering queries, on the
+// program's own executable, on small ELF files, and on damaged and random input.
+
+#include "ElfImage.h"
+#include "VersionInfoReader.h"
+#include "VersionInfoWriter.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QTest>
+
+using namespace VersionInfoReader;
+
+namespace
+{
+
+VersionInfoContent SampleContent()
+{
+    VersionInfoContent content;
+    content.fileVersion = {2, 3, 4, 5};
+    content.productVersion = {2, 3, 0, 0};
+    content.translations = {0x04B00407};
+    content.stringTables = {{"040704B0", {{"ProductName", "Beispiel"}, {"Comments", "Grüße"}}}};
+    return content;
+}
+
+QByteArray SampleInfo()
+{
+    return BuildVersionInfo(SampleContent());
+}
+
+QByteArray SampleImage(ElfFormat format = {})
+{
+    return ElfImage({{".text", QByteArray(100, '\x90')},
+                     {ElfSectionName, SampleInfo()},
+                     {".data", QByteArray(8, '\x01')}},
+                    format);
+}
+
+QByteArray FindIn(const QByteArray& image)
+{
+    QBuffer buffer;
+    buffer.setData(image);
+    buffer.open(QIODevice::ReadOnly);
+    return FindVersionInfo(buffer);
+}
+
+quint32 DoubleWord(const QByteArray& bytes, int index)
+{
+    return qFromLittleEndian<quint32>(bytes.constData() + 4 * index);
+}
+
+// Every query that the About box makes, and a few more; none may fail in any other way than by
+// answering nothing.
+void QueryEverything(const QByteArray& info)
+{
+    for (const char* subBlock :
+         {"\\", "\\VarFileInfo\\Translation", "\\StringFileInfo\\040904E4\\ProductName",
+          "\\StringFileInfo\\040704B0\\Comments", "\\StringFileInfo"}) {
+        QueryValue(info, QString::fromLatin1(subBlock));
+        QueryText(info, QString::fromLatin1(subBlock));
+    }
+}
+
+} // namespace
+
+class TestVersionInfoReader : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir dir;
+
+    QString WriteFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(file.fileName()));
+        return file.fileName();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+
+    void programCarriesItsVersionInfo()
+    {
+        const QString program = QStringLiteral(QUORVANE_EXECUTABLE);
+        const quint32 size = FileVersionInfoSize(program);
+        QVERIFY(size > 0);
+        const QByteArray info = FileVersionInfo(program, size);
+        QCOMPARE(quint32(info.size()), size);
+
+        const auto fixed = QueryValue(info, u"\\");
+        QVERIFY(fixed);
+        QCOMPARE(fixed->size(), 52);
+        QCOMPARE(DoubleWord(*fixed, 0), 0xFEEF04BDu); // signature
+        QCOMPARE(DoubleWord(*fixed, 2), 0x00010000u); // file version 1.0
+        QCOMPARE(DoubleWord(*fixed, 3), 0x0000000Fu); //              .0.15
+        QCOMPARE(DoubleWord(*fixed, 4), 0x00010000u); // product version 1.0
+        QCOMPARE(DoubleWord(*fixed, 5), 0x0000000Fu); //                 .0.15
+        QCOMPARE(DoubleWord(*fixed, 7), 0u);          // no flags
+        QCOMPARE(DoubleWord(*fixed, 8), 0x4u);        // 32-bit Windows
+        QCOMPARE(DoubleWord(*fixed, 9), 0x1u);        // application
+
+        QCOMPARE(QueryValue(info, u"\\VarFileInfo\\Translation"), QByteArray("\x09\x04\xE4\x04"));
+        const QString table = QStringLiteral("\\StringFileInfo\\040904E4\\");
+        QCOMPARE(QueryText(info, table + "ProductName"), QStringLiteral("Quorvane 708"));
+        QCOMPARE(QueryText(info, table + "FileVersion"), QStringLiteral("1.0.0.15"));
+        QCOMPARE(QueryText(info, table + "ProductVersion"), QStringLiteral("1.0.0.0"));
+        QCOMPARE(QueryText(info, table + "FileDescription"),
+                 QStringLiteral("Easy control all Barco 708 projectors for D3 adjustment"));
+        QVERIFY(QueryText(info, table + "LegalCopyright")->contains(u"Sandvale"));
+        QVERIFY(!QueryText(info, table + "Comments")->isEmpty());
+        for (const char* empty :
+             {"CompanyName", "InternalName", "LegalTrademarks", "OriginalFilename"})
+            QCOMPARE(QueryText(info, table + empty), QString(""));
+    }
+
+    void queries_data()
+    {
+        QTest::addColumn<QString>("subBlock");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("entry") << "\\StringFileInfo\\040704B0\\ProductName" << true << "Beispiel";
+        QTest::newRow("non-Latin text")
+            << "\\StringFileInfo\\040704B0\\Comments" << true << "Grüße";
+        QTest::newRow("keys in any case")
+            << "\\stringfileinfo\\040704b0\\PRODUCTNAME" << true << "Beispiel";
+        QTest::newRow("without leading backslash")
+            << "StringFileInfo\\040704B0\\ProductName" << true << "Beispiel";
+        QTest::newRow("missing entry") << "\\StringFileInfo\\040704B0\\CompanyName" << false << "";
+        QTest::newRow("other table") << "\\StringFileInfo\\040904E4\\ProductName" << false << "";
+        QTest::newRow("below a leaf")
+            << "\\StringFileInfo\\040704B0\\ProductName\\x" << false << "";
+        QTest::newRow("key prefix") << "\\StringFileInfo\\040704B0\\Product" << false << "";
+    }
+
+    void queries()
+    {
+        QFETCH(QString, subBlock);
+        QFETCH(bool, found);
+        QFETCH(QString, text);
+        const auto answer = QueryText(SampleInfo(), subBlock);
+        QCOMPARE(answer.has_value(), found);
+        if (found)
+            QCOMPARE(*answer, text);
+    }
+
+    // Laid out here rather than by the writer: a structure without fixed info, with a string
+    // whose length is counted in bytes instead of characters, as some resource compilers do.
+    void handMadeStructure()
+    {
+        QByteArray info;
+        const auto word = [&](quint16 w) { info.append(char(w & 0xFF)).append(char(w >> 8)); };
+        const auto text = [&](const char* characters) {
+            for (const char* c = characters; *c; ++c)
+                word(quint16(*c));
+            word(0);
+        };
+        const auto open = [&](quint16 valueLength, const char* key) {
+            const qsizetype start = info.size();
+            word(0); // the length, set when the block is complete
+            word(valueLength);
+            word(1);
+            text(key);
+            while (info.size() % 4 != 0)
+                info.append('\0');
+            return start;
+        };
+        const auto close = [&](qsizetype start) {
+            qToLittleEndian(quint16(info.size() - start), info.data() + start);
+        };
+        const qsizetype root = open(0, "VS_VERSION_INFO");
+        const qsizetype stringFileInfo = open(0, "StringFileInfo");
+        const qsizetype table = open(0, "ABCD");
+        const qsizetype entry = open(8, "Name"); // 8 bytes: "Quo" and its zero
+        text("Quo");
+        for (qsizetype block : {entry, table, stringFileInfo, root})
+            close(block);
+
+        QCOMPARE(QueryText(info, u"\\StringFileInfo\\ABCD\\Name"), QStringLiteral("Quo"));
+        QCOMPARE(QueryValue(info, u"\\"), QByteArray());
+        QVERIFY(!QueryValue(info, u"\\VarFileInfo\\Translation"));
+    }
+
+    void elfLayouts_data()
+    {
+        QTest::addColumn<bool>("is64");
+        QTest::addColumn<bool>("bigEndian");
+        QTest::newRow("64-bit little-endian") << true << false;
+        QTest::newRow("32-bit little-endian") << false << false;
+        QTest::newRow("64-bit big-endian") << true << true;
+        QTest::newRow("32-bit big-endian") << false << true;
+    }
+
+    void elfLayouts()
+    {
+        QFETCH(bool, is64);
+        QFETCH(bool, bigEndian);
+        const QString path = WriteFile("layout", SampleImage({is64, bigEndian}));
+        QCOMPARE(FileVersionInfoSize(path), quint32(SampleInfo().size()));
+        QCOMPARE(FileVersionInfo(path, FileVersionInfoSize(path)), SampleInfo());
+        QCOMPARE(FileVersionInfo(path, 10), SampleInfo().left(10));
+    }
+
+    void filesWithoutVersionInfo_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("text file") << QByteArray("VS_VERSION_INFO is not here\n");
+        QTest::newRow("ELF without the section") << ElfImage({{".text", "code"}});
+        QTest::newRow("section of another name")
+            << ElfImage({{QByteArray(ElfSectionName) + "x", SampleInfo()}});
+        QTest::newRow("section without file content")
+            << ElfImage({{ElfSectionName, SampleInfo(), 8}});
+        QTest::newRow("section that holds no version structure")
+            << ElfImage({{ElfSectionName, QByteArray(64, 'x')}});
+        QTest::newRow("structure longer than its section")
+            << ElfImage({{ElfSectionName, SampleInfo().chopped(1)}});
+        QByteArray wrongRoot = SampleInfo();
+        wrongRoot[6] = 'W'; // the root key
+        QTest::newRow("root of another name") << ElfImage({{ElfSectionName, wrongRoot}});
+    }
+
+    void filesWithoutVersionInfo()
+    {
+        QFETCH(QByteArray, content);
+        const QString path = WriteFile("without", content);
+        QCOMPARE(FileVersionInfoSize(path), 0u);
+        QCOMPARE(FileVersionInfo(path, 0xFFFF), QByteArray());
+    }
+
+    void pathsThatAreNoFiles()
+    {
+        QCOMPARE(FileVersionInfoSize(dir.filePath("does-not-exist")), 0u);
+        QCOMPARE(FileVersionInfoSize(dir.path()), 0u);
+        QCOMPARE(FileVersionInfoSize(QString()), 0u);
+    }
+
+    // The section header table stands at the end of the file, so that any shorter file has none.
+    void truncatedImages()
+    {
+        const QByteArray image = SampleImage();
+        QCOMPARE(FindIn(image), SampleInfo());
+        for (qsizetype length = 0; length < image.size(); ++length)
+            QCOMPARE(FindIn(image.left(length)), QByteArray());
+    }
+
+    void truncatedStructures()
+    {
+        const QByteArray info = SampleInfo();
+        for (qsizetype length = 0; length < info.size(); ++length) {
+            const QByteArray part = info.left(length);
+            QVERIFY(!QueryValue(part, u"\\"));
+            QVERIFY(!QueryText(part, u"\\StringFileInfo\\040704B0\\ProductName"));
+        }
+    }
+
+    // Damaged copies of a good image and of a good structure, and files of random bytes: the
+    // reader may find anything or nothing, but it must come back.
+    void randomDamage()
+    {
+        QRandomGenerator random(20240507);
+        const QByteArray image = SampleImage();
+        const QByteArray info = SampleInfo();
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray damagedImage = image;
+            QByteArray damagedInfo = info;
+            for (int n = random.bounded(1, 9); n > 0; --n) {
+                damagedImage[random.bounded(damagedImage.size())] = char(random.bounded(256));
+                damagedInfo[random.bounded(damagedInfo.size())] = char(random.bounded(256));
+            }
+            QueryEverything(FindIn(damagedImage));
+            QueryEverything(damagedInfo);
+        }
+        for (int round = 0; round < 500; ++round) {
+            QByteArray bytes(random.bounded(0, 4096), '\0');
+            for (char& byte : bytes)
+                byte = char(random.bounded(256));
+            if (round % 2 == 0)
+                bytes.replace(0, qMin<qsizetype>(6, bytes.size()),
+                              QByteArray("\x7F"
+                                         "ELF\x02\x01"));
+            QueryEverything(FindIn(bytes));
+            QueryEverything(bytes);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVersionInfoReader)
+#include "test_versioninforeader.moc"
