@@ -1,0 +1,143 @@
+// The block programs end to end: the main window on the real serial port, talking to
+// quorvane-sim on a pseudo-terminal. Read all sources of projectors 1 and 2 into a directory,
+// change one block file, write all sources back, and look at the blocks the simulator keeps.
+// Only the timer intervals are shortened.
+
+#include "BlockFile.h"
+#include "BrowseEdit.h"
+#include "FMain.h"
+#include "SimBlockFile.h"
+#include "SimProjector.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+
+namespace
+{
+
+constexpr int Projectors[] = {1, 2};
+constexpr int Sources[] = {3, 93};
+// The changed block file and its new first line.
+constexpr int ChangedProjector = 2;
+constexpr int ChangedSource = 93;
+const QByteArray ChangedLine = "DE AD BE EF 00 11 22 33 44 55";
+
+// A run of 2 projectors takes 42 ticks; this leaves room for the waits on a busy machine.
+constexpr int RunTimeoutMs = 120000;
+
+QByteArray ReadAll(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray BlockOfFile(const QString& fileName)
+{
+    return BlockFile::BlockFromLines(BlockFile::SplitLines(ReadAll(fileName)));
+}
+
+} // namespace
+
+class TestE2eBlocks : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir configHome;
+    QTemporaryDir simBlocks; // the simulator keeps the blocks written to it here
+    QTemporaryDir blockDir;  // the window's block directory
+    QProcess sim;
+    QString device;
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+        sim.start(QStringLiteral(QUORVANE_SIM),
+                  {"--first", "1", "--last", "2", "--blocks", simBlocks.path()});
+        QVERIFY2(sim.waitForStarted(5000), qPrintable(sim.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine() || sim.state() == QProcess::NotRunning, 10000);
+        device = QString::fromLocal8Bit(sim.readLine()).trimmed();
+        QVERIFY2(!device.isEmpty(), sim.readAllStandardError().constData());
+
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Sandvale", "Quorvane");
+        settings.setValue("PortDevice1", device);
+        settings.setValue("ComPort", 1);
+        settings.setValue("FirstProjector", 1);
+        settings.setValue("LastProjector", 2);
+    }
+
+    void cleanupTestCase()
+    {
+        if (sim.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(sim.processId()), SIGTERM);
+        QVERIFY(sim.waitForFinished(10000));
+        QCOMPARE(sim.exitCode(), 0);
+    }
+
+    void readAllChangeOneWriteAll()
+    {
+        QStringList boxes;
+        TFormMainOptions options;
+        options.sendIntervalMs = 10;
+        options.blocksIntervalMs = 200;
+        options.confirm = [](const QString&) { return true; };
+        options.message = [&boxes](TMessageKind, const QString& text) { boxes.append(text); };
+        TFormMain form(options);
+        QCOMPARE(form.ComPortIndex, 1);
+        form.EditBlockDir->SetPath(blockDir.path());
+
+        // Read all: two files per projector, each the simulator's block in the block file form.
+        form.ButtonReadAllClick();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.TimerBlocks->isActive(), RunTimeoutMs);
+        QCOMPARE(boxes, QStringList{"All projectors successfully readed!"});
+        QCOMPARE(form.ErrorFlag, false);
+        for (int p : Projectors)
+            for (int s : Sources) {
+                const QByteArray block = Sim::Projector(p).Block(s);
+                QCOMPARE(ReadAll(BlockFile::FileName(blockDir.path(), p, s)),
+                         Sim::BlockFile::Format(block));
+            }
+
+        // Change the first line of one file.
+        const QString changed =
+            BlockFile::FileName(blockDir.path(), ChangedProjector, ChangedSource);
+        QByteArray text = ReadAll(changed);
+        text.replace(0, ChangedLine.size(), ChangedLine);
+        QFile file(changed);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(text), text.size());
+        file.close();
+
+        // Write all: every projector now keeps the blocks of the files.
+        boxes.clear();
+        form.ButtonWriteAllClick();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.TimerBlocks->isActive(), RunTimeoutMs);
+        QCOMPARE(boxes, QStringList{"All projectors successfully updated!"});
+        QCOMPARE(form.ErrorFlag, false);
+        for (int p : Projectors)
+            for (int s : Sources) {
+                QString error;
+                const std::optional<QByteArray> kept =
+                    Sim::BlockFile::Read(Sim::BlockFile::Path(simBlocks.path(), p, s), &error);
+                QVERIFY2(kept, qPrintable(error));
+                QCOMPARE(*kept, BlockOfFile(BlockFile::FileName(blockDir.path(), p, s)));
+                const bool isChanged = p == ChangedProjector && s == ChangedSource;
+                QCOMPARE(*kept == Sim::Projector(p).Block(s), !isChanged);
+            }
+        QString error;
+        const std::optional<QByteArray> kept = Sim::BlockFile::Read(
+            Sim::BlockFile::Path(simBlocks.path(), ChangedProjector, ChangedSource), &error);
+        QVERIFY2(kept, qPrintable(error));
+        QCOMPARE(kept->left(10), QByteArray::fromHex(ChangedLine));
+    }
+};
+
+QTEST_MAIN(TestE2eBlocks)
+#include "test_e2e_blocks.moc"
