@@ -1,0 +1,163 @@
+// Cost of the receiving side of the link and of the traffic log, in the real main window
+// (offscreen): the data event fed a stream of answers in chunks of random size, one chunk of
+// growing length, and the log under its 100-line limit. Each figure is a cost per answer or per
+// line; set side by side for different lengths, the ratios show that the cost grows linearly.
+
+#include "FMain.h"
+#include "UBarco.h"
+
+#include <QApplication>
+#include <QByteArrayList>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace
+{
+
+using Byte = std::uint8_t;
+
+constexpr int RecordsPerStream = 10000;
+constexpr int BlocksPerStream = 100;
+constexpr int MaxChunkSize = 2048;
+
+QByteArray Record(Byte addr, Byte cmd, Byte dat1, Byte dat2, Byte dat3, Byte dat4)
+{
+    const char bytes[] = {char(addr),
+                          char(cmd),
+                          char(dat1),
+                          char(dat2),
+                          char(dat3),
+                          char(dat4),
+                          char(addr + cmd + dat1 + dat2 + dat3 + dat4)};
+    return QByteArray(bytes, sizeof bytes);
+}
+
+QByteArray BlockAnswer(QRandomGenerator& random)
+{
+    QByteArray answer = Record(1, UBarco::Cmd::ReadBlock, 0, 0, 0x5D, 0);
+    Byte sum = 0;
+    for (int i = 0; i < UBarco::BlockSize; ++i) {
+        const auto byte = Byte(random.bounded(256));
+        answer.append(char(byte));
+        sum = Byte(sum + byte);
+    }
+    return answer + char(sum);
+}
+
+// One answer record as a projector sends it: a source record or a colour value.
+QByteArray AnswerRecord(QRandomGenerator& random)
+{
+    const auto addr = Byte(1 + random.bounded(16));
+    if (random.bounded(2) == 0)
+        return Record(addr, UBarco::Cmd::ReadSourceRecord, 0, 0, random.bounded(2) ? 3 : 93, 0);
+    const auto valueId = Byte(UBarco::ValueId::RedGain + random.bounded(6));
+    return Record(addr, UBarco::Cmd::ReadValue, valueId, 0, Byte(random.bounded(256)), 0);
+}
+
+// scale x (10,000 records and 100 block answers) in random order, cut into chunks of 1..2048.
+QByteArrayList AnswerStream(int scale)
+{
+    QRandomGenerator random(2048);
+    QByteArray stream;
+    int records = RecordsPerStream * scale;
+    int blocks = BlocksPerStream * scale;
+    while (records + blocks > 0) {
+        const bool block = int(random.bounded(records + blocks)) < blocks;
+        stream += block ? BlockAnswer(random) : AnswerRecord(random);
+        (block ? blocks : records) -= 1;
+    }
+    QByteArrayList chunks;
+    for (qsizetype at = 0; at < stream.size();) {
+        const qsizetype size = 1 + random.bounded(MaxChunkSize);
+        chunks.append(stream.mid(at, size));
+        at += size;
+    }
+    return chunks;
+}
+
+std::unique_ptr<TFormMain> NewWindow()
+{
+    TFormMainOptions options;
+    options.message = [](TMessageKind, const QString&) {};
+    options.confirm = [](const QString&) { return false; };
+    auto form = std::make_unique<TFormMain>(options);
+    form->TimerSend->stop();
+    form->TimerStartup->stop();
+    return form;
+}
+
+void BM_AnswerStream(benchmark::State& state)
+{
+    const int scale = int(state.range(0));
+    const QByteArrayList chunks = AnswerStream(scale);
+    const auto form = NewWindow();
+    for (auto _ : state) {
+        for (const QByteArray& chunk : chunks)
+            form->CommPortDriver1ReceiveData(chunk);
+    }
+    if (!form->RxBuffer.isEmpty())
+        state.SkipWithError("the stream did not decode whole");
+    state.counters["answers"] = (RecordsPerStream + BlocksPerStream) * scale;
+    state.counters["per_answer"] = benchmark::Counter(
+        (RecordsPerStream + BlocksPerStream) * scale,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_AnswerStream)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// One chunk of range(0) records; range(1) = 1 makes every record fail its checksum (garbage).
+void BM_OneChunk(benchmark::State& state)
+{
+    const int records = int(state.range(0));
+    const bool garbage = state.range(1) != 0;
+    QRandomGenerator random(7);
+    QByteArray chunk;
+    for (int i = 0; i < records; ++i)
+        chunk += garbage ? QByteArray(7, char(0xFF)) : AnswerRecord(random);
+    const auto form = NewWindow();
+    for (auto _ : state)
+        form->CommPortDriver1ReceiveData(chunk);
+    state.counters["per_record"] = benchmark::Counter(
+        records, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_OneChunk)
+    ->ArgNames({"records", "garbage"})
+    ->ArgsProduct({{64, 292, 2336}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_Log(benchmark::State& state)
+{
+    constexpr int Lines = 100000;
+    const auto form = NewWindow();
+    const QString line = QStringLiteral("< RECORD: ADPR=01 CMD=4A DAT1=00 DAT2=00 DAT3=5D DAT4=00");
+    for (auto _ : state) {
+        for (int i = 0; i < Lines; ++i)
+            form->Log(line);
+    }
+    state.counters["per_line"] = benchmark::Counter(
+        Lines, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Log)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The window runs offscreen, with its settings in a directory of its own.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir configHome;
+    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+    QApplication application(argc, argv);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
