@@ -2,13 +2,13 @@
 
 #include "FMain.h"
 
+#include "GroupBox.h"
 #include "RadioGroup.h"
 #include "RepeatButton.h"
 #include "UBarco.h"
 
 #include <optional>
 #include <QFontDatabase>
-#include <QGroupBox>
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
@@ -172,9 +172,9 @@ QIcon ArrowIcon(Direction direction)
     return icon;
 }
 
-QGroupBox* NewGroup(QWidget* page, const QString& caption, int left, int top, int width, int height)
+TGroupBox* NewGroup(QWidget* page, const QString& caption, int left, int top, int width, int height)
 {
-    auto* group = new QGroupBox(caption, page);
+    auto* group = new TGroupBox(caption, page);
     group->setGeometry(left, top, width, height);
     return group;
 }
@@ -289,8 +289,8 @@ void TFormMain::BuildRcuPage()
     RadioGroupProjector->SetColumns(2);
     connect(RadioGroupProjector, &TRadioGroup::clicked, this, &TFormMain::RadioGroupProjectorClick);
 
-    QGroupBox* groupAction = NewGroup(page, QStringLiteral("Action"), 152, 0, 153, 65);
-    QGroupBox* groupToAll = NewGroup(page, QStringLiteral("Action to all"), 312, 0, 153, 65);
+    TGroupBox* groupAction = NewGroup(page, QStringLiteral("Action"), 152, 0, 153, 65);
+    TGroupBox* groupToAll = NewGroup(page, QStringLiteral("Action to all"), 312, 0, 153, 65);
     for (const SwitchButton& entry : SwitchButtons) {
         QPushButton* single = new QPushButton(QString::fromLatin1(entry.caption), groupAction);
         single->setGeometry(entry.left, entry.top, 65, 17);
@@ -303,7 +303,7 @@ void TFormMain::BuildRcuPage()
         this->*entry.toAll = toAll;
     }
 
-    QGroupBox* groupRcu =
+    TGroupBox* groupRcu =
         NewGroup(page, QStringLiteral("Remote Control Unit Simulation"), 152, 72, 185, 217);
     for (const KeyButton& key : KeyButtons) {
         QToolButton* button = NewSpeedButton(groupRcu, QString::fromLatin1(key.caption),
@@ -347,7 +347,7 @@ void TFormMain::BuildRcuPage()
         addPlainKey(Qt::Key(Qt::Key_0 + n), SpeedButtonDigit[n]);
     addPlainKey(Qt::Key_M, ButtonDown);
 
-    QGroupBox* groupColor = NewGroup(page, QStringLiteral("Colorsetup"), 344, 72, 209, 241);
+    TGroupBox* groupColor = NewGroup(page, QStringLiteral("Colorsetup"), 344, 72, 209, 241);
     QFont valueFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     valueFont.setPixelSize(11);
     int top = 0;

@@ -157,11 +157,12 @@ QStringList NumberedEntries(const QString& prefix, int first, int last)
 }
 
 // "MS Sans Serif" 8 point is not everywhere: the platform's sans font at the height it has at
-// 96 dots per inch.
+// 96 dots per inch, condensed to about its width, so that every caption fits its place.
 QFont WindowFont()
 {
     QFont font = QApplication::font();
     font.setPixelSize(11);
+    font.setStretch(QFont::Condensed);
     return font;
 }
 

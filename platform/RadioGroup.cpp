@@ -5,10 +5,9 @@
 #include <QRadioButton>
 
 TRadioGroup::TRadioGroup(const QString& caption, QWidget* parent)
-    : QGroupBox(caption, parent), Group(new QButtonGroup(this))
+    : TGroupBox(caption, parent), Group(new QButtonGroup(this))
 {
-    // A group box's own check state plays no part here; exclusivity is handled by hand so that
-    // "no entry chosen" can be shown.
+    // Exclusivity is handled by hand so that "no entry chosen" can be shown.
     Group->setExclusive(false);
     connect(Group, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* button) {
         for (QRadioButton* other : std::as_const(Buttons))
@@ -66,13 +65,13 @@ void TRadioGroup::SetItemIndex(int index)
 
 void TRadioGroup::resizeEvent(QResizeEvent* event)
 {
-    QGroupBox::resizeEvent(event);
+    TGroupBox::resizeEvent(event);
     ArrangeButtons();
 }
 
 void TRadioGroup::changeEvent(QEvent* event)
 {
-    QGroupBox::changeEvent(event);
+    TGroupBox::changeEvent(event);
     if (event->type() == QEvent::FontChange)
         ArrangeButtons();
 }

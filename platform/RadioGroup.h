@@ -4,14 +4,15 @@
 // left to right. ItemIndex is the chosen entry, -1 for none. `clicked` reports an operator's
 // choice only; setting ItemIndex or the entries from code does not raise it.
 
-#include <QGroupBox>
+#include "GroupBox.h"
+
 #include <QList>
 #include <QStringList>
 
 class QButtonGroup;
 class QRadioButton;
 
-class TRadioGroup : public QGroupBox
+class TRadioGroup : public TGroupBox
 {
     Q_OBJECT
 public:
