@@ -1,0 +1,121 @@
+// Unattended fast setup end to end, as an operator starts it before a show: the program itself,
+// started with /V3, against quorvane-sim on a pseudo-terminal. It writes the 3.1 block set into
+// projectors 1 and 2, closes itself and exits with 0, and stores its settings on the way out.
+// The program runs with its own intervals: about 21 s per projector.
+
+#include "SimBlockFile.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace
+{
+
+constexpr int Projectors[] = {1, 2};
+constexpr int Sources[] = {3, 93};
+// One second to the startup tick, 42 ticks of one second, and room for a busy machine.
+constexpr int RunTimeoutMs = 150000;
+
+// A block of the set that differs from every block the simulator starts with.
+QByteArray SetBlock(int projector, int source)
+{
+    QByteArray block(240, '\0');
+    for (int i = 0; i < block.size(); ++i)
+        block[i] = char((projector * 61 + source * 7 + i * 3) & 0xFF);
+    return block;
+}
+
+} // namespace
+
+class TestE2eUnattended : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir configHome;
+    QTemporaryDir simBlocks; // the simulator keeps the blocks written to it here
+    QTemporaryDir setDir;    // the block set for Digistar 3.1
+    QProcess sim;
+    QString device;
+
+    QString SettingsFile() const { return configHome.filePath("Sandvale/Quorvane.conf"); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(configHome.isValid() && simBlocks.isValid() && setDir.isValid());
+        sim.start(QStringLiteral(QUORVANE_SIM),
+                  {"--first", "1", "--last", "2", "--blocks", simBlocks.path()});
+        QVERIFY2(sim.waitForStarted(5000), qPrintable(sim.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine() || sim.state() == QProcess::NotRunning, 10000);
+        device = QString::fromLocal8Bit(sim.readLine()).trimmed();
+        QVERIFY2(!device.isEmpty(), sim.readAllStandardError().constData());
+    }
+
+    void cleanupTestCase()
+    {
+        if (sim.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(sim.processId()), SIGTERM);
+        QVERIFY(sim.waitForFinished(10000));
+    }
+
+    void writesTheSetClosesAndExitsWithZero()
+    {
+        for (int p : Projectors)
+            for (int s : Sources) {
+                QString error;
+                QVERIFY2(Sim::BlockFile::Write(Sim::BlockFile::Path(setDir.path(), p, s),
+                                               SetBlock(p, s), &error),
+                         qPrintable(error));
+            }
+        {
+            // "BlockDirVersion2" is left out: the program writes it back, empty, when it ends.
+            QSettings settings(SettingsFile(), QSettings::IniFormat);
+            settings.setValue("ComPort", 1);
+            settings.setValue("PortDevice1", device);
+            settings.setValue("FirstProjector", 1);
+            settings.setValue("LastProjector", 2);
+            settings.setValue("BlockDirVersion3", setDir.path());
+            settings.sync();
+            QCOMPARE(settings.status(), QSettings::NoError);
+        }
+
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", configHome.path());
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(QUORVANE_PROGRAM), {"/V3"});
+        QVERIFY2(program.waitForStarted(5000), qPrintable(program.errorString()));
+        const bool finished = program.waitForFinished(RunTimeoutMs);
+        if (!finished)
+            program.kill();
+        QVERIFY2(finished, program.readAllStandardError().constData());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+
+        for (int p : Projectors)
+            for (int s : Sources) {
+                QString error;
+                const auto kept =
+                    Sim::BlockFile::Read(Sim::BlockFile::Path(simBlocks.path(), p, s), &error);
+                QVERIFY2(kept, qPrintable(error));
+                QCOMPARE(*kept, SetBlock(p, s));
+            }
+
+        QSettings settings(SettingsFile(), QSettings::IniFormat);
+        QCOMPARE(settings.value("ComPort").toInt(), 1);
+        QCOMPARE(settings.value("FirstProjector").toInt(), 1);
+        QCOMPARE(settings.value("LastProjector").toInt(), 2);
+        QCOMPARE(settings.value("BlockDirVersion3").toString(), setDir.path());
+        QVERIFY(settings.contains("BlockDirVersion2"));
+        QCOMPARE(settings.value("BlockDirVersion2").toString(), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestE2eUnattended)
+#include "test_e2e_unattended.moc"
