@@ -114,7 +114,9 @@ void TFormMain::BuildBlocksPage()
     ButtonLoadFromDisk->setToolTip("Load a block file");
     ButtonSaveToDisk->setToolTip("Save the block to a file");
     MemoBlock = NewBlockView(page);
-    ButtonClearBlock = NewButton(page, "Clear", 0, 432, 73, 17);
+    // Below the block view, which grows with the line spacing of the platform's font.
+    const int clearTop = qMax(432, MemoBlock->geometry().bottom() + 8);
+    ButtonClearBlock = NewButton(page, "Clear", 0, clearTop, 73, 17);
 
     // Block programs and fast setup directories.
     PlaceLabel(page, "Directory for block files", 248, 0);
