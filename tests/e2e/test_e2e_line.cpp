@@ -1,0 +1,411 @@
+// The program on a real line: the main window with its real serial port against quorvane-sim on
+// a pseudo-terminal. A full read of sources 3 and 93 of sixteen projectors and a full write back;
+// then one run for each fault the simulator can inject, each of which must end as the program's
+// behaviour says, be told by the traffic log and the sequencer log, and lose or truncate no block
+// file on either side of the line. Only the timer intervals are shortened.
+
+#include "BlockFile.h"
+#include "BrowseEdit.h"
+#include "FMain.h"
+#include "LineView.h"
+#include "SimBlockFile.h"
+#include "SimFaults.h"
+
+#include <functional>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <csignal>
+
+namespace
+{
+
+constexpr int Sources[] = {3, 93};
+constexpr int ReadRun = 1;
+constexpr int WriteRun = 2;
+
+// Send tick and sequencer tick. A block answer or both pieces of a block write cross the
+// pseudo-terminal well within one sequencer tick, as they cross the real line within one second.
+struct Intervals {
+    int sendMs = 5;
+    int blocksMs = 75;
+};
+
+// The blocks that the simulated projectors keep when a run starts, and the ones on the program's
+// side (the files of its block directory). Every block differs from every other one and holds
+// the start byte 0x02, so that the frame offset is exercised.
+QByteArray ProjectorBlock(int projector, int source)
+{
+    QByteArray block(240, '\0');
+    for (int i = 0; i < block.size(); ++i)
+        block[i] = char((projector * 37 + source * 11 + i * 5) & 0xFF);
+    return block;
+}
+
+QByteArray DiskBlock(int projector, int source)
+{
+    QByteArray block(240, '\0');
+    for (int i = 0; i < block.size(); ++i)
+        block[i] = char((projector * 53 + source * 17 + i * 3 + 128) & 0xFF);
+    return block;
+}
+
+QByteArray ReadAll(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+// The first seed with which the simulator's dice, at this rate, strike at roll `hit` (counted
+// from 0) and at no other of the first `rolls` rolls. Each fault has dice of its own kind: one
+// roll per good frame for a NAK, per acknowledgement byte for a lost one, per answer record for
+// a corrupted one, in the order the line carries them.
+quint32 SeedStrikingOnlyAt(int hit, int rolls, double rate = 0.05)
+{
+    for (quint32 seed = 1;; ++seed) {
+        Sim::FaultDice dice(seed);
+        int i = 0;
+        while (i < rolls && dice.Roll(rate) == (i == hit))
+            ++i;
+        if (i == rolls)
+            return seed;
+    }
+}
+
+// True when the lines hold lines beginning with each of the prefixes, in this order.
+bool ContainsInOrder(const QStringList& lines, const QStringList& prefixes)
+{
+    qsizetype next = 0;
+    for (const QString& line : lines) {
+        if (next < prefixes.size() && line.startsWith(prefixes[next]))
+            ++next;
+    }
+    return next == prefixes.size();
+}
+
+// quorvane-sim as a process; SIGTERM ends it at the end of the test, SIGKILL in the middle of a
+// run stands for a line whose device is pulled out.
+class Simulator
+{
+public:
+    ~Simulator()
+    {
+        if (Process.state() != QProcess::NotRunning) {
+            ::kill(pid_t(Process.processId()), SIGTERM);
+            Process.waitForFinished(10000);
+        }
+    }
+
+    // Starts it and reads its ready line; false with what it said when that fails.
+    bool Start(const QStringList& arguments, QString& failure)
+    {
+        Process.start(QStringLiteral(QUORVANE_SIM), arguments);
+        while (Process.waitForStarted(5000) && !Process.canReadLine() &&
+               Process.waitForReadyRead(10000)) {
+        }
+        Device = QString::fromLocal8Bit(Process.readLine()).trimmed();
+        failure = QString::fromLocal8Bit(Process.readAllStandardError()) + Process.errorString();
+        return !Device.isEmpty();
+    }
+
+    void Kill()
+    {
+        ::kill(pid_t(Process.processId()), SIGKILL);
+        Process.waitForFinished(10000);
+    }
+
+    QString Device;
+
+private:
+    QProcess Process;
+};
+
+// Every line put on top of a line view, oldest first, also those that the traffic log's limit
+// has dropped since; whenOn calls back on the line that begins with a prefix.
+class LineRecorder
+{
+public:
+    explicit LineRecorder(QPlainTextEdit* view) : View(view)
+    {
+        QObject::connect(view->document(), &QTextDocument::contentsChange, view,
+                         [this](int from, int, int added) {
+                             if (from != 0 || added == 0)
+                                 return;
+                             const QString line = View->document()->firstBlock().text();
+                             Lines.append(line);
+                             if (Then && line.startsWith(Prefix))
+                                 std::exchange(Then, nullptr)();
+                         });
+    }
+
+    void WhenOn(const QString& prefix, std::function<void()> then)
+    {
+        Prefix = prefix;
+        Then = std::move(then);
+    }
+
+    QStringList Lines;
+
+private:
+    QPlainTextEdit* View;
+    QString Prefix;
+    std::function<void()> Then;
+};
+
+struct BlockId {
+    int projector;
+    int source;
+    bool operator==(const BlockId&) const = default;
+};
+
+struct Scenario {
+    int mode = ReadRun;
+    int first = 1;
+    int last = 2;
+    QStringList simArguments;
+    Intervals intervals;
+    // The simulator is killed when the sequencer log gains a line beginning with this.
+    QString killOn;
+    // What the run must end with, and lines that the logs must hold in this order.
+    QStringList boxes;
+    QStringList traffic;
+    QStringList sequencer;
+    // The blocks that crossed the line: read into files, or written into projectors.
+    QList<BlockId> landed;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Scenario)
+
+class TestE2eLine : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir configHome;
+
+    // A window on COM1, which leads to the simulator's line, over the projectors first..last.
+    struct Desk {
+        QStringList boxes;
+        std::unique_ptr<TFormMain> form;
+        std::unique_ptr<LineRecorder> traffic;
+        std::unique_ptr<LineRecorder> sequencer;
+    };
+
+    static void OpenDesk(Desk& desk, const QString& device, int first, int last,
+                         Intervals intervals, const QString& blockDir)
+    {
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Sandvale", "Quorvane");
+        settings.setValue("ComPort", 1);
+        settings.setValue("PortDevice1", device);
+        settings.sync();
+
+        TFormMainOptions options;
+        options.sendIntervalMs = intervals.sendMs;
+        options.blocksIntervalMs = intervals.blocksMs;
+        options.confirm = [](const QString&) { return true; };
+        options.message = [&desk](TMessageKind kind, const QString& text) {
+            desk.boxes.append((kind == TMessageKind::Error ? "error: " : "information: ") + text);
+        };
+        desk.form = std::make_unique<TFormMain>(options);
+        desk.form->SetFirstProjector(first);
+        desk.form->SetLastProjector(last);
+        desk.form->EditBlockDir->SetPath(blockDir);
+        desk.traffic = std::make_unique<LineRecorder>(desk.form->MemoLog);
+        desk.sequencer = std::make_unique<LineRecorder>(desk.form->MemoLogBlocks);
+    }
+
+    // Starts a run and waits for its end: a sixteen-projector run takes 336 ticks.
+    static bool Run(Desk& desk, int mode, Intervals intervals)
+    {
+        if (mode == ReadRun)
+            desk.form->ButtonReadAllClick();
+        else
+            desk.form->ButtonWriteAllClick();
+        return QTest::qWaitFor([&] { return !desk.form->TimerBlocks->isActive(); },
+                               400 * intervals.blocksMs + 30000);
+    }
+
+    static void WriteBlockFiles(const QString& directory, int first, int last,
+                                QByteArray (*block)(int, int))
+    {
+        for (int p = first; p <= last; ++p)
+            for (int s : Sources) {
+                QString error;
+                QVERIFY2(Sim::BlockFile::Write(Sim::BlockFile::Path(directory, p, s), block(p, s),
+                                               &error),
+                         qPrintable(error));
+            }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(configHome.isValid());
+        qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+    }
+
+    void readAndWriteBackSixteenProjectors()
+    {
+        QTemporaryDir simBlocks, blockDir;
+        WriteBlockFiles(simBlocks.path(), 1, 16, ProjectorBlock);
+        Simulator sim;
+        QString failure;
+        QVERIFY2(sim.Start({"--first", "1", "--last", "16", "--blocks", simBlocks.path()}, failure),
+                 qPrintable(failure));
+        const Intervals intervals;
+        Desk desk;
+        OpenDesk(desk, sim.Device, 1, 16, intervals, blockDir.path());
+
+        QVERIFY(Run(desk, ReadRun, intervals));
+        QCOMPARE(desk.boxes, QStringList{"information: All projectors successfully readed!"});
+        for (int p = 1; p <= 16; ++p)
+            for (int s : Sources)
+                QCOMPARE(ReadAll(BlockFile::FileName(blockDir.path(), p, s)),
+                         Sim::BlockFile::Format(ProjectorBlock(p, s)));
+
+        // A new set for every projector, written over the blocks just read.
+        WriteBlockFiles(blockDir.path(), 1, 16, DiskBlock);
+        desk.boxes.clear();
+        QVERIFY(Run(desk, WriteRun, intervals));
+        QCOMPARE(desk.boxes, QStringList{"information: All projectors successfully updated!"});
+        for (int p = 1; p <= 16; ++p)
+            for (int s : Sources)
+                QCOMPARE(ReadAll(Sim::BlockFile::Path(simBlocks.path(), p, s)),
+                         Sim::BlockFile::Format(DiskBlock(p, s)));
+        QVERIFY(!desk.traffic->Lines.join('\n').contains("TIMEOUT"));
+    }
+
+    void faultOnTheLine_data()
+    {
+        QTest::addColumn<Scenario>("scenario");
+        const QString readError = "error: Error while reading blocks from projectors, please try "
+                                  "again!";
+        const QString writeError = "error: Error while writing blocks to projectors, please try "
+                                   "again!";
+        const QString aborted = "ERRORFLAG set, program aborted!";
+        // A write run over two projectors puts 22 frames on the line, each drawing one
+        // acknowledgement: per projector key 3, read source, block head, block data (source 3),
+        // keys 9 and 3, read source, head, data (source 93), key 3, read source.
+        const int writeRunFrames = 22;
+        // A read run answers five records per projector: read source and read block for each
+        // source, and the last read source.
+        const int readRunRecords = 10;
+
+        Scenario nak;
+        nak.mode = WriteRun;
+        nak.simArguments = {"--nak-rate", "0.05", "--seed",
+                            QString::number(SeedStrikingOnlyAt(8, writeRunFrames))};
+        nak.boxes = {"error: Error while writing blocks to projectors: 1 block was not accepted, "
+                     "please try again!"};
+        nak.traffic = {"< NAK"};
+        nak.sequencer = {"Processing Projector 1",
+                         "ERROR, block not accepted by Projector 1 Source 93",
+                         "Processing Projector 2", "Finished"};
+        nak.landed = {{1, 3}, {2, 3}, {2, 93}};
+        QTest::newRow("NAK for a block's data") << nak;
+
+        Scenario lostAck;
+        lostAck.mode = WriteRun;
+        lostAck.simArguments = {"--lose-ack-rate", "0.05", "--seed",
+                                QString::number(SeedStrikingOnlyAt(3, writeRunFrames))};
+        lostAck.boxes = {writeError};
+        lostAck.traffic = {"TIMEOUT (answers):1"};
+        lostAck.sequencer = {"ERROR, block not accepted by Projector 1 Source 3", aborted};
+        // The projector took the block; only its acknowledgement went missing.
+        lostAck.landed = {{1, 3}};
+        QTest::newRow("lost acknowledgement of a block's data") << lostAck;
+
+        Scenario corrupt;
+        corrupt.simArguments = {"--corrupt-rate", "0.05", "--seed",
+                                QString::number(SeedStrikingOnlyAt(5, readRunRecords))};
+        corrupt.boxes = {readError};
+        corrupt.traffic = {"CHKS-Error!("};
+        corrupt.sequencer = {"Processing Projector 2", "Read Source", "TIMEOUT!", aborted};
+        corrupt.landed = {{1, 3}, {1, 93}};
+        QTest::newRow("corrupted source record") << corrupt;
+
+        Scenario pieces;
+        pieces.simArguments = {"--pieces", "--piece-pause", "2"};
+        pieces.intervals.blocksMs = 200; // a block answer in pieces takes up to 100 ms
+        pieces.boxes = {"information: All projectors successfully readed!"};
+        pieces.traffic = {"Data missing :", "< BLOCK240:"};
+        pieces.sequencer = {"Finished"};
+        pieces.landed = {{1, 3}, {1, 93}, {2, 3}, {2, 93}};
+        QTest::newRow("answers in pieces") << pieces;
+
+        Scenario silent;
+        silent.last = 3;
+        silent.simArguments = {"--silent", "2"};
+        silent.boxes = {readError};
+        silent.traffic = {"TIMEOUT (answers):1"};
+        silent.sequencer = {"Processing Projector 2", aborted};
+        silent.landed = {{1, 3}, {1, 93}};
+        QTest::newRow("silent projector") << silent;
+
+        Scenario removed;
+        removed.mode = WriteRun;
+        removed.last = 3;
+        removed.killOn = "Processing Projector 2";
+        removed.boxes = {writeError};
+        removed.traffic = {"PORT LOST: ", ">* "};
+        removed.sequencer = {"Processing Projector 2", aborted};
+        removed.landed = {{1, 3}, {1, 93}};
+        QTest::newRow("line's device removed") << removed;
+    }
+
+    void faultOnTheLine()
+    {
+        QFETCH(Scenario, scenario);
+        QTemporaryDir simBlocks, blockDir;
+        WriteBlockFiles(simBlocks.path(), scenario.first, scenario.last, ProjectorBlock);
+        WriteBlockFiles(blockDir.path(), scenario.first, scenario.last, DiskBlock);
+        Simulator sim;
+        QString failure;
+        QVERIFY2(
+            sim.Start(QStringList{"--first", QString::number(scenario.first), "--last",
+                                  QString::number(scenario.last), "--blocks", simBlocks.path()} +
+                          scenario.simArguments,
+                      failure),
+            qPrintable(failure));
+        Desk desk;
+        OpenDesk(desk, sim.Device, scenario.first, scenario.last, scenario.intervals,
+                 blockDir.path());
+        if (!scenario.killOn.isEmpty())
+            desk.sequencer->WhenOn(scenario.killOn, [&sim] { sim.Kill(); });
+
+        QVERIFY(Run(desk, scenario.mode, scenario.intervals));
+        QCOMPARE(desk.boxes, scenario.boxes);
+        QVERIFY2(ContainsInOrder(desk.traffic->Lines, scenario.traffic),
+                 qPrintable(desk.traffic->Lines.join('\n')));
+        QVERIFY2(ContainsInOrder(desk.sequencer->Lines, scenario.sequencer),
+                 qPrintable(desk.sequencer->Lines.join('\n')));
+
+        // Each file on both sides is whole: the new block where one crossed the line, the old one
+        // everywhere else.
+        for (int p = scenario.first; p <= scenario.last; ++p)
+            for (int s : Sources) {
+                const bool landed = scenario.landed.contains(BlockId{p, s});
+                const QByteArray programSide = ReadAll(BlockFile::FileName(blockDir.path(), p, s));
+                const QByteArray projectorSide =
+                    ReadAll(Sim::BlockFile::Path(simBlocks.path(), p, s));
+                if (scenario.mode == ReadRun) {
+                    QCOMPARE(programSide, Sim::BlockFile::Format(landed ? ProjectorBlock(p, s)
+                                                                        : DiskBlock(p, s)));
+                    QCOMPARE(projectorSide, Sim::BlockFile::Format(ProjectorBlock(p, s)));
+                } else {
+                    QCOMPARE(programSide, Sim::BlockFile::Format(DiskBlock(p, s)));
+                    QCOMPARE(projectorSide, Sim::BlockFile::Format(landed ? DiskBlock(p, s)
+                                                                          : ProjectorBlock(p, s)));
+                }
+            }
+    }
+};
+
+QTEST_MAIN(TestE2eLine)
+#include "test_e2e_line.moc"
