@@ -7,6 +7,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev
     libbenchmark-dev
+    dpkg-dev # dpkg-shlibdeps, for the Debian package
 )
 
 missing=()

@@ -1,0 +1,58 @@
+# Installs the build into a scratch prefix and builds the Debian package: the programs, the demo,
+# the desktop entry and the icon land in their standard places, and the package names the
+# libraries and the Qt window system plugins that the program needs.
+#   cmake -DBUILD_DIR=<build tree> -DWORK_DIR=<scratch directory> -DVERSION=<project version>
+#         -P check_package.cmake
+
+function(run)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output
+                    ERROR_VARIABLE output)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${ARGN} failed (${status}):\n${output}")
+    endif()
+    set(output "${output}" PARENT_SCOPE)
+endfunction()
+
+function(expect text pattern what)
+    if(NOT text MATCHES "${pattern}")
+        message(FATAL_ERROR "${what}: no match for \"${pattern}\" in:\n${text}")
+    endif()
+endfunction()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+set(prefix ${WORK_DIR}/prefix)
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+foreach(program quorvane quorvane-sim quorvane-demo)
+    if(NOT EXISTS ${prefix}/bin/${program} OR IS_DIRECTORY ${prefix}/bin/${program})
+        message(FATAL_ERROR "bin/${program} is not installed")
+    endif()
+endforeach()
+run(test -x ${prefix}/bin/quorvane-demo)
+
+file(READ ${prefix}/share/applications/quorvane.desktop entry)
+expect("${entry}" "\\[Desktop Entry\\]\nType=Application\n" "desktop entry")
+expect("${entry}" "\nExec=quorvane\n" "desktop entry")
+expect("${entry}" "\nIcon=quorvane\n" "desktop entry")
+
+# A PNG's width and height stand in its header chunk, bytes 16 to 23.
+set(icon ${prefix}/share/icons/hicolor/64x64/apps/quorvane.png)
+file(READ ${icon} header LIMIT 24 HEX)
+expect("${header}" "^89504e470d0a1a0a.*0000004000000040$" "64x64 PNG icon")
+
+run(cpack --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}/package)
+file(GLOB package ${WORK_DIR}/package/quorvane_*.deb)
+if(NOT package)
+    message(FATAL_ERROR "no package quorvane_*.deb in ${WORK_DIR}/package")
+endif()
+run(dpkg-deb --field ${package} Package Version Depends)
+expect("${output}" "Package: quorvane\nVersion: ${VERSION}\n" "package control")
+expect("${output}" "Depends: [^\n]*qt6-qpa-plugins" "package dependencies")
+expect("${output}" "Depends: [^\n]*libqt6serialport6" "package dependencies")
+expect("${output}" "Depends: [^\n]*libqt6widgets6" "package dependencies")
+run(dpkg-deb --contents ${package})
+foreach(path usr/bin/quorvane usr/bin/quorvane-sim usr/bin/quorvane-demo
+             usr/share/applications/quorvane.desktop
+             usr/share/icons/hicolor/64x64/apps/quorvane.png)
+    expect("${output}" " \\./${path}\n" "package contents")
+endforeach()
