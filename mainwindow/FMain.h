@@ -81,8 +81,10 @@ public:
     void About1Click();
     // Places a label at (left, top), sized to its text.
     static QLabel* PlaceLabel(QWidget* parent, const QString& text, int left, int top);
-    // The projector range limited to the addresses that exist (1..16); a stored range may reach
-    // beyond them.
+    // Projector addresses are 1..16.
+    static bool IsProjectorAddress(int n);
+    // The projector range limited to the addresses that exist; a stored range may reach beyond
+    // them.
     int FirstRangeAddress() const;
     int LastRangeAddress() const;
 

@@ -25,11 +25,6 @@ namespace
 using UBarco::Byte;
 namespace Cmd = UBarco::Cmd;
 
-bool IsAddress(int n)
-{
-    return n >= 1 && n <= 16;
-}
-
 // "Action" and "Action to all": the same four switches, for one projector or for the range.
 struct SwitchButton {
     QPushButton* TFormMain::*single;
@@ -226,7 +221,7 @@ const SwitchButton* SwitchOf(const TFormMain& form, const QObject* sender)
 
 void TFormMain::ButtonRCUClick(QObject* Sender)
 {
-    if (!IsAddress(CurrentProjector))
+    if (!IsProjectorAddress(CurrentProjector))
         return;
     const auto addr = Byte(CurrentProjector);
     QByteArray pending;
@@ -246,7 +241,7 @@ void TFormMain::ButtonRCUClick(QObject* Sender)
 
 void TFormMain::ButtonChangePotClick(QObject* Sender)
 {
-    if (!IsAddress(CurrentProjector))
+    if (!IsProjectorAddress(CurrentProjector))
         return;
     const auto addr = Byte(CurrentProjector);
     QByteArray pending;

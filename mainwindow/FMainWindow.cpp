@@ -59,7 +59,6 @@ std::optional<int> ReadInteger(const QSettings& settings, const QString& name)
 {
     const QVariant value = settings.value(name);
     bool ok = false;
-    int result = 0;
     switch (value.typeId()) {
     case QMetaType::Int:
         return value.toInt();
@@ -72,9 +71,12 @@ std::optional<int> ReadInteger(const QSettings& settings, const QString& name)
             return std::nullopt;
         return int(wide);
     }
-    case QMetaType::QString:
-        result = value.toString().toInt(&ok);
-        return ok ? std::optional<int>(result) : std::nullopt;
+    case QMetaType::QString: {
+        const int number = value.toString().toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+        return number;
+    }
     default:
         return std::nullopt;
     }
@@ -103,11 +105,6 @@ template <typename Update> void UpdateTagged(QObject* control, Update update)
     control->setProperty(TagProperty, 1);
     update();
     control->setProperty(TagProperty, 0);
-}
-
-bool IsAddress(int n)
-{
-    return n >= LowestAddress && n <= HighestAddress;
 }
 
 void InstallStandardBoxes(TFormMainOptions& options, QWidget* window)
@@ -358,7 +355,7 @@ void TFormMain::SetFirstProjector(int n)
 {
     FirstProjector = n;
     UpdateTagged(ComboBoxFirstVPR,
-                 [&] { ComboBoxFirstVPR->setCurrentIndex(IsAddress(n) ? n - 1 : -1); });
+                 [&] { ComboBoxFirstVPR->setCurrentIndex(IsProjectorAddress(n) ? n - 1 : -1); });
     RebuildProjectorList();
 }
 
@@ -366,7 +363,7 @@ void TFormMain::SetLastProjector(int n)
 {
     LastProjector = n;
     UpdateTagged(ComboBoxLastVPR,
-                 [&] { ComboBoxLastVPR->setCurrentIndex(IsAddress(n) ? n - 1 : -1); });
+                 [&] { ComboBoxLastVPR->setCurrentIndex(IsProjectorAddress(n) ? n - 1 : -1); });
     RebuildProjectorList();
 }
 
@@ -406,6 +403,11 @@ void TFormMain::RadioGroupProjectorClick()
     if (IsTagged(RadioGroupProjector))
         return;
     SetCurrentProjector(RadioGroupProjector->ItemIndex() + FirstRangeAddress());
+}
+
+bool TFormMain::IsProjectorAddress(int n)
+{
+    return n >= LowestAddress && n <= HighestAddress;
 }
 
 // The projector list offers only the addresses that exist, so that a stored range reaching beyond
