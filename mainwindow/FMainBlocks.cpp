@@ -72,16 +72,10 @@ QPlainTextEdit* NewBlockView(QWidget* page)
     return view;
 }
 
-// The first lines of a view, at most limit of them. Read line by line: the view's plain text
-// would give a no-break space (0xA0) as a blank.
+// The first lines of a view, at most limit of them.
 QStringList ViewLines(const QPlainTextEdit* view, int limit)
 {
-    QStringList lines;
-    const int count = qMin(LineView::LineCount(view), limit);
-    lines.reserve(count);
-    for (int k = 0; k < count; ++k)
-        lines.append(LineView::Line(view, k));
-    return lines;
+    return LineView::Lines(view).mid(0, limit);
 }
 
 TBrowseEdit* NewPathField(QWidget* page, int top)
@@ -226,5 +220,5 @@ bool TFormMain::LoadBlockFile(const QString& fileName, QString& reason)
 
 bool TFormMain::SaveBlockFile(const QString& fileName, QString& reason)
 {
-    return BlockFile::Save(fileName, ViewLines(MemoBlock, LineView::LineCount(MemoBlock)), reason);
+    return BlockFile::Save(fileName, LineView::Lines(MemoBlock), reason);
 }

@@ -5,7 +5,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-namespace LineView {
+namespace LineView
+{
 
 void Prepare(QPlainTextEdit* view)
 {
@@ -18,11 +19,17 @@ int LineCount(const QPlainTextEdit* view)
     return document->isEmpty() ? 0 : document->blockCount();
 }
 
+// Line by line rather than through toPlainText(), which turns 0xA0 (no-break space) into a blank.
 QStringList Lines(const QPlainTextEdit* view)
 {
-    if (view->document()->isEmpty())
+    const QTextDocument* document = view->document();
+    if (document->isEmpty())
         return {};
-    return view->toPlainText().split(QChar('\n'));
+    QStringList lines;
+    lines.reserve(document->blockCount());
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        lines.append(block.text());
+    return lines;
 }
 
 QString Line(const QPlainTextEdit* view, int index)
