@@ -1,0 +1,123 @@
+// Sequencer ticks of a fast setup over sixteen projectors against the minimum of 21 per projector
+// (336), when the line answers promptly: the main window with its real serial port against
+// quorvane-sim on a pseudo-terminal, the 3.1 set written with "Set projectors to digistar version
+// 3.1". A tick beyond the minimum is one on which the sequencer waited for an answer.
+//
+//   bench_fastsetup_ticks [sequencer tick ms] [send tick ms]     (default 100 and 5; the
+//                                                                 program's own: 1000 and 50)
+
+#include "BrowseEdit.h"
+#include "FMain.h"
+#include "SimBlockFile.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <QApplication>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace
+{
+
+constexpr int First = 1;
+constexpr int Last = 16;
+constexpr int Sources[] = {3, 93};
+constexpr int MinimumTicksPerProjector = 21;
+
+QByteArray SetBlock(int projector, int source)
+{
+    QByteArray block(240, '\0');
+    for (int i = 0; i < block.size(); ++i)
+        block[i] = char((projector * 41 + source * 13 + i * 7) & 0xFF);
+    return block;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir configHome, simBlocks, blockSet;
+    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+    QApplication application(argc, argv);
+    TFormMainOptions options;
+    options.blocksIntervalMs = argc > 1 ? std::atoi(argv[1]) : 100;
+    options.sendIntervalMs = argc > 2 ? std::atoi(argv[2]) : 5;
+
+    for (int p = First; p <= Last; ++p)
+        for (int s : Sources) {
+            QString error;
+            if (!Sim::BlockFile::Write(Sim::BlockFile::Path(blockSet.path(), p, s), SetBlock(p, s),
+                                       &error))
+                qFatal("%s", qPrintable(error));
+        }
+
+    QProcess sim;
+    sim.start(QStringLiteral(QUORVANE_SIM), {"--first", QString::number(First), "--last",
+                                             QString::number(Last), "--blocks", simBlocks.path()});
+    if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(10000))
+        qFatal("quorvane-sim did not start: %s", sim.readAllStandardError().constData());
+    const QString device = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    {
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Sandvale", "Quorvane");
+        settings.setValue("ComPort", 1);
+        settings.setValue("PortDevice1", device);
+    }
+
+    QString report;
+    options.confirm = [](const QString&) { return true; };
+    options.message = [&report](TMessageKind, const QString& text) { report = text; };
+    TFormMain form(options);
+    form.SetFirstProjector(First);
+    form.SetLastProjector(Last);
+    form.EditPath31->SetPath(blockSet.path());
+
+    // The state after one tick is the state before the next: each tick counts for the projector
+    // that was in hand when it began.
+    std::map<int, int> ticksOf;
+    int inHand = First;
+    QObject::connect(form.TimerBlocks, &QTimer::timeout, &form, [&] {
+        ++ticksOf[inHand];
+        inHand = form.SeqProjector;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    form.ButtonV3Click();
+    if (!QTest::qWaitFor([&form] { return !form.TimerBlocks->isActive(); },
+                         (Last - First + 1) * 40 * options.blocksIntervalMs))
+        qFatal("the fast setup did not end");
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    int matching = 0;
+    for (int p = First; p <= Last; ++p)
+        for (int s : Sources) {
+            QString error;
+            const auto kept =
+                Sim::BlockFile::Read(Sim::BlockFile::Path(simBlocks.path(), p, s), &error);
+            matching += kept && *kept == SetBlock(p, s);
+        }
+    ::kill(pid_t(sim.processId()), SIGTERM);
+    sim.waitForFinished(5000);
+
+    int total = 0;
+    std::printf("fast setup over projectors %d..%d, sequencer tick %d ms, send tick %d ms\n", First,
+                Last, options.blocksIntervalMs, options.sendIntervalMs);
+    std::printf("ticks per projector:");
+    for (const auto& [projector, ticks] : ticksOf) {
+        std::printf(" %d", ticks);
+        total += ticks;
+    }
+    const int minimum = (Last - First + 1) * MinimumTicksPerProjector;
+    std::printf("\nticks: %d   minimum: %d   beyond the minimum: %d   (%.1f s)\n", total, minimum,
+                total - minimum, seconds);
+    std::printf("blocks in the projectors equal to the set: %d of %d\n", matching,
+                2 * (Last - First + 1));
+    std::printf("report: %s\n", qPrintable(report));
+    return total == minimum && matching == 2 * (Last - First + 1) ? 0 : 1;
+}
