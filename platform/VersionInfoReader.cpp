@@ -143,11 +143,22 @@ quint64 Field(const QByteArray& bytes, qsizetype offset, int width, bool bigEndi
     return value;
 }
 
+constexpr quint64 LargestInfo = 0xFFFF; // wLength is 16 bits
+
+// The version structure stored at offset, in a place of size bytes; empty when there is none.
+QByteArray StructureAt(ImageReader& image, quint64 offset, quint64 size)
+{
+    const auto content = image.Read(offset, std::min(size, LargestInfo));
+    if (!content)
+        return {};
+    const auto root = ParseRoot(*content);
+    return root ? content->left(root->end) : QByteArray();
+}
+
 // ---- ELF ---------------------------------------------------------------------------------------
 
 constexpr quint32 SectionTypeNoBits = 8;        // SHT_NOBITS: takes no room in the file
 constexpr quint64 ExtendedStringIndex = 0xFFFF; // SHN_XINDEX
-constexpr quint64 LargestInfo = 0xFFFF;         // wLength is 16 bits
 
 struct ElfFormat {
     bool is64 = false;
@@ -237,13 +248,133 @@ QByteArray FindInElf(ImageReader& image)
         const auto name = image.Read(names->offset + section->name, quint64(wanted.size()));
         if (!name || *name != wanted)
             continue;
-        const auto content = image.Read(section->offset, std::min(section->size, LargestInfo));
-        if (!content)
-            return {};
-        const auto root = ParseRoot(*content);
-        return root ? content->left(root->end) : QByteArray();
+        return StructureAt(image, section->offset, section->size);
     }
     return {};
+}
+
+// ---- PE (Windows executables) ------------------------------------------------------------------
+
+constexpr quint32 ResourceTypeVersion = 16; // RT_VERSION
+constexpr quint32 HighBit = 0x80000000;     // text names and subdirectories in the resource tree
+
+quint64 Little(const QByteArray& bytes, qsizetype offset, int width)
+{
+    return Field(bytes, offset, width, false);
+}
+
+struct PeSection {
+    quint64 address = 0; // relative virtual address
+    quint64 rawSize = 0;
+    quint64 rawOffset = 0;
+};
+
+class PeImage
+{
+public:
+    explicit PeImage(ImageReader& image) : image(image) {}
+
+    // The resource directory; false when the image is no PE file or has no resources.
+    bool Open()
+    {
+        const auto dos = image.Read(0, 64);
+        if (!dos || !dos->startsWith("MZ"))
+            return false;
+        const quint64 peOffset = Little(*dos, 0x3C, 4);
+        const auto coff = image.Read(peOffset, 24);
+        if (!coff || !coff->startsWith(QByteArrayView("PE\0\0", 4)))
+            return false;
+        const quint64 sectionCount = Little(*coff, 6, 2);
+        const quint64 optionalSize = Little(*coff, 20, 2);
+        const auto optional = image.Read(peOffset + 24, optionalSize);
+        if (!optional || optional->size() < 2)
+            return false;
+        const quint64 magic = Little(*optional, 0, 2);
+        if (magic != 0x10B && magic != 0x20B) // PE32, PE32+
+            return false;
+        const qsizetype directories = magic == 0x10B ? 96 : 112;
+        const qsizetype resourceEntry = directories + 2 * 8;
+        if (optional->size() < resourceEntry + 8 ||
+            Little(*optional, directories - 4, 4) < 3) // NumberOfRvaAndSizes
+            return false;
+        resourceAddress = Little(*optional, resourceEntry, 4);
+
+        const auto table = image.Read(peOffset + 24 + optionalSize, sectionCount * 40);
+        if (!table)
+            return false;
+        for (quint64 i = 0; i < sectionCount; ++i) {
+            const qsizetype entry = qsizetype(i * 40);
+            sections.append({Little(*table, entry + 12, 4), Little(*table, entry + 16, 4),
+                             Little(*table, entry + 20, 4)});
+        }
+        return resourceAddress != 0;
+    }
+
+    // The first version resource.
+    QByteArray VersionInfo()
+    {
+        auto entry = DirectoryEntry(0, [](quint32 name) { return name == ResourceTypeVersion; });
+        for (int level = 0; entry && level < 2; ++level) { // the resource name, its language
+            if (!(*entry & HighBit))
+                return {};
+            entry = DirectoryEntry(*entry & ~HighBit, [](quint32) { return true; });
+        }
+        if (!entry || (*entry & HighBit))
+            return {};
+        const auto data = Read(resourceAddress + *entry, 8); // IMAGE_RESOURCE_DATA_ENTRY
+        if (!data)
+            return {};
+        const auto offset = FileOffset(Little(*data, 0, 4));
+        if (!offset)
+            return {};
+        return StructureAt(image, *offset, Little(*data, 4, 4));
+    }
+
+private:
+    ImageReader& image;
+    quint64 resourceAddress = 0;
+    QList<PeSection> sections;
+
+    std::optional<quint64> FileOffset(quint64 address) const
+    {
+        for (const PeSection& section : sections) {
+            if (address >= section.address && address - section.address < section.rawSize)
+                return section.rawOffset + (address - section.address);
+        }
+        return {};
+    }
+
+    std::optional<QByteArray> Read(quint64 address, quint64 length)
+    {
+        const auto offset = FileOffset(address);
+        return offset ? image.Read(*offset, length) : std::nullopt;
+    }
+
+    // The data field of the first entry of the directory at offset (from the resource
+    // directory's start) whose name field the test accepts; a name field with the high bit set
+    // names the entry by text.
+    template <typename Test> std::optional<quint32> DirectoryEntry(quint64 offset, Test accepts)
+    {
+        const auto header = Read(resourceAddress + offset, 16);
+        if (!header)
+            return {};
+        const quint64 count = Little(*header, 12, 2) + Little(*header, 14, 2);
+        const auto entries = Read(resourceAddress + offset + 16, count * 8);
+        if (!entries)
+            return {};
+        for (quint64 i = 0; i < count; ++i) {
+            const auto name = quint32(Little(*entries, qsizetype(i * 8), 4));
+            if (accepts(name))
+                return quint32(Little(*entries, qsizetype(i * 8 + 4), 4));
+        }
+        return {};
+    }
+};
+
+QByteArray FindInPe(ImageReader& image)
+{
+    PeImage pe(image);
+    return pe.Open() ? pe.VersionInfo() : QByteArray();
 }
 
 } // namespace
@@ -255,7 +386,8 @@ QByteArray FindVersionInfo(QIODevice& image)
     if (!image.isOpen() || !image.isReadable() || image.isSequential())
         return {};
     ImageReader reader(image);
-    return FindInElf(reader);
+    const QByteArray info = FindInElf(reader);
+    return info.isEmpty() ? FindInPe(reader) : info;
 }
 
 quint32 FileVersionInfoSize(const QString& path)

@@ -1,8 +1,8 @@
 #pragma once
 
 // The version information of an executable file: the standard binary structure VS_VERSIONINFO
-// (fixed file info, string tables, translations). A Windows program carries it as its version
-// resource; our Linux build carries the same bytes in an ELF section of its own.
+// (fixed file info, string tables, translations). A Windows program (PE file) carries it as its
+// version resource; our Linux build carries the same bytes in an ELF section of its own.
 //
 // The three functions stand in for GetFileVersionInfoSize, GetFileVersionInfo and VerQueryValue.
 // They accept any file, however truncated or malformed, and never read outside what they were
@@ -28,7 +28,8 @@ quint32 FileVersionInfoSize(const QString& path);
 // The version information of the file at path, at most size bytes; empty when there is none.
 QByteArray FileVersionInfo(const QString& path, quint32 size);
 
-// The version information inside a file image opened for random access; empty when none.
+// The version information inside a file image opened for random access: the ELF section, or the
+// first version resource of a PE file; empty when none.
 QByteArray FindVersionInfo(QIODevice& image);
 
 // The value of a block of the structure, named by its path of keys, for example "\" (the fixed

@@ -1,7 +1,8 @@
 // The version reader: finding the version information in a file and answering queries, on the
-// program's own executable, on small ELF files, and on damaged and random input.
+// program's own executable, on small ELF and PE files, and on damaged and random input.
 
 #include "ElfImage.h"
+#include "PeImage.h"
 #include "VersionInfoReader.h"
 #include "VersionInfoWriter.h"
 
@@ -184,21 +185,21 @@ private slots:
         QVERIFY(!QueryValue(info, u"\\VarFileInfo\\Translation"));
     }
 
-    void elfLayouts_data()
+    void imageFormats_data()
     {
-        QTest::addColumn<bool>("is64");
-        QTest::addColumn<bool>("bigEndian");
-        QTest::newRow("64-bit little-endian") << true << false;
-        QTest::newRow("32-bit little-endian") << false << false;
-        QTest::newRow("64-bit big-endian") << true << true;
-        QTest::newRow("32-bit big-endian") << false << true;
+        QTest::addColumn<QByteArray>("image");
+        QTest::newRow("ELF 64-bit little-endian") << SampleImage({true, false});
+        QTest::newRow("ELF 32-bit little-endian") << SampleImage({false, false});
+        QTest::newRow("ELF 64-bit big-endian") << SampleImage({true, true});
+        QTest::newRow("ELF 32-bit big-endian") << SampleImage({false, true});
+        QTest::newRow("PE32+") << PeImage(SampleInfo(), true);
+        QTest::newRow("PE32") << PeImage(SampleInfo(), false);
     }
 
-    void elfLayouts()
+    void imageFormats()
     {
-        QFETCH(bool, is64);
-        QFETCH(bool, bigEndian);
-        const QString path = WriteFile("layout", SampleImage({is64, bigEndian}));
+        QFETCH(QByteArray, image);
+        const QString path = WriteFile("image", image);
         QCOMPARE(FileVersionInfoSize(path), quint32(SampleInfo().size()));
         QCOMPARE(FileVersionInfo(path, FileVersionInfoSize(path)), SampleInfo());
         QCOMPARE(FileVersionInfo(path, 10), SampleInfo().left(10));
@@ -210,6 +211,10 @@ private slots:
         QTest::newRow("empty file") << QByteArray();
         QTest::newRow("text file") << QByteArray("VS_VERSION_INFO is not here\n");
         QTest::newRow("ELF without the section") << ElfImage({{".text", "code"}});
+        QTest::newRow("DOS header only") << PeImage(SampleInfo()).left(64);
+        QByteArray otherType = PeImage(SampleInfo());
+        otherType[0x200 + 16] = 24; // a manifest instead of the version resource
+        QTest::newRow("PE without a version resource") << otherType;
         QTest::newRow("section of another name")
             << ElfImage({{QByteArray(ElfSectionName) + "x", SampleInfo()}});
         QTest::newRow("section without file content")
@@ -238,13 +243,15 @@ private slots:
         QCOMPARE(FileVersionInfoSize(QString()), 0u);
     }
 
-    // The section header table stands at the end of the file, so that any shorter file has none.
+    // What the reader needs last stands at the end of the files: the section header table of the
+    // ELF file, the version resource of the PE file. Any shorter file has none.
     void truncatedImages()
     {
-        const QByteArray image = SampleImage();
-        QCOMPARE(FindIn(image), SampleInfo());
-        for (qsizetype length = 0; length < image.size(); ++length)
-            QCOMPARE(FindIn(image.left(length)), QByteArray());
+        for (const QByteArray& image : {SampleImage(), PeImage(SampleInfo())}) {
+            QCOMPARE(FindIn(image), SampleInfo());
+            for (qsizetype length = 0; length < image.size(); ++length)
+                QCOMPARE(FindIn(image.left(length)), QByteArray());
+        }
     }
 
     void truncatedStructures()
@@ -262,10 +269,10 @@ private slots:
     void randomDamage()
     {
         QRandomGenerator random(20240507);
-        const QByteArray image = SampleImage();
+        const QByteArray images[] = {SampleImage(), PeImage(SampleInfo())};
         const QByteArray info = SampleInfo();
-        for (int round = 0; round < 3000; ++round) {
-            QByteArray damagedImage = image;
+        for (int round = 0; round < 4000; ++round) {
+            QByteArray damagedImage = images[round % 2];
             QByteArray damagedInfo = info;
             for (int n = random.bounded(1, 9); n > 0; --n) {
                 damagedImage[random.bounded(damagedImage.size())] = char(random.bounded(256));
@@ -278,10 +285,12 @@ private slots:
             QByteArray bytes(random.bounded(0, 4096), '\0');
             for (char& byte : bytes)
                 byte = char(random.bounded(256));
-            if (round % 2 == 0)
-                bytes.replace(0, qMin<qsizetype>(6, bytes.size()),
-                              QByteArray("\x7F"
-                                         "ELF\x02\x01"));
+            // Random files that begin like an ELF file, like a PE file, or like neither.
+            const QByteArray magic = round % 3 == 0   ? QByteArray("\x7F"
+                                                                     "ELF\x02\x01")
+                                     : round % 3 == 1 ? QByteArray("MZ")
+                                                      : QByteArray();
+            bytes.replace(0, qMin(magic.size(), bytes.size()), magic);
             QueryEverything(FindIn(bytes));
             QueryEverything(bytes);
         }
