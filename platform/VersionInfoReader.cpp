@@ -191,8 +191,7 @@ Section ParseSection(const QByteArray& entry, ElfFormat format)
 QByteArray FindInElf(ImageReader& image)
 {
     const auto ident = image.Read(0, 16);
-    if (!ident || !ident->startsWith(QByteArrayView("\x7F"
-                                                    "ELF")))
+    if (!ident || !ident->startsWith(QByteArrayView("\177ELF")))
         return {};
     const quint8 elfClass = quint8(ident->at(4));
     const quint8 elfData = quint8(ident->at(5));
@@ -274,7 +273,8 @@ class PeImage
 public:
     explicit PeImage(ImageReader& image) : image(image) {}
 
-    // The resource directory; false when the image is no PE file or has no resources.
+    // Reads the headers and the section table; false when the image is no PE file or has no
+    // resources.
     bool Open()
     {
         const auto dos = image.Read(0, 64);

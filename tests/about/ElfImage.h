@@ -30,9 +30,7 @@ inline QByteArray ElfImage(const QList<ElfSection>& sections, ElfFormat format =
     const int wordSize = format.is64 ? 8 : 4;
 
     QByteArray image(headerSize, '\0');
-    image.replace(0, 4,
-                  "\x7F"
-                  "ELF");
+    image.replace(0, 4, "\177ELF");
     image[4] = char(format.is64 ? 2 : 1);
     image[5] = char(format.bigEndian ? 2 : 1);
     image[6] = 1; // version

@@ -286,8 +286,7 @@ private slots:
             for (char& byte : bytes)
                 byte = char(random.bounded(256));
             // Random files that begin like an ELF file, like a PE file, or like neither.
-            const QByteArray magic = round % 3 == 0   ? QByteArray("\x7F"
-                                                                     "ELF\x02\x01")
+            const QByteArray magic = round % 3 == 0   ? QByteArray("\177ELF\x02\x01")
                                      : round % 3 == 1 ? QByteArray("MZ")
                                                       : QByteArray();
             bytes.replace(0, qMin(magic.size(), bytes.size()), magic);
