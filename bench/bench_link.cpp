@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QByteArrayList>
+#include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -142,6 +143,24 @@ void BM_Log(benchmark::State& state)
         Lines, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Log)->Unit(benchmark::kMillisecond);
+
+// Baseline: Qt's own bounded log, a view that appends at the bottom and drops its first line
+// beyond 100.
+void BM_BaselineBoundedAppend(benchmark::State& state)
+{
+    constexpr int Lines = 100000;
+    QPlainTextEdit view;
+    view.setUndoRedoEnabled(false);
+    view.setMaximumBlockCount(100);
+    const QString line = QStringLiteral("< RECORD: ADPR=01 CMD=4A DAT1=00 DAT2=00 DAT3=5D DAT4=00");
+    for (auto _ : state) {
+        for (int i = 0; i < Lines; ++i)
+            view.appendPlainText(line);
+    }
+    state.counters["per_line"] = benchmark::Counter(
+        Lines, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BaselineBoundedAppend)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
