@@ -10,8 +10,8 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    // The application title; not the display name, which would be appended to every caption.
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
 
     QApplication::setWindowIcon(QIcon(TAboutBox::ProgramPicture()));
 
