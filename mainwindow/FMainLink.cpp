@@ -7,6 +7,7 @@
 // them as answers.
 
 #include "CommPortDriver.h"
+#include "ControlTag.h"
 #include "FMain.h"
 #include "LineView.h"
 #include "UTools.h"
@@ -22,10 +23,6 @@ constexpr quint8 Ack = 0x06;
 constexpr quint8 Nak = 0x15;
 constexpr int LogLineLimit = 100;
 constexpr int HighestPortNumber = 16;
-
-// Set while the program itself changes a mirroring control, so that its change handler does not
-// echo the change back.
-constexpr char TagProperty[] = "Tag";
 
 } // namespace
 
@@ -68,9 +65,7 @@ void TFormMain::SetTimeoutCounter(int n)
 void TFormMain::SetErrorFlag(bool value)
 {
     ErrorFlag = value;
-    CheckBoxErrorFlag->setProperty(TagProperty, 1);
-    CheckBoxErrorFlag->setChecked(value);
-    CheckBoxErrorFlag->setProperty(TagProperty, 0);
+    UpdateTagged(CheckBoxErrorFlag, [&] { CheckBoxErrorFlag->setChecked(value); });
 }
 
 void TFormMain::TimerSendTimer()
@@ -165,6 +160,6 @@ void TFormMain::ButtonClearLogClick()
 
 void TFormMain::CheckBoxErrorFlagClick()
 {
-    if (CheckBoxErrorFlag->property(TagProperty).toInt() == 0)
+    if (!IsTagged(CheckBoxErrorFlag))
         SetErrorFlag(CheckBoxErrorFlag->isChecked());
 }

@@ -4,9 +4,11 @@
 
 #include "BrowseEdit.h"
 #include "CommPortDriver.h"
+#include "ControlTag.h"
 #include "LineView.h"
 #include "RadioGroup.h"
 #include "SerialCommPortDriver.h"
+#include "SettingsStore.h"
 
 #include <limits>
 #include <optional>
@@ -29,15 +31,6 @@
 
 namespace
 {
-
-// The settings store: on Windows the machine-wide registry key, elsewhere the user's own file.
-#ifdef Q_OS_WIN
-constexpr QSettings::Scope SettingsScope = QSettings::SystemScope;
-#else
-constexpr QSettings::Scope SettingsScope = QSettings::UserScope;
-#endif
-const QString SettingsOrganisation = QStringLiteral("Sandvale");
-const QString SettingsApplication = QStringLiteral("Quorvane");
 
 const QString ValueComPort = QStringLiteral("ComPort");
 const QString ValueFirstProjector = QStringLiteral("FirstProjector");
@@ -89,22 +82,6 @@ std::optional<QString> ReadString(const QSettings& settings, const QString& name
     if (value.typeId() != QMetaType::QString)
         return std::nullopt;
     return value.toString();
-}
-
-// The Tag rule of the mirrored controls: while a setter shows its value, the control's Tag is 1
-// and its change handler does nothing.
-const char* const TagProperty = "Tag";
-
-bool IsTagged(const QObject* control)
-{
-    return control->property(TagProperty).toInt() == 1;
-}
-
-template <typename Update> void UpdateTagged(QObject* control, Update update)
-{
-    control->setProperty(TagProperty, 1);
-    update();
-    control->setProperty(TagProperty, 0);
 }
 
 void InstallStandardBoxes(TFormMainOptions& options, QWidget* window)
@@ -312,8 +289,7 @@ void TFormMain::FormCreate()
     SetAwaitedAnswers(0);
     SetTimeoutCounter(TimeoutResetTicks);
 
-    Settings = new QSettings(QSettings::NativeFormat, SettingsScope, SettingsOrganisation,
-                             SettingsApplication);
+    Settings = OpenSettingsStore().release();
 
     SetComPortIndex(ReadInteger(*Settings, ValueComPort).value_or(DefaultComPort));
     SetFirstProjector(ReadInteger(*Settings, ValueFirstProjector).value_or(DefaultFirstProjector));

@@ -1,5 +1,7 @@
 #include "SerialCommPortDriver.h"
 
+#include "SettingsStore.h"
+
 #include <QSettings>
 
 namespace
@@ -7,17 +9,6 @@ namespace
 
 // The largest piece of received bytes handed to the data event at once.
 constexpr qint64 MaxChunkSize = 2048;
-
-// The program's settings store: on Windows the machine-wide registry key, elsewhere the user's
-// settings file of the same organisation and application.
-QSettings::Scope SettingsScope()
-{
-#ifdef Q_OS_WIN
-    return QSettings::SystemScope;
-#else
-    return QSettings::UserScope;
-#endif
-}
 
 } // namespace
 
@@ -57,9 +48,7 @@ bool SerialCommPortDriver::Open()
 {
     if (Port->isOpen())
         return true;
-    const QSettings settings(QSettings::NativeFormat, SettingsScope(), QStringLiteral("Sandvale"),
-                             QStringLiteral("Quorvane"));
-    Port->setPortName(PortDeviceName(PortNumber, settings));
+    Port->setPortName(PortDeviceName(PortNumber, *OpenSettingsStore()));
     Port->setBaudRate(QSerialPort::Baud9600);
     Port->setDataBits(QSerialPort::Data8);
     Port->setParity(QSerialPort::NoParity);
