@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# Quorvane beside CuteCom (Debian's Qt serial terminal) and beside the floor for a Qt program that
+# ticks every 50 ms (bench_idle_floor: an empty window and a no-op timer), in the same run on the
+# same machine, all on one Xvfb display; the two terminals each have their serial port on a
+# pseudo-terminal of quorvane-sim:
+#   - time from start to the window shown (mapped and viewable), median of the runs;
+#   - memory (RSS) two seconds after the window is shown, median of the runs;
+#   - CPU used over 60 s idle with the port open (all three idle at the same time), and RSS at the
+#     end of it.
+#
+#   bench/desktop_figures.sh [build directory] [runs]         (defaults: build 7)
+#   IDLE_SECONDS=n bench/desktop_figures.sh ...                (default 60)
+#
+# For the bench only, not for CI: apt-get install cutecom xdotool xvfb
+set -euo pipefail
+
+build=$(readlink -f "${1:-build}")
+runs=${2:-7}
+idle_seconds=${IDLE_SECONDS:-60}
+for tool in cutecom xdotool Xvfb; do
+    command -v "$tool" >/dev/null || { echo "missing $tool: apt-get install cutecom xdotool xvfb" >&2; exit 2; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display of its own, away from the low numbers that desktops and xvfb-run take.
+display=140
+while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp 2>/dev/null &
+xvfb_pid=$!
+pids+=($xvfb_pid)
+export DISPLAY=:$display
+until xdotool getmouselocation >/dev/null 2>&1; do sleep 0.05; done
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+rss_kb() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status"; }
+# Nanoseconds on a CPU, all threads: the scheduler's own account, exact even for a program that
+# wakes briefly in step with the clock tick (which /proc/<pid>/stat's sampled times overstate).
+cpu_ns() { cat "/proc/$1"/task/*/schedstat | awk '{ s += $1 } END { printf "%d", s }'; }
+
+# Starts a simulator (projectors 1..6); sets sim_pid and sim_device, its pseudo-terminal.
+start_sim() {
+    local out=$work/sim.$RANDOM
+    "$build/sim/quorvane-sim" --first 1 --last 6 >"$out" &
+    sim_pid=$!
+    pids+=($sim_pid)
+    until [ -s "$out" ]; do sleep 0.01; done
+    sim_device=$(head -n 1 "$out")
+}
+
+# Starts a program on a fresh simulator, with settings of its own; sets pid and device.
+launch() { # quorvane|cutecom|floor
+    start_sim
+    device=$sim_device
+    local config=$work/config.$RANDOM
+    if [ "$1" = quorvane ]; then
+        mkdir -p "$config/Sandvale"
+        printf '[General]\nComPort=1\nPortDevice1="%s"\n' "$device" >"$config/Sandvale/Quorvane.conf"
+        XDG_CONFIG_HOME=$config "$build/app/quorvane" >"$work/quorvane.log" 2>&1 &
+    elif [ "$1" = floor ]; then
+        "$build/bench/bench_idle_floor" >"$work/floor.log" 2>&1 &
+    else
+        mkdir -p "$config/CuteCom"
+        printf '[sessions]\n1\\BaudRate=9600\n1\\DataBits=8\n1\\Device=%s\n1\\FlowControl=0\n1\\OpenMode=3\n1\\Parity=0\n1\\StopBits=1\n1\\name=Default\nsize=1\n' \
+            "$device" >"$config/CuteCom/CuteCom5.conf"
+        XDG_CONFIG_HOME=$config cutecom >"$work/cutecom.log" 2>&1 &
+    fi
+    pid=$!
+    pids+=($pid)
+}
+
+window_name() {
+    case $1 in
+    quorvane) echo '^Quorvane 708' ;;
+    cutecom) echo '^CuteCom' ;;
+    floor) echo '^Idle floor' ;;
+    esac
+}
+
+# Waits until the window of the program just launched is shown, looking every 10 ms (each look
+# is a new X client; looking without pause can fill the server's client table).
+wait_shown() { # quorvane|cutecom
+    local name
+    name=$(window_name "$1")
+    until xdotool search --onlyvisible --name "$name" >/dev/null 2>&1; do
+        kill -0 "$xvfb_pid" 2>/dev/null || { echo "the display $DISPLAY went away" >&2; exit 1; }
+        if ! kill -0 "$pid" 2>/dev/null; then
+            echo "$1 ended before its window was shown:" >&2
+            cat "$work/$1.log" >&2
+            exit 1
+        fi
+        sleep 0.01
+    done
+}
+
+# Starts the program and sets elapsed to the milliseconds until its window is shown.
+start_timed() { # quorvane|cutecom
+    local start
+    start=$(now_ms)
+    launch "$1"
+    wait_shown "$1"
+    elapsed=$(($(now_ms) - start))
+}
+
+# Makes the program open its port: Quorvane opens it with the first frame, so click "Adjust" on
+# the "RCU" page (tab at 141,30 and key at 186,139 of its window); CuteCom has "Open" (Alt+O).
+open_port() { # quorvane|cutecom pid device
+    local window tries
+    window=$(xdotool search --onlyvisible --name "$(window_name "$1")" | head -n 1)
+    for tries in 1 2 3; do
+        xdotool windowraise "$window"
+        if [ "$1" = quorvane ]; then
+            xdotool mousemove --window "$window" 141 30 click 1
+            sleep 0.5
+            xdotool mousemove --window "$window" 186 139 click 1
+        else
+            xdotool windowfocus "$window" key alt+o
+        fi
+        sleep 1
+        if ls -l "/proc/$2/fd" | grep -q " $3\$"; then return 0; fi
+    done
+    echo "$1 did not open $3" >&2
+    exit 1
+}
+
+stop() { kill "$1"; wait "$1" 2>/dev/null || true; }
+
+programs=(quorvane cutecom floor)
+declare -A startup rss
+# One run of each to warm the caches, then the measured runs, in turn.
+for run in $(seq 0 "$runs"); do
+    for program in "${programs[@]}"; do
+        start_timed "$program"
+        sleep 2
+        kb=$(rss_kb "$pid")
+        stop "$pid"
+        stop "$sim_pid"
+        if [ "$run" -gt 0 ]; then
+            startup[$program]+="$elapsed "
+            rss[$program]+="$kb "
+        fi
+    done
+done
+
+# All three idle at the same time, the two terminals with their port open.
+declare -A program_pid cpu_before
+for program in "${programs[@]}"; do
+    launch "$program"
+    wait_shown "$program"
+    sleep 1
+    [ "$program" = floor ] || open_port "$program" "$pid" "$device"
+    program_pid[$program]=$pid
+done
+sleep 2
+for program in "${programs[@]}"; do cpu_before[$program]=$(cpu_ns "${program_pid[$program]}"); done
+sleep "$idle_seconds"
+
+median_of() { tr ' ' '\n' <<<"$1" | grep . | median; }
+cpu_share() { # program: per cent of one core over the idle time
+    awk -v ns="$(($(cpu_ns "${program_pid[$1]}") - cpu_before[$1]))" -v s="$idle_seconds" \
+        'BEGIN { printf "%.2f %%", 100 * ns / 1e9 / s }'
+}
+row() { printf '| %s | %s | %s | %s |\n' "$@"; }
+row "" Quorvane CuteCom "empty Qt window, 50 ms timer"
+row --- --- --- ---
+row "start to window shown, median of $runs" \
+    "$(median_of "${startup[quorvane]}") ms" "$(median_of "${startup[cutecom]}") ms" \
+    "$(median_of "${startup[floor]}") ms"
+row "RSS 2 s after start, median of $runs" \
+    "$(($(median_of "${rss[quorvane]}") / 1024)) MiB" "$(($(median_of "${rss[cutecom]}") / 1024)) MiB" \
+    "$(($(median_of "${rss[floor]}") / 1024)) MiB"
+row "CPU over $idle_seconds s idle (port open)" "$(cpu_share quorvane)" "$(cpu_share cutecom)" \
+    "$(cpu_share floor)"
+row "RSS after $idle_seconds s idle (port open)" \
+    "$(($(rss_kb "${program_pid[quorvane]}") / 1024)) MiB" \
+    "$(($(rss_kb "${program_pid[cutecom]}") / 1024)) MiB" \
+    "$(($(rss_kb "${program_pid[floor]}") / 1024)) MiB"
+echo
+for program in "${programs[@]}"; do
+    echo "$program: start-up runs (ms) ${startup[$program]}; RSS runs (KiB) ${rss[$program]}"
+done
