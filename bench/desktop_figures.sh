@@ -85,8 +85,7 @@ window_name() {
     esac
 }
 
-# Waits until the window of the program just launched is shown, looking every 10 ms (each look
-# is a new X client; looking without pause can fill the server's client table).
+# Waits until the window of the program just launched is shown.
 wait_shown() { # quorvane|cutecom
     local name
     name=$(window_name "$1")
@@ -97,17 +96,27 @@ wait_shown() { # quorvane|cutecom
             cat "$work/$1.log" >&2
             exit 1
         fi
-        sleep 0.01
+        sleep 0.05
     done
 }
 
-# Starts the program and sets elapsed to the milliseconds until its window is shown.
-start_timed() { # quorvane|cutecom
-    local start
+# One X client watches the display and prints a line "MapNotify event, ..." for every window
+# mapped on it (rather than a new client asking many times a second, which the server refuses
+# after a while).
+coproc XEV { exec stdbuf -oL xev -root -event substructure; }
+pids+=($XEV_PID)
+
+# Starts the program and sets elapsed to the milliseconds until its window is mapped.
+start_timed() { # quorvane|cutecom|floor
+    local start line
+    while read -r -t 0.2 -u "${XEV[0]}" line; do :; done # what the last run left
     start=$(now_ms)
     launch "$1"
-    wait_shown "$1"
+    while read -r -t 30 -u "${XEV[0]}" line; do
+        case $line in MapNotify*) break ;; esac
+    done
     elapsed=$(($(now_ms) - start))
+    wait_shown "$1" # the window mapped was the program's
 }
 
 # Makes the program open its port: Quorvane opens it with the first frame, so click "Adjust" on
