@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev
+    fonts-dejavu-core # the window's sans and fixed-pitch fonts
     libbenchmark-dev
     dpkg-dev # dpkg-shlibdeps, for the Debian package
 )
