@@ -22,5 +22,6 @@ int main(int argc, char* argv[])
     TFormMain FormMain(std::move(options));
     AboutBox = std::make_unique<TAboutBox>();
     FormMain.show();
-    return application.exec();
+    const int status = application.exec();
+    return status != 0 ? status : FormMain.ExitStatus();
 }

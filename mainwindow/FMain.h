@@ -144,10 +144,10 @@ private:
     int SeqNakCountAtWrite = 0;
     void StartRun(int mode);
     void TakeSeqStep();
-    void RequestBlock();             // step 6 of a read run
-    bool SendBlockFile();            // step 6 of a write run; false while it cannot go on
-    bool KeepReceivedBlock();        // step 7 of a read run; false while the file cannot be saved
-    void CheckBlockAccepted();       // step 7 of a write run
+    void RequestBlock();       // step 6 of a read run
+    bool SendBlockFile();      // step 6 of a write run; false while it cannot go on
+    bool KeepReceivedBlock();  // step 7 of a read run; false while the file cannot be saved
+    void CheckBlockAccepted(); // step 7 of a write run
     void FinishRun();
 
 public:
@@ -156,9 +156,14 @@ public:
     void ButtonV2Click();
     void StartFastSetup(const QString& directory);
     void TimerStartupTimer();
+    // The program's exit status: 1 while a fast setup started from the command line has not ended
+    // in success (aborted, halted, or the window closed before its end), else 0, so that whoever
+    // started the program unattended learns that the projectors were not all updated.
+    int ExitStatus() const;
 
-    // ---- Controls ---------------------------------------------------------------------------------
-    // Menu and pages.
+    // ---- Controls
+    // --------------------------------------------------------------------------------- Menu and
+    // pages.
     QAction* Exit1 = nullptr;
     QMenu* Help1 = nullptr;
     QAction* About1 = nullptr;
@@ -269,5 +274,8 @@ private:
     void BuildBlocksPage();    // FMainBlocks.cpp
     void BuildFastSetupPage(); // FMainFastSetup.cpp
 
+    // Set by the command line's fast setup; cleared when a write run ends with every block
+    // accepted.
+    bool CommandLineSetupPending = false;
     TFormMainOptions Options;
 };

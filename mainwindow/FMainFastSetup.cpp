@@ -98,11 +98,18 @@ void TFormMain::TimerStartupTimer()
         return;
     // Two independent tests, as the switch may start at most one of them.
     if (UpperCaseLetters(Options.arguments.first()) == u"/V2") {
+        CommandLineSetupPending = true;
         SetUnattended(true);
         ButtonV2Click();
     }
     if (UpperCaseLetters(Options.arguments.first()) == u"/V3") {
+        CommandLineSetupPending = true;
         SetUnattended(true);
         ButtonV3Click();
     }
+}
+
+int TFormMain::ExitStatus() const
+{
+    return CommandLineSetupPending ? 1 : 0;
 }

@@ -252,9 +252,11 @@ void TFormMain::FinishRun()
                       " not accepted, please try again!");
     } else if (SeqMode == ReadRun) {
         Options.message(TMessageKind::Information, "All projectors successfully readed!");
-    } else if (Unattended) {
-        close();
     } else {
-        Options.message(TMessageKind::Information, "All projectors successfully updated!");
+        CommandLineSetupPending = false;
+        if (Unattended)
+            close();
+        else
+            Options.message(TMessageKind::Information, "All projectors successfully updated!");
     }
 }

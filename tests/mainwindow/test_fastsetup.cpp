@@ -245,6 +245,37 @@ private slots:
                  QStringLiteral("Writing all Blocks from ") + Dir232);
     }
 
+    // Whoever started the program with a switch learns from its exit status whether every
+    // projector was updated.
+    void exitStatus_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("end"); // how the run ends: "success", "abort" or "none"
+        QTest::addColumn<int>("status");
+        QTest::newRow("no switch") << QStringList{} << "none" << 0;
+        QTest::newRow("/V3, success") << QStringList{"/V3"} << "success" << 0;
+        QTest::newRow("/V2, success") << QStringList{"/V2"} << "success" << 0;
+        QTest::newRow("/V3, aborted") << QStringList{"/V3"} << "abort" << 1;
+        QTest::newRow("/V3, closed while running") << QStringList{"/V3"} << "none" << 1;
+    }
+    void exitStatus()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, end);
+        QFETCH(int, status);
+        Window w(arguments);
+        if (end == "success") { // an empty range finishes at the first tick
+            w->SetFirstProjector(2);
+            w->SetLastProjector(1);
+        }
+        w->TimerStartupTimer();
+        if (end == "abort")
+            w->SetErrorFlag(true);
+        if (end != "none")
+            w->TimerBlocksTimer();
+        QCOMPARE(w->ExitStatus(), status);
+    }
+
     // An unattended run that aborts hands the window back before the error box opens.
     void abortEndsUnattendedModeBeforeTheErrorBox()
     {
