@@ -3,6 +3,7 @@
 // growing length, and the log under its 100-line limit. Each figure is a cost per answer or per
 // line; set side by side for different lengths, the ratios show that the cost grows linearly.
 
+#include "AnswerBytes.h"
 #include "FMain.h"
 #include "UBarco.h"
 
@@ -20,34 +21,20 @@
 namespace
 {
 
-using Byte = std::uint8_t;
+using AnswerBytes::Byte;
+using AnswerBytes::Record;
 
 constexpr int RecordsPerStream = 10000;
 constexpr int BlocksPerStream = 100;
 constexpr int MaxChunkSize = 2048;
 
-QByteArray Record(Byte addr, Byte cmd, Byte dat1, Byte dat2, Byte dat3, Byte dat4)
+// A block answer of random block bytes.
+QByteArray RandomBlockAnswer(QRandomGenerator& random)
 {
-    const char bytes[] = {char(addr),
-                          char(cmd),
-                          char(dat1),
-                          char(dat2),
-                          char(dat3),
-                          char(dat4),
-                          char(addr + cmd + dat1 + dat2 + dat3 + dat4)};
-    return QByteArray(bytes, sizeof bytes);
-}
-
-QByteArray BlockAnswer(QRandomGenerator& random)
-{
-    QByteArray answer = Record(1, UBarco::Cmd::ReadBlock, 0, 0, 0x5D, 0);
-    Byte sum = 0;
-    for (int i = 0; i < UBarco::BlockSize; ++i) {
-        const auto byte = Byte(random.bounded(256));
-        answer.append(char(byte));
-        sum = Byte(sum + byte);
-    }
-    return answer + char(sum);
+    QByteArray block;
+    for (int i = 0; i < UBarco::BlockSize; ++i)
+        block.append(char(random.bounded(256)));
+    return AnswerBytes::BlockAnswer(Record(1, UBarco::Cmd::ReadBlock, 0, 0, 0x5D, 0), block);
 }
 
 // One answer record as a projector sends it: a source record or a colour value.
@@ -69,7 +56,7 @@ QByteArrayList AnswerStream(int scale)
     int blocks = BlocksPerStream * scale;
     while (records + blocks > 0) {
         const bool block = int(random.bounded(records + blocks)) < blocks;
-        stream += block ? BlockAnswer(random) : AnswerRecord(random);
+        stream += block ? RandomBlockAnswer(random) : AnswerRecord(random);
         (block ? blocks : records) -= 1;
     }
     QByteArrayList chunks;

@@ -6,6 +6,7 @@
 // are held until the test delivers them, as the real line delivers them between handlers.
 // Faults are set per projector and source.
 
+#include "AnswerBytes.h"
 #include "FakeCommPortDriver.h"
 
 #include <QByteArray>
@@ -79,23 +80,6 @@ private:
         return plain;
     }
 
-    static QByteArray Record(int addr, int cmd, quint8 d1, quint8 d2, quint8 d3, quint8 d4)
-    {
-        QByteArray record;
-        for (int b : {addr, cmd, int(d1), int(d2), int(d3), int(d4)})
-            record.append(char(b));
-        record.append(char(addr + cmd + d1 + d2 + d3 + d4));
-        return record;
-    }
-
-    static char Sum(const QByteArray& bytes)
-    {
-        int sum = 0;
-        for (char b : bytes)
-            sum += quint8(b);
-        return char(sum);
-    }
-
     void Command(const QByteArray& frame)
     {
         const QByteArray plain = Plain(frame, 2); // addr, cmd, dat1..dat4, checksum
@@ -114,15 +98,18 @@ private:
             break;
         case 0x4A:
             if (!muteSourceRecords.contains(addr))
-                answers.append(Record(addr, 0x4A, Dat1(addr), Dat2, quint8(Source(addr)), Dat4));
+                answers.append(
+                    AnswerBytes::Record(addr, 0x4A, Dat1(addr), Dat2, quint8(Source(addr)), Dat4));
             break;
         case 0x72: {
             const Key key(addr, Source(addr));
             const QByteArray block = blocks.value(key, QByteArray(240, '\0'));
-            answers.append(Record(addr, 0x72, quint8(plain[2]), quint8(plain[3]), quint8(plain[4]),
-                                  quint8(plain[5])));
-            answers.append(block);
-            answers.append(char(Sum(block) + (corruptBlock.contains(key) ? 1 : 0)));
+            answers.append(AnswerBytes::BlockAnswer(
+                AnswerBytes::Record(addr, 0x72, quint8(plain[2]), quint8(plain[3]),
+                                    quint8(plain[4]), quint8(plain[5])),
+                block));
+            if (corruptBlock.contains(key))
+                answers.back() = char(answers.back() + 1);
             break;
         }
         case 0x71:

@@ -1,6 +1,7 @@
 // Answer records and block answers: the record step, on a fake port with no acknowledgement
 // awaited, so that every received byte goes to the record step.
 
+#include "AnswerBytes.h"
 #include "FakePortWindow.h"
 #include "UBarco.h"
 #include "UTools.h"
@@ -13,19 +14,8 @@
 namespace
 {
 
-using Byte = std::uint8_t;
-
-QByteArray Record(Byte addr, Byte cmd, Byte dat1, Byte dat2, Byte dat3, Byte dat4)
-{
-    const char bytes[] = {char(addr),
-                          char(cmd),
-                          char(dat1),
-                          char(dat2),
-                          char(dat3),
-                          char(dat4),
-                          char(addr + cmd + dat1 + dat2 + dat3 + dat4)};
-    return QByteArray(bytes, sizeof bytes);
-}
+using AnswerBytes::BlockAnswer;
+using AnswerBytes::Record;
 
 QByteArray CountingBlock(int start)
 {
@@ -35,22 +25,9 @@ QByteArray CountingBlock(int start)
     return block;
 }
 
-char ByteSum(const QByteArray& bytes)
-{
-    Byte sum = 0;
-    for (const char byte : bytes)
-        sum = Byte(sum + Byte(byte));
-    return char(sum);
-}
-
 const QByteArray BlockRecord = Record(1, UBarco::Cmd::ReadBlock, 0, 0, 0x5D, 0);
 const QString BlockRecordLine =
     QStringLiteral("< RECORD: ADPR=01 CMD=72 DAT1=00 DAT2=00 DAT3=5D DAT4=00");
-
-QByteArray BlockAnswer(const QByteArray& block)
-{
-    return BlockRecord + block + ByteSum(block);
-}
 
 QStringList BlockLines(const QByteArray& block)
 {
@@ -232,7 +209,7 @@ private slots:
     {
         FakePortWindow w;
         const QByteArray block = CountingBlock(0x20);
-        const QByteArray answer = BlockAnswer(block);
+        const QByteArray answer = BlockAnswer(BlockRecord, block);
 
         w.port->Receive(answer.first(107));
         QCOMPARE(w.LogLines().mid(0, 2), QStringList({"Data missing :140", BlockRecordLine}));
@@ -258,7 +235,7 @@ private slots:
     {
         FakePortWindow w;
         const QByteArray block = CountingBlock(0x90);
-        const QByteArray answer = BlockAnswer(block);
+        const QByteArray answer = BlockAnswer(BlockRecord, block);
         for (const char byte : answer)
             w.port->Receive(QByteArray(1, byte));
 
@@ -273,7 +250,7 @@ private slots:
         const QByteArray shown = CountingBlock(0);
         w.form.ShowBlock(shown);
         w.form.BlockReceived = false;
-        QByteArray answer = BlockAnswer(CountingBlock(1));
+        QByteArray answer = BlockAnswer(BlockRecord, CountingBlock(1));
         answer[answer.size() - 1] = char(answer.back() + 1);
 
         w.port->Receive(answer);
@@ -288,7 +265,7 @@ private slots:
     void bytesAfterBlockAnswerStayForTheNextStep()
     {
         FakePortWindow w;
-        const QByteArray answer = BlockAnswer(CountingBlock(7));
+        const QByteArray answer = BlockAnswer(BlockRecord, CountingBlock(7));
         const QByteArray value = QByteArray::fromHex("01 7A 39 00 40 00 F4");
         const QByteArray nextStart = QByteArray::fromHex("01 4A 00");
 
