@@ -6,6 +6,7 @@
 //
 //   bench_click_to_byte [clicks]      (default 1000; runs headless unless QT_QPA_PLATFORM is set)
 
+#include "ConfigHome.h"
 #include "FMain.h"
 #include "PseudoTerminal.h"
 #include "UBarco.h"
@@ -18,7 +19,6 @@
 #include <QSerialPort>
 #include <QSettings>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <vector>
@@ -88,8 +88,7 @@ int main(int argc, char* argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir configHome;
-    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+    TemporaryConfigHome configHome;
     QApplication application(argc, argv);
     const int clicks = argc > 1 ? std::atoi(argv[1]) : 1000;
 

@@ -7,6 +7,7 @@
 //                                                                 program's own: 1000 and 50)
 
 #include "BrowseEdit.h"
+#include "ConfigHome.h"
 #include "FMain.h"
 #include "SimBlockFile.h"
 
@@ -43,8 +44,8 @@ int main(int argc, char* argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir configHome, simBlocks, blockSet;
-    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+    TemporaryConfigHome configHome;
+    QTemporaryDir simBlocks, blockSet;
     QApplication application(argc, argv);
     TFormMainOptions options;
     options.blocksIntervalMs = argc > 1 ? std::atoi(argv[1]) : 100;

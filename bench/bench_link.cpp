@@ -4,6 +4,7 @@
 // line; set side by side for different lengths, the ratios show that the cost grows linearly.
 
 #include "AnswerBytes.h"
+#include "ConfigHome.h"
 #include "FMain.h"
 #include "UBarco.h"
 
@@ -11,7 +12,6 @@
 #include <QByteArrayList>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -156,8 +156,7 @@ int main(int argc, char** argv)
     // The window runs offscreen, with its settings in a directory of its own.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir configHome;
-    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+    TemporaryConfigHome configHome;
     QApplication application(argc, argv);
 
     benchmark::Initialize(&argc, argv);

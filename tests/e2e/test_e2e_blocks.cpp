@@ -5,6 +5,7 @@
 
 #include "BlockFile.h"
 #include "BrowseEdit.h"
+#include "ConfigHome.h"
 #include "FMain.h"
 #include "SimBlockFile.h"
 #include "SimProjector.h"
@@ -48,7 +49,7 @@ QByteArray BlockOfFile(const QString& fileName)
 class TestE2eBlocks : public QObject
 {
     Q_OBJECT
-    QTemporaryDir configHome;
+    TemporaryConfigHome configHome;
     QTemporaryDir simBlocks; // the simulator keeps the blocks written to it here
     QTemporaryDir blockDir;  // the window's block directory
     QProcess sim;
@@ -57,7 +58,6 @@ class TestE2eBlocks : public QObject
 private slots:
     void initTestCase()
     {
-        qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
         sim.start(QStringLiteral(QUORVANE_SIM),
                   {"--first", "1", "--last", "2", "--blocks", simBlocks.path()});
         QVERIFY2(sim.waitForStarted(5000), qPrintable(sim.errorString()));

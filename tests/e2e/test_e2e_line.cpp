@@ -6,6 +6,7 @@
 
 #include "BlockFile.h"
 #include "BrowseEdit.h"
+#include "ConfigHome.h"
 #include "FMain.h"
 #include "LineView.h"
 #include "SimBlockFile.h"
@@ -187,7 +188,7 @@ Q_DECLARE_METATYPE(Scenario)
 class TestE2eLine : public QObject
 {
     Q_OBJECT
-    QTemporaryDir configHome;
+    TemporaryConfigHome configHome;
 
     // A window on COM1, which leads to the simulator's line, over the projectors first..last.
     struct Desk {
@@ -244,11 +245,7 @@ class TestE2eLine : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(configHome.isValid());
-        qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
-    }
+    void initTestCase() { QVERIFY(configHome.IsValid()); }
 
     void readAndWriteBackSixteenProjectors()
     {

@@ -4,6 +4,7 @@
 #include "BlockFile.h"
 #include "BlockFileText.h"
 #include "BlockWindow.h"
+#include "ConfigHome.h"
 #include "UBarco.h"
 #include "UTools.h"
 
@@ -61,11 +62,9 @@ QByteArray WithCrLf(const QByteArray& text)
 class TestBlocks : public QObject
 {
     Q_OBJECT
-    QTemporaryDir configHome;
+    TemporaryConfigHome configHome;
 
 private slots:
-    void initTestCase() { qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit()); }
-
     void blockViewShowsWholeBlockLines()
     {
         BlockWindow w;

@@ -2,13 +2,13 @@
 // awaited, so that every received byte goes to the record step.
 
 #include "AnswerBytes.h"
+#include "ConfigHome.h"
 #include "FakePortWindow.h"
 #include "UBarco.h"
 #include "UTools.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace
@@ -60,11 +60,9 @@ QStringList ParameterTexts(const TFormMain& form)
 class TestDecoder : public QObject
 {
     Q_OBJECT
-    QTemporaryDir configHome;
+    TemporaryConfigHome configHome;
 
 private slots:
-    void initTestCase() { qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit()); }
-
     void incompleteAnswerIsNotConsumed_data()
     {
         QTest::addColumn<QByteArray>("buffer");

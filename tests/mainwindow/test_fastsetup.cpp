@@ -2,6 +2,7 @@
 // unattended mode as far as fast setup enters and leaves it.
 
 #include "BrowseEdit.h"
+#include "ConfigHome.h"
 #include "FakeCommPortDriver.h"
 #include "FMain.h"
 #include "LineView.h"
@@ -14,7 +15,6 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -86,14 +86,10 @@ QStringList Monitor(const QString& directory, const QString& heading)
 class TestFastSetup : public QObject
 {
     Q_OBJECT
-    QTemporaryDir configHome;
+    TemporaryConfigHome configHome;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(configHome.isValid());
-        qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
-    }
+    void initTestCase() { QVERIFY(configHome.IsValid()); }
 
     void page()
     {

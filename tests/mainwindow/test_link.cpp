@@ -1,5 +1,6 @@
 // The send queue, the send tick, the acknowledgement step and the traffic log, on a fake port.
 
+#include "ConfigHome.h"
 #include "FakePortWindow.h"
 #include "UBarco.h"
 #include "UTools.h"
@@ -7,7 +8,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace
@@ -24,11 +24,9 @@ const QByteArray AckByte("\x06", 1);
 class TestLink : public QObject
 {
     Q_OBJECT
-    QTemporaryDir configHome;
+    TemporaryConfigHome configHome;
 
 private slots:
-    void initTestCase() { qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit()); }
-
     void frameOnIdleLinkGoesOutAtOnce()
     {
         FakePortWindow w;

@@ -1,6 +1,7 @@
 // The "RCU" page: the frames each button queues, "Action to all" over the range, the limits on
 // the addressed projector, the accelerators and the repeating buttons.
 
+#include "ConfigHome.h"
 #include "FakePortWindow.h"
 #include "RadioGroup.h"
 #include "RepeatButton.h"
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -129,11 +129,9 @@ void ShowRcuPage(FakePortWindow& w)
 class TestRcu : public QObject
 {
     Q_OBJECT
-    QTemporaryDir configHome;
+    TemporaryConfigHome configHome;
 
 private slots:
-    void initTestCase() { qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit()); }
-
     void framesOfEachButton_data()
     {
         QTest::addColumn<QString>("button");

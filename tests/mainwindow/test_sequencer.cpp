@@ -4,6 +4,7 @@
 #include "BlockFile.h"
 #include "BlockFileText.h"
 #include "BlockWindow.h"
+#include "ConfigHome.h"
 #include "UBarco.h"
 
 #include <QCheckBox>
@@ -108,11 +109,9 @@ QStringList NewestFirst(QStringList lines)
 class TestSequencer : public QObject
 {
     Q_OBJECT
-    QTemporaryDir configHome;
+    TemporaryConfigHome configHome;
 
 private slots:
-    void initTestCase() { qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit()); }
-
     void readRunOverTwoProjectors()
     {
         Sequencer w;

@@ -2,6 +2,7 @@
 // list and unattended mode.
 
 #include "BrowseEdit.h"
+#include "ConfigHome.h"
 #include "FakeCommPortDriver.h"
 #include "FMain.h"
 #include "RadioGroup.h"
@@ -16,7 +17,6 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -66,14 +66,10 @@ QStringList Addresses(int first, int last)
 class TestWindow : public QObject
 {
     Q_OBJECT
-    QTemporaryDir configHome;
+    TemporaryConfigHome configHome;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(configHome.isValid());
-        qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
-    }
+    void initTestCase() { QVERIFY(configHome.IsValid()); }
 
     void init()
     {

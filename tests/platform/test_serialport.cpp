@@ -1,6 +1,7 @@
 // The real serial port over a pseudo-terminal pair: the device behind a port number, the line
 // settings, bytes both ways, a device that goes away, and the main window on that port.
 
+#include "ConfigHome.h"
 #include "FMain.h"
 #include "LineView.h"
 #include "PseudoTerminal.h"
@@ -40,7 +41,7 @@ QByteArray Concatenated(const QSignalSpy& chunks)
 class TestSerialPort : public QObject
 {
     Q_OBJECT
-    QTemporaryDir configHome;
+    TemporaryConfigHome configHome;
     QTemporaryDir deviceDir;
 
     // Port 1's device: a link that can be pointed at a new pseudo-terminal, as a /dev/serial/by-id/
@@ -83,7 +84,6 @@ class TestSerialPort : public QObject
 private slots:
     void initTestCase()
     {
-        qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
         QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
                            QStringLiteral("Sandvale"), QStringLiteral("Quorvane"));
         settings.setValue(QStringLiteral("PortDevice1"), Port1Device());
