@@ -8,7 +8,9 @@
 
 #include "ConfigHome.h"
 #include "FMain.h"
+#include "PortSettings.h"
 #include "PseudoTerminal.h"
+#include "SettingsStore.h"
 #include "UBarco.h"
 
 #include <algorithm>
@@ -17,7 +19,6 @@
 #include <functional>
 #include <QApplication>
 #include <QSerialPort>
-#include <QSettings>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -96,11 +97,7 @@ int main(int argc, char* argv[])
     PseudoTerminal bareLine;
     if (!windowLine.IsOpen() || !bareLine.IsOpen())
         qFatal("no pseudo-terminal");
-    {
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Sandvale", "Quorvane");
-        settings.setValue("ComPort", 1);
-        settings.setValue("PortDevice1", windowLine.SlavePath());
-    }
+    PointCom1At(*OpenSettingsStore(), windowLine.SlavePath());
 
     TFormMain form;
     form.PageControl1->setCurrentWidget(form.TabSheet2);

@@ -9,15 +9,15 @@
 #include "BrowseEdit.h"
 #include "ConfigHome.h"
 #include "FMain.h"
+#include "PortSettings.h"
+#include "SettingsStore.h"
 #include "SimBlockFile.h"
+#include "SimulatorProcess.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <map>
 #include <QApplication>
-#include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -59,17 +59,13 @@ int main(int argc, char* argv[])
                 qFatal("%s", qPrintable(error));
         }
 
-    QProcess sim;
-    sim.start(QStringLiteral(QUORVANE_SIM), {"--first", QString::number(First), "--last",
-                                             QString::number(Last), "--blocks", simBlocks.path()});
-    if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(10000))
-        qFatal("quorvane-sim did not start: %s", sim.readAllStandardError().constData());
-    const QString device = QString::fromLocal8Bit(sim.readLine()).trimmed();
-    {
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Sandvale", "Quorvane");
-        settings.setValue("ComPort", 1);
-        settings.setValue("PortDevice1", device);
-    }
+    SimulatorProcess sim;
+    QString failure;
+    if (!sim.Start({"--first", QString::number(First), "--last", QString::number(Last), "--blocks",
+                    simBlocks.path()},
+                   failure))
+        qFatal("quorvane-sim did not start: %s", qPrintable(failure));
+    PointCom1At(*OpenSettingsStore(), sim.Device);
 
     QString report;
     options.confirm = [](const QString&) { return true; };
@@ -103,8 +99,7 @@ int main(int argc, char* argv[])
                 Sim::BlockFile::Read(Sim::BlockFile::Path(simBlocks.path(), p, s), &error);
             matching += kept && *kept == SetBlock(p, s);
         }
-    ::kill(pid_t(sim.processId()), SIGTERM);
-    sim.waitForFinished(5000);
+    sim.Stop();
 
     int total = 0;
     std::printf("fast setup over projectors %d..%d, sequencer tick %d ms, send tick %d ms\n", First,

@@ -7,18 +7,17 @@
 #include "BrowseEdit.h"
 #include "ConfigHome.h"
 #include "FMain.h"
+#include "PortSettings.h"
+#include "SettingsStore.h"
 #include "SimBlockFile.h"
 #include "SimProjector.h"
+#include "SimulatorProcess.h"
 
 #include <QCheckBox>
 #include <QFile>
-#include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-#include <csignal>
 
 namespace
 {
@@ -52,34 +51,22 @@ class TestE2eBlocks : public QObject
     TemporaryConfigHome configHome;
     QTemporaryDir simBlocks; // the simulator keeps the blocks written to it here
     QTemporaryDir blockDir;  // the window's block directory
-    QProcess sim;
-    QString device;
+    SimulatorProcess sim;
 
 private slots:
     void initTestCase()
     {
-        sim.start(QStringLiteral(QUORVANE_SIM),
-                  {"--first", "1", "--last", "2", "--blocks", simBlocks.path()});
-        QVERIFY2(sim.waitForStarted(5000), qPrintable(sim.errorString()));
-        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine() || sim.state() == QProcess::NotRunning, 10000);
-        device = QString::fromLocal8Bit(sim.readLine()).trimmed();
-        QVERIFY2(!device.isEmpty(), sim.readAllStandardError().constData());
+        QString failure;
+        QVERIFY2(sim.Start({"--first", "1", "--last", "2", "--blocks", simBlocks.path()}, failure),
+                 qPrintable(failure));
 
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Sandvale", "Quorvane");
-        settings.setValue("PortDevice1", device);
-        settings.setValue("ComPort", 1);
-        settings.setValue("FirstProjector", 1);
-        settings.setValue("LastProjector", 2);
+        const auto settings = OpenSettingsStore();
+        PointCom1At(*settings, sim.Device);
+        settings->setValue("FirstProjector", 1);
+        settings->setValue("LastProjector", 2);
     }
 
-    void cleanupTestCase()
-    {
-        if (sim.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(sim.processId()), SIGTERM);
-        QVERIFY(sim.waitForFinished(10000));
-        QCOMPARE(sim.exitCode(), 0);
-    }
+    void cleanupTestCase() { QVERIFY(sim.Stop()); }
 
     void readAllChangeOneWriteAll()
     {

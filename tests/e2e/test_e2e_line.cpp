@@ -9,20 +9,19 @@
 #include "ConfigHome.h"
 #include "FMain.h"
 #include "LineView.h"
+#include "PortSettings.h"
+#include "SettingsStore.h"
 #include "SimBlockFile.h"
 #include "SimFaults.h"
+#include "SimulatorProcess.h"
 
 #include <functional>
 #include <QPlainTextEdit>
-#include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
-
-#include <csignal>
 
 namespace
 {
@@ -89,43 +88,6 @@ bool ContainsInOrder(const QStringList& lines, const QStringList& prefixes)
     }
     return next == prefixes.size();
 }
-
-// quorvane-sim as a process; SIGTERM ends it at the end of the test, SIGKILL in the middle of a
-// run stands for a line whose device is pulled out.
-class Simulator
-{
-public:
-    ~Simulator()
-    {
-        if (Process.state() != QProcess::NotRunning) {
-            ::kill(pid_t(Process.processId()), SIGTERM);
-            Process.waitForFinished(10000);
-        }
-    }
-
-    // Starts it and reads its ready line; false with what it said when that fails.
-    bool Start(const QStringList& arguments, QString& failure)
-    {
-        Process.start(QStringLiteral(QUORVANE_SIM), arguments);
-        while (Process.waitForStarted(5000) && !Process.canReadLine() &&
-               Process.waitForReadyRead(10000)) {
-        }
-        Device = QString::fromLocal8Bit(Process.readLine()).trimmed();
-        failure = QString::fromLocal8Bit(Process.readAllStandardError()) + Process.errorString();
-        return !Device.isEmpty();
-    }
-
-    void Kill()
-    {
-        ::kill(pid_t(Process.processId()), SIGKILL);
-        Process.waitForFinished(10000);
-    }
-
-    QString Device;
-
-private:
-    QProcess Process;
-};
 
 // Every line put on top of a line view, oldest first, also those that the traffic log's limit
 // has dropped since; whenOn calls back on the line that begins with a prefix.
@@ -201,10 +163,9 @@ class TestE2eLine : public QObject
     static void OpenDesk(Desk& desk, const QString& device, int first, int last,
                          Intervals intervals, const QString& blockDir)
     {
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Sandvale", "Quorvane");
-        settings.setValue("ComPort", 1);
-        settings.setValue("PortDevice1", device);
-        settings.sync();
+        const auto settings = OpenSettingsStore();
+        PointCom1At(*settings, device);
+        settings->sync();
 
         TFormMainOptions options;
         options.sendIntervalMs = intervals.sendMs;
@@ -251,7 +212,7 @@ private slots:
     {
         QTemporaryDir simBlocks, blockDir;
         WriteBlockFiles(simBlocks.path(), 1, 16, ProjectorBlock);
-        Simulator sim;
+        SimulatorProcess sim;
         QString failure;
         QVERIFY2(sim.Start({"--first", "1", "--last", "16", "--blocks", simBlocks.path()}, failure),
                  qPrintable(failure));
@@ -362,7 +323,7 @@ private slots:
         QTemporaryDir simBlocks, blockDir;
         WriteBlockFiles(simBlocks.path(), scenario.first, scenario.last, ProjectorBlock);
         WriteBlockFiles(blockDir.path(), scenario.first, scenario.last, DiskBlock);
-        Simulator sim;
+        SimulatorProcess sim;
         QString failure;
         QVERIFY2(
             sim.Start(QStringList{"--first", QString::number(scenario.first), "--last",

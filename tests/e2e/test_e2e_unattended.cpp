@@ -3,15 +3,15 @@
 // projectors 1 and 2, closes itself and exits with 0, and stores its settings on the way out.
 // The program runs with its own intervals: about 21 s per projector.
 
+#include "PortSettings.h"
 #include "SimBlockFile.h"
+#include "SimulatorProcess.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <csignal>
 
 namespace
 {
@@ -38,8 +38,7 @@ class TestE2eUnattended : public QObject
     QTemporaryDir configHome;
     QTemporaryDir simBlocks; // the simulator keeps the blocks written to it here
     QTemporaryDir setDir;    // the block set for Digistar 3.1
-    QProcess sim;
-    QString device;
+    SimulatorProcess sim;
 
     QString SettingsFile() const { return configHome.filePath("Sandvale/Quorvane.conf"); }
 
@@ -47,21 +46,12 @@ private slots:
     void initTestCase()
     {
         QVERIFY(configHome.isValid() && simBlocks.isValid() && setDir.isValid());
-        sim.start(QStringLiteral(QUORVANE_SIM),
-                  {"--first", "1", "--last", "2", "--blocks", simBlocks.path()});
-        QVERIFY2(sim.waitForStarted(5000), qPrintable(sim.errorString()));
-        QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine() || sim.state() == QProcess::NotRunning, 10000);
-        device = QString::fromLocal8Bit(sim.readLine()).trimmed();
-        QVERIFY2(!device.isEmpty(), sim.readAllStandardError().constData());
+        QString failure;
+        QVERIFY2(sim.Start({"--first", "1", "--last", "2", "--blocks", simBlocks.path()}, failure),
+                 qPrintable(failure));
     }
 
-    void cleanupTestCase()
-    {
-        if (sim.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(sim.processId()), SIGTERM);
-        QVERIFY(sim.waitForFinished(10000));
-    }
+    void cleanupTestCase() { QVERIFY(sim.Stop()); }
 
     void writesTheSetClosesAndExitsWithZero()
     {
@@ -75,8 +65,7 @@ private slots:
         {
             // "BlockDirVersion2" is left out: the program writes it back, empty, when it ends.
             QSettings settings(SettingsFile(), QSettings::IniFormat);
-            settings.setValue("ComPort", 1);
-            settings.setValue("PortDevice1", device);
+            PointCom1At(settings, sim.Device);
             settings.setValue("FirstProjector", 1);
             settings.setValue("LastProjector", 2);
             settings.setValue("BlockDirVersion3", setDir.path());

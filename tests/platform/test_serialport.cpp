@@ -6,6 +6,7 @@
 #include "LineView.h"
 #include "PseudoTerminal.h"
 #include "SerialCommPortDriver.h"
+#include "SettingsStore.h"
 #include "UBarco.h"
 #include "UTools.h"
 
@@ -84,10 +85,9 @@ class TestSerialPort : public QObject
 private slots:
     void initTestCase()
     {
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
-                           QStringLiteral("Sandvale"), QStringLiteral("Quorvane"));
-        settings.setValue(QStringLiteral("PortDevice1"), Port1Device());
-        settings.setValue(QStringLiteral("PortDevice2"), deviceDir.filePath("absent"));
+        const auto settings = OpenSettingsStore();
+        settings->setValue(QStringLiteral("PortDevice1"), Port1Device());
+        settings->setValue(QStringLiteral("PortDevice2"), deviceDir.filePath("absent"));
     }
 
     void defaultPortDeviceName_data()
