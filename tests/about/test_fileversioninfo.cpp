@@ -4,11 +4,11 @@
 #include "ElfImage.h"
 #include "FAbout.h"
 #include "FileVersionInfo.h"
+#include "TestFiles.h"
 #include "VersionInfoReader.h"
 #include "VersionInfoWriter.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -68,18 +68,10 @@ class TestFileVersionInfo : public QObject
     Q_OBJECT
     QTemporaryDir dir;
 
-    QString WriteFile(const QString& name, const QByteArray& bytes)
-    {
-        QFile file(dir.filePath(name));
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(file.fileName()));
-        return file.fileName();
-    }
-
     QString ExecutableWith(const VersionInfoContent& content)
     {
-        return WriteFile("executable", ElfImage({{VersionInfoReader::ElfSectionName,
-                                                  BuildVersionInfo(content)}}));
+        return WriteFile(dir.filePath("executable"), ElfImage({{VersionInfoReader::ElfSectionName,
+                                                                BuildVersionInfo(content)}}));
     }
 
 private slots:
@@ -139,7 +131,7 @@ private slots:
     void fileWithoutVersionInfoEmptiesEveryValue_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::newRow("text file") << WriteFile("notes.txt", "no version here");
+        QTest::newRow("text file") << WriteFile(dir.filePath("notes.txt"), "no version here");
         QTest::newRow("no such file") << dir.filePath("missing");
         QTest::newRow("no path") << QString();
     }

@@ -3,11 +3,11 @@
 
 #include "ElfImage.h"
 #include "PeImage.h"
+#include "TestFiles.h"
 #include "VersionInfoReader.h"
 #include "VersionInfoWriter.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -72,14 +72,6 @@ class TestVersionInfoReader : public QObject
 {
     Q_OBJECT
     QTemporaryDir dir;
-
-    QString WriteFile(const QString& name, const QByteArray& bytes)
-    {
-        QFile file(dir.filePath(name));
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(file.fileName()));
-        return file.fileName();
-    }
 
 private slots:
     void initTestCase() { QVERIFY(dir.isValid()); }
@@ -199,7 +191,7 @@ private slots:
     void imageFormats()
     {
         QFETCH(QByteArray, image);
-        const QString path = WriteFile("image", image);
+        const QString path = WriteFile(dir.filePath("image"), image);
         QCOMPARE(FileVersionInfoSize(path), quint32(SampleInfo().size()));
         QCOMPARE(FileVersionInfo(path, FileVersionInfoSize(path)), SampleInfo());
         QCOMPARE(FileVersionInfo(path, 10), SampleInfo().left(10));
@@ -231,7 +223,7 @@ private slots:
     void filesWithoutVersionInfo()
     {
         QFETCH(QByteArray, content);
-        const QString path = WriteFile("without", content);
+        const QString path = WriteFile(dir.filePath("without"), content);
         QCOMPARE(FileVersionInfoSize(path), 0u);
         QCOMPARE(FileVersionInfo(path, 0xFFFF), QByteArray());
     }

@@ -12,6 +12,7 @@
 #include "SimBlockFile.h"
 #include "SimProjector.h"
 #include "SimulatorProcess.h"
+#include "TestFiles.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -31,12 +32,6 @@ const QByteArray ChangedLine = "DE AD BE EF 00 11 22 33 44 55";
 
 // A run of 2 projectors takes 42 ticks; this leaves room for the waits on a busy machine.
 constexpr int RunTimeoutMs = 120000;
-
-QByteArray ReadAll(const QString& fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QByteArray BlockOfFile(const QString& fileName)
 {

@@ -5,12 +5,12 @@
 #include "BlockFileText.h"
 #include "BlockWindow.h"
 #include "ConfigHome.h"
+#include "TestFiles.h"
 #include "UBarco.h"
 #include "UTools.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,19 +26,6 @@ namespace
 QByteArray Hex(const char* text)
 {
     return QByteArray::fromHex(text);
-}
-
-QByteArray ReadAll(const QString& fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& fileName, const QByteArray& bytes)
-{
-    QFile file(fileName);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 // The block the reading rule gives for 240 bytes of which the first ones are given.
@@ -328,7 +315,7 @@ private slots:
         QTemporaryDir dir;
         BlockWindow w;
         w.openFileName = dir.filePath("in.txt");
-        WriteAll(w.openFileName, file);
+        WriteFile(w.openFileName, file);
         w.form.ShowBlock(ScriptedLine::Block(1));
 
         w.form.ButtonLoadFromDiskClick();
@@ -363,7 +350,7 @@ private slots:
         QTemporaryDir dir;
         BlockWindow w;
         w.openFileName = dir.filePath("in.txt");
-        WriteAll(w.openFileName, file);
+        WriteFile(w.openFileName, file);
         w.saveFileName = dir.filePath("out.txt");
 
         QElapsedTimer clock;
@@ -396,7 +383,7 @@ private slots:
     void saveFailureIsReportedAndLeavesNoFile()
     {
         QTemporaryDir dir;
-        WriteAll(dir.filePath("plain"), "not a directory");
+        WriteFile(dir.filePath("plain"), "not a directory");
         BlockWindow w;
         w.form.ShowBlock(ScriptedLine::Block(2));
         w.saveFileName = dir.filePath("plain/block.txt");
@@ -414,7 +401,7 @@ private slots:
         QTemporaryDir dir;
         BlockWindow w;
         w.saveFileName = dir.filePath("block.txt");
-        WriteAll(w.saveFileName, QByteArray(5000, 'x'));
+        WriteFile(w.saveFileName, QByteArray(5000, 'x'));
         w.form.ShowBlock(ScriptedLine::Block(4));
 
         w.form.ButtonSaveToDiskClick();

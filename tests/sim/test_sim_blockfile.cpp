@@ -1,8 +1,8 @@
 // Block files as the simulator reads them at start and writes them when a block arrives.
 
 #include "SimBlockFile.h"
+#include "TestFiles.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,19 +17,6 @@ QByteArray CountingBlock()
     for (int i = 0; i < 240; ++i)
         block[i] = char(i);
     return block;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 } // namespace
@@ -130,7 +117,7 @@ void TestSimBlockFile::writeReplacesALongerFile()
 {
     QTemporaryDir dir;
     const QString path = BlockFile::Path(dir.path(), 1, 3);
-    WriteAll(path, QByteArray(2000, 'x'));
+    WriteFile(path, QByteArray(2000, 'x'));
 
     QString error;
     QVERIFY(BlockFile::Write(path, QByteArray(240, '\0'), &error));
@@ -149,7 +136,7 @@ void TestSimBlockFile::errorsNameTheFile()
     QVERIFY2(error.startsWith(missingDirectory), qPrintable(error));
 
     const QString broken = BlockFile::Path(dir.path(), 1, 3);
-    WriteAll(broken, "00 01\r\n");
+    WriteFile(broken, "00 01\r\n");
     QVERIFY(!BlockFile::Read(broken, &error));
     QCOMPARE(error, broken + ": not a block file: 1 lines where a block file has 24");
 }
