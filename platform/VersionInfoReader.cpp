@@ -234,8 +234,10 @@ QByteArray FindInElf(ImageReader& image)
         namesIndex = first->link;
     if (sectionCount > entriesInImage || namesIndex >= sectionCount)
         return {};
+    // The names table must start inside the image; a name's offset in it is a 32-bit field, so
+    // the sum of the two cannot wrap around.
     const auto names = entry(namesIndex);
-    if (!names || names->type == SectionTypeNoBits)
+    if (!names || names->type == SectionTypeNoBits || names->offset > image.Size())
         return {};
 
     const QByteArray wanted(ElfSectionName, sizeof ElfSectionName); // the terminating zero too

@@ -49,6 +49,22 @@ QByteArray FindIn(const QByteArray& image)
     return FindVersionInfo(buffer);
 }
 
+// A 64-bit ELF image whose name table lies at an offset far past the end of the file, and whose
+// version section names itself by an offset into that table that, added to it, wraps around to
+// where ".qvversion" stands in the image.
+QByteArray NameTableBeyondTheImage()
+{
+    QByteArray image = ElfImage({{ElfSectionName, SampleInfo()}});
+    const auto tableOffset = qFromLittleEndian<quint64>(image.constData() + 0x28);
+    char* const versionEntry = image.data() + tableOffset + 64; // after the null section
+    char* const namesEntry = versionEntry + 64;
+    const auto namesOffset = qFromLittleEndian<quint64>(namesEntry + 24);
+    qToLittleEndian<quint64>(quint64(0) - 16, namesEntry + 24);
+    qToLittleEndian<quint64>(0xFFFFFFFF, namesEntry + 32);
+    qToLittleEndian<quint32>(quint32(namesOffset + 1 + 16), versionEntry); // 1: after the zero
+    return image;
+}
+
 quint32 DoubleWord(const QByteArray& bytes, int index)
 {
     return qFromLittleEndian<quint32>(bytes.constData() + 4 * index);
@@ -218,6 +234,7 @@ private slots:
         QByteArray wrongRoot = SampleInfo();
         wrongRoot[6] = 'W'; // the root key
         QTest::newRow("root of another name") << ElfImage({{ElfSectionName, wrongRoot}});
+        QTest::newRow("name table beyond the image") << NameTableBeyondTheImage();
     }
 
     void filesWithoutVersionInfo()
