@@ -12,7 +12,9 @@
 #include "PortSettings.h"
 #include "SettingsStore.h"
 #include "SimBlockFile.h"
+#include "SimProjector.h"
 #include "SimulatorProcess.h"
+#include "UBarco.h"
 
 #include <chrono>
 #include <cstdio>
@@ -27,12 +29,11 @@ namespace
 
 constexpr int First = 1;
 constexpr int Last = 16;
-constexpr int Sources[] = {3, 93};
 constexpr int MinimumTicksPerProjector = 21;
 
 QByteArray SetBlock(int projector, int source)
 {
-    QByteArray block(240, '\0');
+    QByteArray block(UBarco::BlockSize, '\0');
     for (int i = 0; i < block.size(); ++i)
         block[i] = char((projector * 41 + source * 13 + i * 7) & 0xFF);
     return block;
@@ -52,7 +53,7 @@ int main(int argc, char* argv[])
     options.sendIntervalMs = argc > 2 ? std::atoi(argv[2]) : 5;
 
     for (int p = First; p <= Last; ++p)
-        for (int s : Sources) {
+        for (int s : Sim::kSources) {
             QString error;
             if (!Sim::BlockFile::Write(Sim::BlockFile::Path(blockSet.path(), p, s), SetBlock(p, s),
                                        &error))
@@ -93,7 +94,7 @@ int main(int argc, char* argv[])
 
     int matching = 0;
     for (int p = First; p <= Last; ++p)
-        for (int s : Sources) {
+        for (int s : Sim::kSources) {
             QString error;
             const auto kept =
                 Sim::BlockFile::Read(Sim::BlockFile::Path(simBlocks.path(), p, s), &error);
@@ -112,8 +113,8 @@ int main(int argc, char* argv[])
     const int minimum = (Last - First + 1) * MinimumTicksPerProjector;
     std::printf("\nticks: %d   minimum: %d   beyond the minimum: %d   (%.1f s)\n", total, minimum,
                 total - minimum, seconds);
-    std::printf("blocks in the projectors equal to the set: %d of %d\n", matching,
-                2 * (Last - First + 1));
+    const int blocks = int(Sim::kSources.size()) * (Last - First + 1);
+    std::printf("blocks in the projectors equal to the set: %d of %d\n", matching, blocks);
     std::printf("report: %s\n", qPrintable(report));
-    return total == minimum && matching == 2 * (Last - First + 1) ? 0 : 1;
+    return total == minimum && matching == blocks ? 0 : 1;
 }
