@@ -52,7 +52,10 @@ start_sim() {
     "$build/sim/quorvane-sim" --first 1 --last 6 >"$out" &
     sim_pid=$!
     pids+=($sim_pid)
-    until [ -s "$out" ]; do sleep 0.01; done
+    until [ -s "$out" ]; do
+        kill -0 "$sim_pid" 2>/dev/null || { echo "quorvane-sim ended before its ready line" >&2; exit 1; }
+        sleep 0.01
+    done
     sim_device=$(head -n 1 "$out")
 }
 
