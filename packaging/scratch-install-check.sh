@@ -16,7 +16,8 @@ root=$(mktemp -d /tmp/quorvane-scratch.XXXXXX)
 chmod 755 "$root" # apt's download user must reach into it
 cleanup() {
     umount "$root/dev/pts" "$root/proc" 2>/dev/null || true
-    rm -rf "$root" "$root.log"
+    # Never into a mount that is still there: /dev/pts and /proc are the host's own.
+    rm -rf --one-file-system "$root" "$root.log"
 }
 trap cleanup EXIT
 
