@@ -20,6 +20,15 @@ QByteArray BlockFromLines(const QStringList& lines)
     return block;
 }
 
+QStringList LinesFromBlock(const QByteArray& block)
+{
+    QStringList lines;
+    lines.reserve(LinesPerBlock);
+    for (int k = 0; k < LinesPerBlock; ++k)
+        lines.append(UTools::BytesToHexLine(block.mid(BytesPerLine * k, BytesPerLine)));
+    return lines;
+}
+
 QStringList SplitLines(const QByteArray& text)
 {
     QStringList lines;

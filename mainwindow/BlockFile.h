@@ -21,6 +21,8 @@ inline constexpr int BytesPerLine = 10;
 // the character pairs at positions 1-2, 4-5, ... 28-29 (counted from 1), each through HexToByte,
 // give bytes 10k to 10k+9. A missing line, or a pair with fewer than two characters, gives 0.
 QByteArray BlockFromLines(const QStringList& lines);
+// The 24 lines of a 240-byte block, line k holding bytes 10k to 10k+9 as a hex line.
+QStringList LinesFromBlock(const QByteArray& block);
 
 // The lines of an 8-bit text; a line ends at CR LF, or at LF or CR standing alone. A line end
 // after the last line does not begin another line, so an empty text has no lines.

@@ -12,6 +12,7 @@
 
 #include "FormMainOptions.h"
 
+#include <array>
 #include <QByteArray>
 #include <QMainWindow>
 #include <QString>
@@ -127,6 +128,8 @@ private:
     // MemoBlock from and to a block file; false, with the system's reason, when that fails.
     bool LoadBlockFile(const QString& fileName, QString& reason);
     bool SaveBlockFile(const QString& fileName, QString& reason);
+    // Dat1 to Dat4 of the block commands: the first two characters of EditDat1..EditDat4 as hex.
+    std::array<quint8, 4> SourceParameters() const;
 
 public:
     // ---- Block sequencer (FMainSequencer.cpp) ---------------------------------------------------

@@ -72,12 +72,6 @@ QPlainTextEdit* NewBlockView(QWidget* page)
     return view;
 }
 
-// The first lines of a view, at most limit of them.
-QStringList ViewLines(const QPlainTextEdit* view, int limit)
-{
-    return LineView::Lines(view).mid(0, limit);
-}
-
 TBrowseEdit* NewPathField(QWidget* page, int top)
 {
     auto* field = new TBrowseEdit(page);
@@ -156,10 +150,8 @@ void TFormMain::QueueBlockButtonFrames(QObject* Sender)
         QueueFrame(UBarco::BuildCommand(addr, UBarco::Cmd::KeyDigit9, 0, 0, 0, 0));
         QueueFrame(UBarco::BuildCommand(addr, UBarco::Cmd::KeyDigit3, 0, 0, 0, 0));
     } else if (Sender == ButtonReadBlock) {
-        QueueFrame(UBarco::BuildCommand(
-            addr, UBarco::Cmd::ReadBlock, UTools::HexToByte(EditDat1->text()),
-            UTools::HexToByte(EditDat2->text()), UTools::HexToByte(EditDat3->text()),
-            UTools::HexToByte(EditDat4->text())));
+        const auto [dat1, dat2, dat3, dat4] = SourceParameters();
+        QueueFrame(UBarco::BuildCommand(addr, UBarco::Cmd::ReadBlock, dat1, dat2, dat3, dat4));
     }
 }
 
@@ -170,12 +162,10 @@ void TFormMain::ButtonWriteBlockClick()
     if (!TimerBlocks->isActive() &&
         !Options.confirm("Are you sure to write this block to the projector ?"))
         return;
-    const QByteArray block =
-        BlockFile::BlockFromLines(ViewLines(MemoBlock, BlockFile::LinesPerBlock));
+    const QByteArray block = BlockFile::BlockFromLines(LineView::Lines(MemoBlock));
+    const auto [dat1, dat2, dat3, dat4] = SourceParameters();
     const QByteArray frame = UBarco::BuildBlockWrite(
-        UBarco::Byte(CurrentProjector), UBarco::Cmd::WriteBlock,
-        UTools::HexToByte(EditDat1->text()), UTools::HexToByte(EditDat2->text()),
-        UTools::HexToByte(EditDat3->text()), UTools::HexToByte(EditDat4->text()), block);
+        UBarco::Byte(CurrentProjector), UBarco::Cmd::WriteBlock, dat1, dat2, dat3, dat4, block);
     QueueFrame(frame.left(UBarco::CommandFrameSize));
     QueueFrame(frame.mid(UBarco::CommandFrameSize));
 }
@@ -221,4 +211,10 @@ bool TFormMain::LoadBlockFile(const QString& fileName, QString& reason)
 bool TFormMain::SaveBlockFile(const QString& fileName, QString& reason)
 {
     return BlockFile::Save(fileName, LineView::Lines(MemoBlock), reason);
+}
+
+std::array<quint8, 4> TFormMain::SourceParameters() const
+{
+    return {UTools::HexToByte(EditDat1->text()), UTools::HexToByte(EditDat2->text()),
+            UTools::HexToByte(EditDat3->text()), UTools::HexToByte(EditDat4->text())};
 }

@@ -4,6 +4,7 @@
 // read carries the 240 block bytes and their sum after its record. A record is applied whichever
 // projector it names; an answer is consumed whole or not at all.
 
+#include "BlockFile.h"
 #include "FMain.h"
 #include "LineView.h"
 #include "UBarco.h"
@@ -12,22 +13,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QStringList>
 
 namespace
 {
 
 constexpr int RecordSize = 7;
-constexpr int BlockLineCount = 24;
-constexpr int BlockLineBytes = 10;
-
-quint8 ByteSum(const QByteArray& bytes)
-{
-    quint8 sum = 0;
-    for (const char byte : bytes)
-        sum = quint8(sum + quint8(byte));
-    return sum;
-}
 
 // The label that shows the colour value with the given id; null for an unknown id.
 QLabel* ColourValueLabel(const TFormMain& form, quint8 valueId)
@@ -68,7 +58,7 @@ bool TFormMain::DecodeRecord()
     const auto dat4 = quint8(record[5]);
     const auto checksum = quint8(record[6]);
 
-    const quint8 sum = ByteSum(record.first(RecordSize - 1));
+    const quint8 sum = UBarco::Checksum(record.first(RecordSize - 1));
     if (sum != checksum) {
         Log(QStringLiteral("CHKS-Error!(") + UTools::ByteToHex(sum) + QStringLiteral(") :") +
             UTools::BytesToHexLine(record));
@@ -96,7 +86,7 @@ bool TFormMain::DecodeRecord()
         const QByteArray block = RxBuffer.first(UBarco::BlockSize);
         RxBuffer.remove(0, UBarco::BlockSize);
         const quint8 dataChecksum = TakeByte();
-        if (ByteSum(block) == dataChecksum) {
+        if (UBarco::Checksum(block) == dataChecksum) {
             Log(QStringLiteral("< BLOCK240:") + UTools::BytesToHexLine(block));
             ShowBlock(block);
         } else {
@@ -116,10 +106,7 @@ bool TFormMain::DecodeRecord()
 
 void TFormMain::ShowBlock(const QByteArray& block)
 {
-    QStringList lines;
-    for (int i = 0; i < BlockLineCount; ++i)
-        lines.append(UTools::BytesToHexLine(block.mid(i * BlockLineBytes, BlockLineBytes)));
-    LineView::SetLines(MemoBlock, lines);
+    LineView::SetLines(MemoBlock, BlockFile::LinesFromBlock(block));
     BlockReceived = true;
 }
 

@@ -4,9 +4,9 @@
 // standard message boxes and file dialogs, and the timer intervals of the protocol. A test may
 // put a double behind the port, answer the boxes and dialogs itself, and shorten the intervals.
 
+#include <functional>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 class CommPortDriver;
 

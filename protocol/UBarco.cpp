@@ -21,14 +21,6 @@ Byte FrameOffset(const QByteArray& plain)
     return k;
 }
 
-Byte Sum(const QByteArray& bytes)
-{
-    Byte sum = 0;
-    for (const char c : bytes)
-        sum = Byte(sum + Byte(c));
-    return sum;
-}
-
 // 0x02, K, then every plain byte plus K.
 QByteArray Frame(const QByteArray& plain)
 {
@@ -48,7 +40,7 @@ QByteArray Head(Byte addr, Byte cmd, Byte dat1, Byte dat2, Byte dat3, Byte dat4)
     head.reserve(BlockWriteFrameSize);
     for (const Byte b : {addr, cmd, dat1, dat2, dat3, dat4})
         head.append(char(b));
-    head.append(char(Sum(head)));
+    head.append(char(Checksum(head)));
     return head;
 }
 
@@ -65,7 +57,7 @@ QByteArray BuildBlockWrite(Byte addr, Byte cmd, Byte dat1, Byte dat2, Byte dat3,
     const QByteArray data = block.leftJustified(BlockSize, '\0', true);
     QByteArray plain = Head(addr, cmd, dat1, dat2, dat3, dat4);
     plain.append(data);
-    plain.append(char(Sum(data)));
+    plain.append(char(Checksum(data)));
     return Frame(plain);
 }
 
@@ -87,6 +79,14 @@ QByteArray BuildReadValue(Byte addr, Byte valueId)
 int ValueToPercent(Byte v)
 {
     return (200 * (v & 0x7F) + 127) / 254;
+}
+
+Byte Checksum(const QByteArray& bytes)
+{
+    Byte sum = 0;
+    for (const char c : bytes)
+        sum = Byte(sum + Byte(c));
+    return sum;
 }
 
 } // namespace UBarco

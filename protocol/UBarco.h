@@ -96,4 +96,7 @@ QByteArray BuildReadValue(Byte addr, Byte valueId);
 // Only the low 7 bits of v count: round((v & 0x7F) / 1.27), 0 to 100.
 int ValueToPercent(Byte v);
 
+// The checksum of frames and answers: the plain sum of the bytes, modulo 256.
+Byte Checksum(const QByteArray& bytes);
+
 } // namespace UBarco
