@@ -5,6 +5,7 @@
 #include "BlockFileText.h"
 #include "BlockWindow.h"
 #include "ConfigHome.h"
+#include "FileSizeLimit.h"
 #include "TestFiles.h"
 #include "UBarco.h"
 #include "UTools.h"
@@ -408,6 +409,31 @@ private slots:
 
         QCOMPARE(ReadAll(w.saveFileName), BlockFileText(ScriptedLine::Block(4)));
         QVERIFY(w.boxes.isEmpty());
+    }
+
+    // A save cut short half way (the disk full) leaves the good file in its place as it was.
+    void saveCutShortKeepsTheGoodFile()
+    {
+        QTemporaryDir dir;
+        BlockWindow w;
+        w.saveFileName = dir.filePath("block.txt");
+        const QByteArray good = BlockFileText(ScriptedLine::Block(3));
+        WriteFile(w.saveFileName, good);
+        w.form.ShowBlock(ScriptedLine::Block(4));
+
+        {
+            const FileSizeLimit limit(300);
+            QVERIFY(limit.IsActive());
+            w.form.ButtonSaveToDiskClick();
+        }
+
+        QEXPECT_FAIL("", "a short write is lost in the buffered save: the file is cut to 300 bytes",
+                     Abort);
+        QCOMPARE(ReadAll(w.saveFileName), good);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"block.txt"});
+        QCOMPARE(w.boxes.size(), 1);
+        QCOMPARE(w.boxes[0].kind, TMessageKind::Error);
+        QVERIFY(w.boxes[0].text.contains(w.saveFileName));
     }
 
     void cancelledDialogsDoNothing()

@@ -5,11 +5,15 @@
 #include "BlockFileText.h"
 #include "BlockWindow.h"
 #include "ConfigHome.h"
+#include "FileSizeLimit.h"
+#include "TestFiles.h"
 #include "UBarco.h"
 
+#include <optional>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -367,19 +371,29 @@ private slots:
     }
 
     // A block file that cannot be saved or read is logged and the step retried each tick, with no
-    // box, until the idle limit aborts the run.
+    // box, until the idle limit aborts the run. A save cut short leaves the file of an earlier run
+    // as it was.
     void fileErrorsAreLoggedAndRetried_data()
     {
         QTest::addColumn<int>("mode");
-        QTest::newRow("read run, directory cannot be written") << Read;
-        QTest::newRow("write run, file cannot be read") << Write;
+        QTest::addColumn<bool>("cutShort"); // every save ends half way, as on a full disk
+        QTest::newRow("read run, directory cannot be written") << Read << false;
+        QTest::newRow("read run, save cut short over an earlier file") << Read << true;
+        QTest::newRow("write run, file cannot be read") << Write << false;
     }
     void fileErrorsAreLoggedAndRetried()
     {
         QFETCH(int, mode);
+        QFETCH(bool, cutShort);
         Sequencer w;
         QString file;
-        if (mode == Read) {
+        const QByteArray earlier = BlockFileText(ScriptedLine::Block(7));
+        std::optional<FileSizeLimit> limit;
+        if (cutShort) {
+            file = WriteFile(w.File(1, 3), earlier);
+            limit.emplace(300);
+            QVERIFY(limit->IsActive());
+        } else if (mode == Read) {
             QFile plain(w.dir.filePath("plain"));
             QVERIFY(plain.open(QIODevice::WriteOnly));
             w.form.EditBlockDir->SetPath(w.dir.filePath("plain"));
@@ -392,7 +406,10 @@ private slots:
         }
         w.Start(mode);
 
+        QEXPECT_FAIL("read run, save cut short over an earlier file",
+                     "a short write is lost in the buffered save: the run ends in success", Abort);
         QCOMPARE(w.RunToEnd(), 31);
+        limit.reset();
 
         const QString prefix = mode == Read ? "ERROR, can not write file " + Quoted(file) + ": "
                                             : "ERROR, can not read file " + Quoted(file) + ": ";
@@ -405,6 +422,11 @@ private slots:
                  QStringList({"ERRORFLAG set, program aborted!", "TIMEOUT!", errors.first()}));
         QCOMPARE(w.BoxTexts(), QStringList{mode == Read ? ReadError : WriteError});
         QCOMPARE(w.form.SeqStep, mode == Read ? 7 : 6);
+        if (cutShort) {
+            QCOMPARE(ReadAll(file), earlier);
+            QCOMPARE(QDir(w.dir.path()).entryList(QDir::Files),
+                     QStringList{QFileInfo(file).fileName()});
+        }
     }
 
     void statusLineAndProgressAfterTheFirstProjector()
