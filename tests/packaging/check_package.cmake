@@ -30,6 +30,25 @@ foreach(program quorvane quorvane-sim quorvane-demo)
 endforeach()
 run(test -x ${prefix}/bin/quorvane-demo)
 
+# The demo alone, with neither program beside it nor on PATH, says which one it misses. PATH
+# holds only the tools that the demo uses before it looks for the programs.
+set(alone ${WORK_DIR}/alone)
+file(COPY ${prefix}/bin/quorvane-demo DESTINATION ${alone})
+file(MAKE_DIRECTORY ${alone}/path)
+foreach(tool bash dirname readlink)
+    find_program(tool_path ${tool} REQUIRED NO_CACHE)
+    file(CREATE_LINK ${tool_path} ${alone}/path/${tool} SYMBOLIC)
+    unset(tool_path)
+endforeach()
+execute_process(COMMAND ${CMAKE_COMMAND} -E env PATH=${alone}/path XDG_STATE_HOME=${alone}/state
+                        ${alone}/quorvane-demo
+                RESULT_VARIABLE status ERROR_VARIABLE output)
+if(status EQUAL 0)
+    message(FATAL_ERROR "quorvane-demo without its programs ended with exit status 0")
+endif()
+expect("${output}" "quorvane-demo: quorvane is neither beside this script nor on PATH"
+       "quorvane-demo without its programs")
+
 file(READ ${prefix}/share/applications/quorvane.desktop entry)
 expect("${entry}" "\\[Desktop Entry\\]\nType=Application\n" "desktop entry")
 expect("${entry}" "\nExec=quorvane\n" "desktop entry")
