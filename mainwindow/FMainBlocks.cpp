@@ -119,13 +119,7 @@ void TFormMain::BuildBlocksPage()
     ButtonStopPrg->setEnabled(false);
     LabelBlockPrg = new QLabel("LabelBlockPrg", page);
     LabelBlockPrg->setGeometry(376, 168, 400, 17);
-    MemoLogBlocks = new QPlainTextEdit(page);
-    MemoLogBlocks->setGeometry(248, 192, 457, 241);
-    MemoLogBlocks->setReadOnly(true);
-    MemoLogBlocks->setLineWrapMode(QPlainTextEdit::NoWrap);
-    MemoLogBlocks->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    MemoLogBlocks->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    LineView::Prepare(MemoLogBlocks);
+    MemoLogBlocks = LineView::NewView(page, {248, 192, 457, 241}, LineView::Wrap::None);
 
     for (QPushButton* button :
          {ButtonReadSource, ButtonSetSource3, ButtonSetSource93, ButtonReadBlock})

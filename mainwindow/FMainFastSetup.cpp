@@ -59,13 +59,7 @@ void TFormMain::BuildFastSetupPage()
 
     PlaceLabel(page, QStringLiteral("Event monitor"), 8, 72);
 
-    MemoLogFast = new QPlainTextEdit(page);
-    MemoLogFast->setGeometry(8, 88, 465, 425);
-    MemoLogFast->setReadOnly(true);
-    MemoLogFast->setLineWrapMode(QPlainTextEdit::NoWrap);
-    MemoLogFast->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    MemoLogFast->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    LineView::Prepare(MemoLogFast);
+    MemoLogFast = LineView::NewView(page, {8, 88, 465, 425}, LineView::Wrap::None);
 }
 
 void TFormMain::ButtonV3Click()

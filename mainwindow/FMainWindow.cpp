@@ -130,6 +130,16 @@ QStringList NumberedEntries(const QString& prefix, int first, int last)
     return entries;
 }
 
+// A drop-down list of the "Config" page's left column, showing all its entries when opened.
+QComboBox* NewDropDownList(QWidget* page, int top, const QStringList& entries)
+{
+    auto* list = new QComboBox(page);
+    list->setGeometry(0, top, 73, 21);
+    list->addItems(entries);
+    list->setMaxVisibleItems(int(entries.size()));
+    return list;
+}
+
 // "MS Sans Serif" 8 point is not everywhere: the platform's sans font at the height it has at
 // 96 dots per inch, condensed to about its width, so that every caption fits its place.
 QFont WindowFont()
@@ -219,40 +229,24 @@ void TFormMain::BuildConfigPage()
     QWidget* page = TabSheet1;
 
     PlaceLabel(page, QStringLiteral("COM-Port"), 0, 0);
-    ComboBoxComPort = new QComboBox(page);
-    ComboBoxComPort->setGeometry(0, 16, 73, 21);
-    ComboBoxComPort->addItem(QStringLiteral("NONE"));
-    ComboBoxComPort->addItems(NumberedEntries(QStringLiteral("COM"), 1, PortCount));
-    ComboBoxComPort->setMaxVisibleItems(ComboBoxComPort->count());
+    ComboBoxComPort = NewDropDownList(
+        page, 16, QStringList{QStringLiteral("NONE")} + NumberedEntries("COM", 1, PortCount));
     connect(ComboBoxComPort, &QComboBox::currentIndexChanged, this,
             &TFormMain::ComboBoxComPortChange);
 
+    const QStringList addresses = NumberedEntries("Addr=", LowestAddress, HighestAddress);
     PlaceLabel(page, QStringLiteral("First Projector"), 0, 40);
-    ComboBoxFirstVPR = new QComboBox(page);
-    ComboBoxFirstVPR->setGeometry(0, 56, 73, 21);
-    ComboBoxFirstVPR->addItems(
-        NumberedEntries(QStringLiteral("Addr="), LowestAddress, HighestAddress));
-    ComboBoxFirstVPR->setMaxVisibleItems(ComboBoxFirstVPR->count());
+    ComboBoxFirstVPR = NewDropDownList(page, 56, addresses);
     connect(ComboBoxFirstVPR, &QComboBox::currentIndexChanged, this,
             &TFormMain::ComboBoxFirstVPRChange);
 
     PlaceLabel(page, QStringLiteral("Last Projector"), 0, 80);
-    ComboBoxLastVPR = new QComboBox(page);
-    ComboBoxLastVPR->setGeometry(0, 96, 73, 21);
-    ComboBoxLastVPR->addItems(
-        NumberedEntries(QStringLiteral("Addr="), LowestAddress, HighestAddress));
-    ComboBoxLastVPR->setMaxVisibleItems(ComboBoxLastVPR->count());
+    ComboBoxLastVPR = NewDropDownList(page, 96, addresses);
     connect(ComboBoxLastVPR, &QComboBox::currentIndexChanged, this,
             &TFormMain::ComboBoxLastVPRChange);
 
     PlaceLabel(page, QStringLiteral("Sendqueue"), 88, 0);
-    MemoSendQueue = new QPlainTextEdit(page);
-    MemoSendQueue->setGeometry(88, 16, 633, 145);
-    MemoSendQueue->setReadOnly(true);
-    MemoSendQueue->setLineWrapMode(QPlainTextEdit::NoWrap);
-    MemoSendQueue->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    MemoSendQueue->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    LineView::Prepare(MemoSendQueue);
+    MemoSendQueue = LineView::NewView(page, {88, 16, 633, 145}, LineView::Wrap::None);
 
     ButtonClearSendQueue = new QPushButton(QStringLiteral("Clear Sendqueue"), page);
     ButtonClearSendQueue->setGeometry(88, 168, 121, 25);
@@ -273,12 +267,7 @@ void TFormMain::BuildConfigPage()
     ButtonClearLog->setGeometry(328, 208, 75, 17);
     connect(ButtonClearLog, &QPushButton::clicked, this, &TFormMain::ButtonClearLogClick);
 
-    MemoLog = new QPlainTextEdit(page);
-    MemoLog->setGeometry(0, 224, 777, 321);
-    MemoLog->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    MemoLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    MemoLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    LineView::Prepare(MemoLog);
+    MemoLog = LineView::NewView(page, {0, 224, 777, 321}, LineView::Wrap::Lines);
 }
 
 void TFormMain::FormCreate()

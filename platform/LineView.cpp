@@ -13,6 +13,19 @@ void Prepare(QPlainTextEdit* view)
     view->setUndoRedoEnabled(false);
 }
 
+QPlainTextEdit* NewView(QWidget* parent, const QRect& geometry, Wrap wrap)
+{
+    auto* view = new QPlainTextEdit(parent);
+    view->setGeometry(geometry);
+    view->setReadOnly(true);
+    view->setLineWrapMode(wrap == Wrap::Lines ? QPlainTextEdit::WidgetWidth
+                                              : QPlainTextEdit::NoWrap);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Prepare(view);
+    return view;
+}
+
 int LineCount(const QPlainTextEdit* view)
 {
     const QTextDocument* document = view->document();

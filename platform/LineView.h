@@ -7,11 +7,19 @@
 #include <QStringList>
 
 class QPlainTextEdit;
+class QRect;
+class QWidget;
 
-namespace LineView {
+namespace LineView
+{
 
 // Makes a view fit to hold data lines: no undo history, which would grow without limit.
 void Prepare(QPlainTextEdit* view);
+
+enum class Wrap { None, Lines };
+// A prepared view of data lines at its place: read-only for the operator (who may still select
+// and copy), both scroll bars, long lines wrapped at the view's width or not.
+QPlainTextEdit* NewView(QWidget* parent, const QRect& geometry, Wrap wrap);
 
 int LineCount(const QPlainTextEdit* view);
 QStringList Lines(const QPlainTextEdit* view);
