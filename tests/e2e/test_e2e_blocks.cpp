@@ -15,7 +15,6 @@
 #include "TestFiles.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -92,10 +91,7 @@ private slots:
             BlockFile::FileName(blockDir.path(), ChangedProjector, ChangedSource);
         QByteArray text = ReadAll(changed);
         text.replace(0, ChangedLine.size(), ChangedLine);
-        QFile file(changed);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(text), text.size());
-        file.close();
+        WriteFile(changed, text);
 
         // Write all: every projector now keeps the blocks of the files.
         boxes.clear();

@@ -58,11 +58,8 @@ struct Sequencer : BlockWindow {
     void WriteFiles()
     {
         for (int p : {1, 2})
-            for (int s : {3, 93}) {
-                QFile file(File(p, s));
-                QVERIFY(file.open(QIODevice::WriteOnly));
-                file.write(BlockFileText(FileBlock(p, s)));
-            }
+            for (int s : {3, 93})
+                WriteFile(File(p, s), BlockFileText(FileBlock(p, s)));
     }
 
     void Start(int mode)
@@ -394,8 +391,7 @@ private slots:
             limit.emplace(300);
             QVERIFY(limit->IsActive());
         } else if (mode == Read) {
-            QFile plain(w.dir.filePath("plain"));
-            QVERIFY(plain.open(QIODevice::WriteOnly));
+            WriteFile(w.dir.filePath("plain"), {});
             w.form.EditBlockDir->SetPath(w.dir.filePath("plain"));
             file = BlockFile::FileName(w.dir.filePath("plain"), 1, 3);
         } else {

@@ -1,8 +1,8 @@
 // The command line of quorvane-sim.
 
 #include "SimOptions.h"
+#include "TestFiles.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -130,9 +130,7 @@ void TestSimOptions::refuses()
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
     QTemporaryDir dir;
-    QFile file(dir.filePath("file"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
+    WriteFile(dir.filePath("file"), {});
 
     const ParsedOptions parsed = Sim::ParseOptions(Arguments(arguments, dir.path()));
     QCOMPARE(parsed.Result, ParsedOptions::Outcome::Error);

@@ -2,6 +2,7 @@
 // directory, answer timing, fault options, exit codes and shutdown on signals.
 
 #include "SimBlockFile.h"
+#include "TestFiles.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -263,11 +264,7 @@ void TestSimProgram::blocksComeFromAndGoToTheDirectory()
 void TestSimProgram::brokenBlockFileStopsTheStart()
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath("Projector2_Source93.txt");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("00 01 02\r\n");
-    file.close();
+    const QString path = WriteFile(dir.filePath("Projector2_Source93.txt"), "00 01 02\r\n");
 
     QProcess process;
     process.start(QStringLiteral(QUORVANE_SIM), {"--blocks", dir.path()});
