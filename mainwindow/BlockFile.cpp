@@ -87,7 +87,9 @@ bool Load(const QString& fileName, QStringList& lines, QString& reason)
 bool Save(const QString& fileName, const QStringList& lines, QString& reason)
 {
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so that a write the disk cuts short shows in write()'s count: through Qt's
+    // buffer it would be lost, and commit() would put the cut file in place of the good one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         reason = file.errorString();
         return false;
     }

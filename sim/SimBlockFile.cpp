@@ -84,7 +84,11 @@ std::optional<QByteArray> Read(const QString& path, QString* error)
 bool Write(const QString& path, const QByteArray& block, QString* error)
 {
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(Format(block)) >= 0 && file.commit())
+    // Unbuffered, so that a write the disk cuts short shows in write()'s count and the file that
+    // was there stays in place.
+    const QByteArray text = Format(block);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+        file.write(text) == text.size() && file.commit())
         return true;
     *error = QStringLiteral("%1: %2").arg(path, file.errorString());
     return false;

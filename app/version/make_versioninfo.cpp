@@ -129,10 +129,11 @@ int main(int argc, char* argv[])
         return Fail(QStringLiteral("the version information exceeds 64 KiB"));
 
     QSaveFile output(QString::fromLocal8Bit(argv[2]));
-    if (!output.open(QIODevice::WriteOnly | QIODevice::Text))
+    // Unbuffered, so that a write the disk cuts short shows in write()'s count.
+    if (!output.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered))
         return Fail(output.fileName() + QStringLiteral(": ") + output.errorString());
-    output.write(CppArray(info).toUtf8());
-    if (!output.commit())
+    const QByteArray text = CppArray(info).toUtf8();
+    if (output.write(text) != text.size() || !output.commit())
         return Fail(output.fileName() + QStringLiteral(": ") + output.errorString());
     return 0;
 }

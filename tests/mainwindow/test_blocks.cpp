@@ -427,8 +427,6 @@ private slots:
             w.form.ButtonSaveToDiskClick();
         }
 
-        QEXPECT_FAIL("", "a short write is lost in the buffered save: the file is cut to 300 bytes",
-                     Abort);
         QCOMPARE(ReadAll(w.saveFileName), good);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"block.txt"});
         QCOMPARE(w.boxes.size(), 1);

@@ -402,8 +402,6 @@ private slots:
         }
         w.Start(mode);
 
-        QEXPECT_FAIL("read run, save cut short over an earlier file",
-                     "a short write is lost in the buffered save: the run ends in success", Abort);
         QCOMPARE(w.RunToEnd(), 31);
         limit.reset();
 

@@ -1,8 +1,10 @@
 // Block files as the simulator reads them at start and writes them when a block arrives.
 
+#include "FileSizeLimit.h"
 #include "SimBlockFile.h"
 #include "TestFiles.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,6 +35,7 @@ private slots:
     void writeThenReadInTheNamedFile();
     void writeReplacesALongerFile();
     void errorsNameTheFile();
+    void writeCutShortKeepsTheFileThatWasThere();
 };
 
 void TestSimBlockFile::formatIs24LinesOf10HexBytes()
@@ -139,6 +142,27 @@ void TestSimBlockFile::errorsNameTheFile()
     WriteFile(broken, "00 01\r\n");
     QVERIFY(!BlockFile::Read(broken, &error));
     QCOMPARE(error, broken + ": not a block file: 1 lines where a block file has 24");
+}
+
+// A disk that fills up during the write: the write fails and the block file that was there stays.
+void TestSimBlockFile::writeCutShortKeepsTheFileThatWasThere()
+{
+    QTemporaryDir dir;
+    const QString path = BlockFile::Path(dir.path(), 1, 3);
+    const QByteArray good = BlockFile::Format(CountingBlock());
+    WriteFile(path, good);
+
+    QString error;
+    bool written = true;
+    {
+        const FileSizeLimit limit(300);
+        QVERIFY(limit.IsActive());
+        written = BlockFile::Write(path, QByteArray(240, '\x11'), &error);
+    }
+    QVERIFY(!written);
+    QVERIFY2(error.startsWith(path), qPrintable(error));
+    QCOMPARE(ReadAll(path), good);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"Projector1_Source3.txt"});
 }
 
 QTEST_APPLESS_MAIN(TestSimBlockFile)
