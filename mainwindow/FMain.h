@@ -168,6 +168,8 @@ public:
     // --------------------------------------------------------------------------------- Menu and
     // pages.
     QAction* Exit1 = nullptr;
+    // The operator's tools beside the pages; disabled like "Help" while unattended.
+    QMenu* Tools1 = nullptr;
     QMenu* Help1 = nullptr;
     QAction* About1 = nullptr;
     QTabWidget* PageControl1 = nullptr;

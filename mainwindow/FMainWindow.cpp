@@ -165,6 +165,7 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
 
     Exit1 = menuBar()->addAction(QStringLiteral("Exit"));
     connect(Exit1, &QAction::triggered, this, &TFormMain::Exit1Click);
+    Tools1 = menuBar()->addMenu(QStringLiteral("Tools"));
     Help1 = menuBar()->addMenu(QStringLiteral("Help"));
     About1 = Help1->addAction(QStringLiteral("About"));
     connect(About1, &QAction::triggered, this, &TFormMain::About1Click);
@@ -404,6 +405,7 @@ void TFormMain::SetUnattended(bool value)
     }
     Unattended = value;
     Exit1->setEnabled(!value);
+    Tools1->menuAction()->setEnabled(!value);
     Help1->menuAction()->setEnabled(!value);
     PageControl1->setEnabled(!value);
 }

@@ -293,6 +293,7 @@ private slots:
         QVERIFY(QApplication::overrideCursor());
         QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
         QVERIFY(!w->Exit1->isEnabled());
+        QVERIFY(!w->Tools1->menuAction()->isEnabled());
         QVERIFY(!w->Help1->menuAction()->isEnabled());
         QVERIFY(!w->PageControl1->isEnabled());
         QVERIFY(!w->RadioGroupProjector->isEnabledTo(w.form.get()));
@@ -301,6 +302,7 @@ private slots:
         QVERIFY(!w->Unattended);
         QVERIFY(!QApplication::overrideCursor());
         QVERIFY(w->Exit1->isEnabled());
+        QVERIFY(w->Tools1->menuAction()->isEnabled());
         QVERIFY(w->Help1->menuAction()->isEnabled());
         QVERIFY(w->PageControl1->isEnabled());
     }
