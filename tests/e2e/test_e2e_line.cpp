@@ -15,6 +15,7 @@
 #include "SimFaults.h"
 #include "SimulatorProcess.h"
 
+#include <algorithm>
 #include <functional>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -331,11 +332,19 @@ private slots:
                           scenario.simArguments,
                       failure),
             qPrintable(failure));
+        // Started once the program has lost its line, as another test on the machine may start
+        // one then: it takes the pseudo-terminal number that the killed simulator freed.
+        SimulatorProcess bystander;
         Desk desk;
         OpenDesk(desk, sim.Device, scenario.first, scenario.last, scenario.intervals,
                  blockDir.path());
-        if (!scenario.killOn.isEmpty())
+        if (!scenario.killOn.isEmpty()) {
             desk.sequencer->WhenOn(scenario.killOn, [&sim] { sim.Kill(); });
+            desk.traffic->WhenOn("PORT LOST: ", [&bystander] {
+                QString failure;
+                QVERIFY2(bystander.Start({}, failure), qPrintable(failure));
+            });
+        }
 
         QVERIFY(Run(desk, scenario.mode, scenario.intervals));
         QCOMPARE(desk.boxes, scenario.boxes);
@@ -343,6 +352,13 @@ private slots:
                  qPrintable(desk.traffic->Lines.join('\n')));
         QVERIFY2(ContainsInOrder(desk.sequencer->Lines, scenario.sequencer),
                  qPrintable(desk.sequencer->Lines.join('\n')));
+        // A line that went away stays away: no frame after that reaches any line.
+        const auto lost =
+            std::find_if(desk.traffic->Lines.cbegin(), desk.traffic->Lines.cend(),
+                         [](const QString& line) { return line.startsWith("PORT LOST: "); });
+        QVERIFY2(std::none_of(lost, desk.traffic->Lines.cend(),
+                              [](const QString& line) { return line.startsWith("> "); }),
+                 qPrintable(desk.traffic->Lines.join('\n')));
 
         // Each file on both sides is whole: the new block where one crossed the line, the old one
         // everywhere else.

@@ -3,31 +3,42 @@
 // quorvane-sim as a child process, for the tests and benchmarks that put the program on its line.
 // The simulator's path is QUORVANE_SIM, which the simulatorprocess target defines. A simulator
 // still running at the end is stopped.
+//
+// The line's device is a link of this object's own that leads to the simulator's pseudo-terminal,
+// not the pseudo-terminal's /dev/pts name: the kernel gives a freed pseudo-terminal number to the
+// next one opened on the machine, so a program that opens the old name again after its simulator
+// ended (as it does after a lost device) would reach the line of another test's simulator. The
+// link goes when the simulator goes, as a pulled-out adapter takes its device node with it.
 
 #include <csignal>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 
 class SimulatorProcess
 {
 public:
     ~SimulatorProcess() { Stop(); }
 
-    // Starts it and reads its ready line, the device of its line, into Device; false, with what it
+    // Starts it and reads its ready line; Device is then the link to its line. False, with what it
     // said, when it does not get that far.
     bool Start(const QStringList& arguments, QString& failure)
     {
-        Process.start(QStringLiteral(QUORVANE_SIM), arguments);
+        const QString link = LinkDirectory.filePath(QStringLiteral("line"));
+        Process.start(QStringLiteral(QUORVANE_SIM), arguments + QStringList{"--link", link});
         while (Process.waitForStarted(5000) && !Process.canReadLine() &&
                Process.waitForReadyRead(10000)) {
         }
-        Device = QString::fromLocal8Bit(Process.readLine()).trimmed();
+        const bool ready = !Process.readLine().trimmed().isEmpty();
+        Device = ready ? link : QString();
         failure = QString::fromLocal8Bit(Process.readAllStandardError()) + Process.errorString();
-        return !Device.isEmpty();
+        return ready;
     }
 
     // Ends a running simulator with SIGTERM, as an operator ends it, and waits for its end; false
-    // when it does not then end by itself with exit code 0 within ten seconds.
+    // when it does not then end by itself with exit code 0 within ten seconds. The simulator
+    // removes its link itself.
     bool Stop()
     {
         if (Process.state() == QProcess::NotRunning)
@@ -38,15 +49,17 @@ public:
     }
 
     // Ends it with SIGKILL in the middle of whatever it does, as when the line's device is pulled
-    // out.
+    // out, and removes the link that it had no time to remove.
     void Kill()
     {
         ::kill(pid_t(Process.processId()), SIGKILL);
         Process.waitForFinished(10000);
+        QFile::remove(Device);
     }
 
     QString Device;
 
 private:
+    QTemporaryDir LinkDirectory;
     QProcess Process;
 };
