@@ -80,6 +80,8 @@ public:
     void SetUnattended(bool value);
     void Exit1Click();
     void About1Click();
+    // Menu "Tools", "Serial ports...": which device serves which port.
+    void SerialPorts1Click();
     // Places a label at (left, top), sized to its text.
     static QLabel* PlaceLabel(QWidget* parent, const QString& text, int left, int top);
     // Projector addresses are 1..16.
@@ -170,6 +172,7 @@ public:
     QAction* Exit1 = nullptr;
     // The operator's tools beside the pages; disabled like "Help" while unattended.
     QMenu* Tools1 = nullptr;
+    QAction* SerialPorts1 = nullptr;
     QMenu* Help1 = nullptr;
     QAction* About1 = nullptr;
     QTabWidget* PageControl1 = nullptr;

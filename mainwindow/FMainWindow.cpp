@@ -8,6 +8,7 @@
 #include "LineView.h"
 #include "RadioGroup.h"
 #include "SerialCommPortDriver.h"
+#include "SerialPortsDialog.h"
 #include "SettingsStore.h"
 
 #include <limits>
@@ -103,6 +104,10 @@ void InstallStandardBoxes(TFormMainOptions& options, QWidget* window)
     }
     const QString filter = QStringLiteral("Textfile (*.txt)");
     const QString suffix = QStringLiteral("txt");
+    if (!options.listSerialDevices)
+        options.listSerialDevices = AvailableSerialDevices;
+    if (!options.showSerialPorts)
+        options.showSerialPorts = [](TSerialPortsDialog& dialog) { dialog.exec(); };
     if (!options.chooseOpenFile) {
         options.chooseOpenFile = [window, filter, suffix] {
             QFileDialog dialog(window, QString(), QString(), filter);
@@ -166,6 +171,8 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
     Exit1 = menuBar()->addAction(QStringLiteral("Exit"));
     connect(Exit1, &QAction::triggered, this, &TFormMain::Exit1Click);
     Tools1 = menuBar()->addMenu(QStringLiteral("Tools"));
+    SerialPorts1 = Tools1->addAction(QStringLiteral("Serial ports..."));
+    connect(SerialPorts1, &QAction::triggered, this, &TFormMain::SerialPorts1Click);
     Help1 = menuBar()->addMenu(QStringLiteral("Help"));
     About1 = Help1->addAction(QStringLiteral("About"));
     connect(About1, &QAction::triggered, this, &TFormMain::About1Click);
@@ -419,4 +426,10 @@ void TFormMain::About1Click()
 {
     if (Options.showAbout)
         Options.showAbout();
+}
+
+void TFormMain::SerialPorts1Click()
+{
+    TSerialPortsDialog dialog(*Settings, *CommPortDriver1, Options.listSerialDevices, this);
+    Options.showSerialPorts(dialog);
 }

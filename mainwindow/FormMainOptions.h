@@ -5,10 +5,13 @@
 // put a double behind the port, answer the boxes and dialogs itself, and shorten the intervals.
 
 #include <functional>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 class CommPortDriver;
+class TSerialPortsDialog;
+struct SerialDevice;
 
 enum class TMessageKind { Error, Information };
 
@@ -32,4 +35,8 @@ struct TFormMainOptions {
     std::function<QString()> chooseSaveFile;
     // Shows the About box modally (menu "Help", "About"); the program entry owns the box.
     std::function<void()> showAbout;
+    // The serial devices present (menu "Tools", "Serial ports..."). Default: the system's.
+    std::function<QList<SerialDevice>()> listSerialDevices;
+    // Runs the "Serial ports" dialog. Default: modally, until the operator closes it.
+    std::function<void(TSerialPortsDialog& dialog)> showSerialPorts;
 };

@@ -23,6 +23,9 @@ public:
     // Hands every byte to the port. The result is not reported.
     virtual void Write(const QByteArray& bytes) = 0;
     virtual void Close() = 0;
+    // The port number and the device of the open port; 0 and empty while closed.
+    virtual int OpenPortNumber() const = 0;
+    virtual QString OpenDeviceName() const = 0;
 
 signals:
     // Bytes received, 1..2048 at a time, every byte once and in order, on the window's thread.

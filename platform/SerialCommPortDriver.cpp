@@ -44,24 +44,30 @@ void SerialCommPortDriver::SetPortNumber(int n)
         PortNumber = n;
 }
 
+bool OpenSerialLine(QSerialPort& port, const QString& device)
+{
+    port.setPortName(device);
+    port.setBaudRate(QSerialPort::Baud9600);
+    port.setDataBits(QSerialPort::Data8);
+    port.setParity(QSerialPort::NoParity);
+    port.setStopBits(QSerialPort::OneStop);
+    port.setFlowControl(QSerialPort::NoFlowControl);
+    if (!port.open(QIODevice::ReadWrite))
+        return false;
+    // A pseudo-terminal has no modem lines: failing to set them there is not an error.
+    port.setDataTerminalReady(true);
+    port.setRequestToSend(false);
+    port.clear(QSerialPort::AllDirections);
+    port.clearError();
+    return true;
+}
+
 bool SerialCommPortDriver::Open()
 {
     if (Port->isOpen())
         return true;
-    Port->setPortName(PortDeviceName(PortNumber, *OpenSettingsStore()));
-    Port->setBaudRate(QSerialPort::Baud9600);
-    Port->setDataBits(QSerialPort::Data8);
-    Port->setParity(QSerialPort::NoParity);
-    Port->setStopBits(QSerialPort::OneStop);
-    Port->setFlowControl(QSerialPort::NoFlowControl);
-    if (!Port->open(QIODevice::ReadWrite))
-        return false;
-    // A pseudo-terminal has no modem lines: failing to set them there is not an error.
-    Port->setDataTerminalReady(true);
-    Port->setRequestToSend(false);
-    Port->clear(QSerialPort::AllDirections);
-    Port->clearError();
-    return true;
+    Device = PortDeviceName(PortNumber, *OpenSettingsStore());
+    return OpenSerialLine(*Port, Device);
 }
 
 bool SerialCommPortDriver::IsOpen() const
@@ -76,6 +82,16 @@ void SerialCommPortDriver::Write(const QByteArray& bytes)
     Port->write(bytes);
     // Hand the bytes to the device now rather than at the next turn of the event loop.
     Port->flush();
+}
+
+int SerialCommPortDriver::OpenPortNumber() const
+{
+    return Port->isOpen() ? PortNumber : 0;
+}
+
+QString SerialCommPortDriver::OpenDeviceName() const
+{
+    return Port->isOpen() ? Device : QString();
 }
 
 void SerialCommPortDriver::Close()

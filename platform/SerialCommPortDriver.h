@@ -17,6 +17,9 @@ QString DefaultPortDeviceName(int n);
 // The device of port n: the string value "PortDevice<n>" of settings when present, else the
 // platform's own name.
 QString PortDeviceName(int n, const QSettings& settings);
+// Opens device on port with the line settings above, DTR raised and both buffers emptied; false,
+// with the port's error, when it fails.
+bool OpenSerialLine(QSerialPort& port, const QString& device);
 
 class SerialCommPortDriver : public CommPortDriver
 {
@@ -30,6 +33,8 @@ public:
     bool IsOpen() const override;
     void Write(const QByteArray& bytes) override;
     void Close() override;
+    int OpenPortNumber() const override;
+    QString OpenDeviceName() const override;
 
 private:
     void DeliverReceivedBytes();
@@ -37,4 +42,5 @@ private:
 
     QSerialPort* Port = nullptr;
     int PortNumber = 0;
+    QString Device; // the device of the last opening
 };

@@ -15,6 +15,7 @@ public:
 
     // How the port behaves.
     bool openSucceeds = true;
+    QString device = QStringLiteral("/dev/ttyFAKE0");
 
     // What the window did with it.
     QList<int> selectedPorts; // every SetPortNumber, in order
@@ -31,6 +32,11 @@ public:
     bool IsOpen() const override { return open; }
     void Write(const QByteArray& bytes) override { written.append(bytes); }
     void Close() override { open = false; }
+    int OpenPortNumber() const override
+    {
+        return open ? selectedPorts.value(selectedPorts.size() - 1) : 0;
+    }
+    QString OpenDeviceName() const override { return open ? device : QString(); }
 
     // The projectors' side.
     void Receive(const QByteArray& bytes) { emit ReceiveData(bytes); }

@@ -1,0 +1,294 @@
+#include "SerialPortsDialog.h"
+
+#include "CommPortDriver.h"
+#include "SerialCommPortDriver.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace
+{
+
+constexpr int PortCount = 16;
+
+QString PortName(int n)
+{
+    return QStringLiteral("COM%1").arg(n);
+}
+
+QString AssignmentKey(int n)
+{
+    return QStringLiteral("PortDevice%1").arg(n);
+}
+
+// True when the port device name assigned leads to device, by its path or its stable name.
+bool Serves(const QString& assigned, const SerialDevice& device)
+{
+    return IsSameDevice(assigned, device.path) ||
+           (!device.stableName.isEmpty() && IsSameDevice(assigned, device.stableName));
+}
+
+// The name a port keeps device under: its stable name where it has one.
+QString LastingName(const SerialDevice& device)
+{
+    return device.stableName.isEmpty() ? device.path : device.stableName;
+}
+
+QTableWidget* NewTable(QWidget* parent, const QStringList& headers, const QString& accessibleName)
+{
+    auto* table = new QTableWidget(0, int(headers.size()), parent);
+    table->setHorizontalHeaderLabels(headers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setTabKeyNavigation(false);
+    table->setAccessibleName(accessibleName);
+    return table;
+}
+
+void SetCell(QTableWidget* table, int row, int column, const QString& text)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setToolTip(text);
+    table->setItem(row, column, item);
+}
+
+} // namespace
+
+TSerialPortsDialog::TSerialPortsDialog(QSettings& settings, const CommPortDriver& link,
+                                       DeviceLister listDevices, QWidget* parent)
+    : QDialog(parent), Settings(settings), Link(link), ListDevices(std::move(listDevices))
+{
+    setWindowTitle(QStringLiteral("Serial ports"));
+    resize(760, 560);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* devicesLabel = new QLabel(QStringLiteral("&Serial devices present"), this);
+    layout->addWidget(devicesLabel);
+    TableDevices = NewTable(this,
+                            {QStringLiteral("Device"), QStringLiteral("Stable name"),
+                             QStringLiteral("Description"), QStringLiteral("Manufacturer"),
+                             QStringLiteral("Serial number"), QStringLiteral("Port")},
+                            QStringLiteral("Serial devices present"));
+    devicesLabel->setBuddy(TableDevices);
+    layout->addWidget(TableDevices, 3);
+
+    auto* deviceActions = new QHBoxLayout;
+    auto* portLabel = new QLabel(QStringLiteral("Assign to &port"), this);
+    deviceActions->addWidget(portLabel);
+    ComboBoxPort = new QComboBox(this);
+    for (int n = 1; n <= PortCount; ++n)
+        ComboBoxPort->addItem(PortName(n), n);
+    ComboBoxPort->setMaxVisibleItems(PortCount);
+    portLabel->setBuddy(ComboBoxPort);
+    deviceActions->addWidget(ComboBoxPort);
+    ButtonAssign = new QPushButton(QStringLiteral("&Assign"), this);
+    deviceActions->addWidget(ButtonAssign);
+    ButtonTest = new QPushButton(QStringLiteral("&Test"), this);
+    ButtonTest->setToolTip(QStringLiteral("Open the chosen device with the line settings"));
+    deviceActions->addWidget(ButtonTest);
+    deviceActions->addStretch();
+    ButtonRefresh = new QPushButton(QStringLiteral("&Refresh"), this);
+    ButtonRefresh->setToolTip(QStringLiteral("Look for devices plugged in or pulled out"));
+    deviceActions->addWidget(ButtonRefresh);
+    layout->addLayout(deviceActions);
+
+    LabelResult = new QLabel(this);
+    LabelResult->setWordWrap(true);
+    LabelResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(LabelResult);
+
+    auto* portsLabel = new QLabel(QStringLiteral("P&orts"), this);
+    layout->addWidget(portsLabel);
+    TablePorts =
+        NewTable(this, {QStringLiteral("Port"), QStringLiteral("Device"), QStringLiteral("State")},
+                 QStringLiteral("Ports"));
+    portsLabel->setBuddy(TablePorts);
+    layout->addWidget(TablePorts, 4);
+
+    auto* bottom = new QHBoxLayout;
+    ButtonRemove = new QPushButton(QStringLiteral("Re&move assignment"), this);
+    ButtonRemove->setToolTip(
+        QStringLiteral("The chosen port goes back to the system's own device of that name"));
+    bottom->addWidget(ButtonRemove);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    bottom->addWidget(buttons);
+    layout->addLayout(bottom);
+
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(ButtonAssign, &QPushButton::clicked, this, &TSerialPortsDialog::ButtonAssignClick);
+    connect(ButtonTest, &QPushButton::clicked, this, &TSerialPortsDialog::ButtonTestClick);
+    connect(ButtonRefresh, &QPushButton::clicked, this, &TSerialPortsDialog::Refresh);
+    connect(ButtonRemove, &QPushButton::clicked, this, &TSerialPortsDialog::ButtonRemoveClick);
+    connect(TableDevices, &QTableWidget::itemSelectionChanged, this, [this] {
+        // A device that serves a port offers that port for a new assignment.
+        if (const SerialDevice* device = ChosenDevice()) {
+            for (int n = 1; n <= PortCount; ++n) {
+                if (Serves(PortDeviceName(n, Settings), *device)) {
+                    ComboBoxPort->setCurrentIndex(n - 1);
+                    break;
+                }
+            }
+        }
+        UpdateButtons();
+    });
+    connect(TablePorts, &QTableWidget::itemSelectionChanged, this,
+            &TSerialPortsDialog::UpdateButtons);
+
+    Refresh();
+}
+
+void TSerialPortsDialog::Refresh()
+{
+    const SerialDevice* chosen = ChosenDevice();
+    const QString chosenPath = chosen ? chosen->path : QString();
+    const int chosenPort = TablePorts->currentRow();
+    Devices = ListDevices();
+    FillDevices();
+    FillPorts();
+    for (int row = 0; row < Devices.size(); ++row) {
+        if (Devices.at(row).path == chosenPath)
+            TableDevices->selectRow(row);
+    }
+    if (chosenPort >= 0)
+        TablePorts->selectRow(chosenPort);
+    UpdateButtons();
+}
+
+void TSerialPortsDialog::ButtonAssignClick()
+{
+    const SerialDevice* device = ChosenDevice();
+    if (!device)
+        return;
+    const int n = ComboBoxPort->currentData().toInt();
+    const QString name = LastingName(*device);
+    Settings.setValue(AssignmentKey(n), name);
+    Settings.sync();
+    QString text = QStringLiteral("%1 is now %2.").arg(PortName(n), name);
+    if (Link.OpenPortNumber() == n && !IsSameDevice(Link.OpenDeviceName(), name))
+        text += QStringLiteral(" The link keeps %1 open until the port is next opened.")
+                    .arg(Link.OpenDeviceName());
+    Refresh();
+    ShowResult(text);
+}
+
+void TSerialPortsDialog::ButtonRemoveClick()
+{
+    const int n = TablePorts->currentRow() + 1;
+    if (n < 1 || !Settings.contains(AssignmentKey(n)))
+        return;
+    Settings.remove(AssignmentKey(n));
+    Settings.sync();
+    Refresh();
+    ShowResult(
+        QStringLiteral("%1 is the system's %2 again.").arg(PortName(n), DefaultPortDeviceName(n)));
+}
+
+void TSerialPortsDialog::ButtonTestClick()
+{
+    const SerialDevice* device = ChosenDevice();
+    if (!device)
+        return;
+    if (Link.OpenPortNumber() > 0 && Serves(Link.OpenDeviceName(), *device)) {
+        ShowResult(QStringLiteral("%1: in use, the link has it open as %2.")
+                       .arg(device->path, PortName(Link.OpenPortNumber())));
+        return;
+    }
+    const QString name = LastingName(*device);
+    ShowResult(QStringLiteral("%1: %2").arg(device->path, TrySerialDevice(name)));
+}
+
+const SerialDevice* TSerialPortsDialog::ChosenDevice() const
+{
+    const QList<QTableWidgetItem*> chosen = TableDevices->selectedItems();
+    if (chosen.isEmpty())
+        return nullptr;
+    const int row = chosen.first()->row();
+    return row < Devices.size() ? &Devices.at(row) : nullptr;
+}
+
+QString TSerialPortsDialog::PortsOf(const SerialDevice& device) const
+{
+    QStringList ports;
+    for (int n = 1; n <= PortCount; ++n) {
+        if (Serves(PortDeviceName(n, Settings), device))
+            ports.append(PortName(n));
+    }
+    if (Link.OpenPortNumber() > 0 && Serves(Link.OpenDeviceName(), device))
+        ports.append(QStringLiteral("in use"));
+    return ports.join(QStringLiteral(", "));
+}
+
+bool TSerialPortsDialog::IsListed(const QString& deviceName) const
+{
+    for (const SerialDevice& device : Devices) {
+        if (Serves(deviceName, device))
+            return true;
+    }
+    return false;
+}
+
+void TSerialPortsDialog::FillDevices()
+{
+    TableDevices->clearContents();
+    TableDevices->setRowCount(int(Devices.size()));
+    for (int row = 0; row < Devices.size(); ++row) {
+        const SerialDevice& device = Devices.at(row);
+        SetCell(TableDevices, row, ColumnPath, device.path);
+        SetCell(TableDevices, row, ColumnStableName, device.stableName);
+        SetCell(TableDevices, row, ColumnDescription, device.description);
+        SetCell(TableDevices, row, ColumnManufacturer, device.manufacturer);
+        SetCell(TableDevices, row, ColumnSerialNumber, device.serialNumber);
+        SetCell(TableDevices, row, ColumnPorts, PortsOf(device));
+    }
+    TableDevices->resizeColumnsToContents();
+}
+
+void TSerialPortsDialog::FillPorts()
+{
+    TablePorts->clearContents();
+    TablePorts->setRowCount(PortCount);
+    for (int n = 1; n <= PortCount; ++n) {
+        const int row = n - 1;
+        const bool assigned = Settings.contains(AssignmentKey(n));
+        const QString device = PortDeviceName(n, Settings);
+        QString state;
+        if (Link.OpenPortNumber() == n) {
+            state = IsSameDevice(Link.OpenDeviceName(), device)
+                        ? QStringLiteral("in use by the link")
+                        : QStringLiteral("in use by the link on %1 until it is next opened")
+                              .arg(Link.OpenDeviceName());
+        } else if (!IsListed(device)) {
+            state = QStringLiteral("not present");
+        }
+        SetCell(TablePorts, row, ColumnPort, PortName(n));
+        SetCell(TablePorts, row, ColumnDevice,
+                assigned ? device : device + QStringLiteral(" (the system's own)"));
+        SetCell(TablePorts, row, ColumnState, state);
+    }
+    TablePorts->resizeColumnsToContents();
+}
+
+void TSerialPortsDialog::UpdateButtons()
+{
+    const bool deviceChosen = ChosenDevice() != nullptr;
+    ButtonAssign->setEnabled(deviceChosen);
+    ButtonTest->setEnabled(deviceChosen);
+    const int row = TablePorts->currentRow();
+    ButtonRemove->setEnabled(TablePorts->selectionModel()->hasSelection() && row >= 0 &&
+                             Settings.contains(AssignmentKey(row + 1)));
+}
+
+void TSerialPortsDialog::ShowResult(const QString& text)
+{
+    LabelResult->setText(text);
+}

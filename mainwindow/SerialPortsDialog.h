@@ -1,0 +1,76 @@
+#pragma once
+
+// "Tools", "Serial ports...": the serial devices the system has now, which of the ports COM1 to
+// COM16 each one serves (the settings values "PortDevice<n>"), and a trial opening with the line
+// settings. Assigning a device to a port writes its stable name where it has one, so that the
+// port keeps its device when the adapter is plugged into another socket. A port the link has
+// open keeps its device until it is next opened.
+
+#include "SerialDevices.h"
+
+#include <functional>
+#include <QDialog>
+#include <QList>
+
+class CommPortDriver;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSettings;
+class QTableWidget;
+
+class TSerialPortsDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    using DeviceLister = std::function<QList<SerialDevice>()>;
+
+    TSerialPortsDialog(QSettings& settings, const CommPortDriver& link, DeviceLister listDevices,
+                       QWidget* parent = nullptr);
+
+    // Reads the devices and the assignments again.
+    void Refresh();
+    // The chosen device to the port chosen in ComboBoxPort.
+    void ButtonAssignClick();
+    // The chosen row of TablePorts loses its device and falls back to the platform's own one.
+    void ButtonRemoveClick();
+    // Opens the chosen device with the line settings and says how that went.
+    void ButtonTestClick();
+
+    // Columns of TableDevices.
+    enum DeviceColumn {
+        ColumnPath,
+        ColumnStableName,
+        ColumnDescription,
+        ColumnManufacturer,
+        ColumnSerialNumber,
+        ColumnPorts,
+        DeviceColumnCount
+    };
+    // Columns of TablePorts.
+    enum PortColumn { ColumnPort, ColumnDevice, ColumnState, PortColumnCount };
+
+    QTableWidget* TableDevices = nullptr;
+    QComboBox* ComboBoxPort = nullptr;
+    QPushButton* ButtonAssign = nullptr;
+    QPushButton* ButtonTest = nullptr;
+    QPushButton* ButtonRefresh = nullptr;
+    QTableWidget* TablePorts = nullptr;
+    QPushButton* ButtonRemove = nullptr;
+    QLabel* LabelResult = nullptr;
+
+private:
+    const SerialDevice* ChosenDevice() const;
+    // The ports whose device is device, as "COM1, COM3".
+    QString PortsOf(const SerialDevice& device) const;
+    bool IsListed(const QString& deviceName) const;
+    void FillDevices();
+    void FillPorts();
+    void UpdateButtons();
+    void ShowResult(const QString& text);
+
+    QSettings& Settings;
+    const CommPortDriver& Link;
+    DeviceLister ListDevices;
+    QList<SerialDevice> Devices;
+};
