@@ -14,6 +14,7 @@
 
 #include <array>
 #include <QByteArray>
+#include <QList>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -62,8 +63,6 @@ public:
     int ReportedSource = 0;
     bool ErrorFlag = false;
     bool Unattended = false;
-    // Negative acknowledgements received so far; the sequencer compares it across a block write.
-    int NakCount = 0;
 
     // ---- Window, settings, projector selection (FMainWindow.cpp) --------------------------------
     void FormCreate();
@@ -94,6 +93,14 @@ public:
     // ---- Serial link (FMainLink.cpp) ------------------------------------------------------------
     // Send ticks (50 ms each) that an acknowledgement or a started answer may take.
     static constexpr int TimeoutResetTicks = 100;
+    // Frames are numbered from 1 in the order they are queued. QueuedFrames is the number of the
+    // last one queued, FrameOnLine that of the last one sent through the open port.
+    int QueuedFrames = 0;
+    int FrameOnLine = 0;
+    // True while frame n may still be answered: it waits in the send queue, or it is on the line
+    // and its acknowledgement is awaited. A frame sent and answered, dropped unsent, cleared from
+    // the queue or timed out is no longer outstanding.
+    bool FrameOutstanding(int n) const;
     void QueueFrame(const QByteArray& frame);
     void Log(const QString& line);
     quint8 TakeByte();
@@ -107,6 +114,11 @@ public:
     void ButtonClearLogClick();
     void CheckBoxErrorFlagClick();
 
+signals:
+    // The acknowledgement step took an ACK (acknowledged) or a NAK for frame n.
+    void FrameAnswered(int n, bool acknowledged);
+
+public:
     // ---- Answer decoder (FMainDecoder.cpp) ------------------------------------------------------
     bool DecodeRecord();
     void ShowBlock(const QByteArray& block);
@@ -145,14 +157,35 @@ public:
     int SeqFailedBlocks = 0;
 
 private:
-    // NakCount just before the block write of the source in hand was queued.
-    int SeqNakCountAtWrite = 0;
+    // A block write of the run whose two pieces, the frames FirstFrame and FirstFrame + 1, have
+    // not all been answered yet. A piece refused with NAK, or one that can no longer be answered
+    // (time-out, dropped unsent, cleared from the queue), makes the block not accepted; two ACKs,
+    // however late, make it accepted.
+    struct SeqBlockWrite {
+        int projector = 0;
+        int source = 0;
+        int firstFrame = 0;
+        std::array<bool, 2> acknowledged{}; // by piece
+        bool refused = false;
+        // Step 7 has passed it, or the run reached its end, while it was still open.
+        bool late = false;
+    };
+    enum class SeqVerdict { Open, Accepted, NotAccepted };
+    QList<SeqBlockWrite> SeqBlockWrites;
+    // The run went past its last projector with a block write still open; no step is taken until
+    // every one has its verdict.
+    bool SeqAwaitingVerdict = false;
+    bool RefuseEmptyRange(); // true, with an error box, when the range holds no projector
     void StartRun(int mode);
     void TakeSeqStep();
     void RequestBlock();       // step 6 of a read run
     bool SendBlockFile();      // step 6 of a write run; false while it cannot go on
     bool KeepReceivedBlock();  // step 7 of a read run; false while the file cannot be saved
     void CheckBlockAccepted(); // step 7 of a write run
+    SeqVerdict JudgeBlockWrite(const SeqBlockWrite& write) const;
+    void SeqFrameAnswered(int frame, bool acknowledged);
+    void SettleLateBlockWrites(); // logs and counts the late block writes that have their verdict
+    void LogBlockNotAccepted(int projector, int source);
     void FinishRun();
 
 public:

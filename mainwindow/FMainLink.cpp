@@ -30,6 +30,7 @@ void TFormMain::QueueFrame(const QByteArray& frame)
 {
     const QString line = UTools::BytesToHexLine(frame);
     LineView::Append(MemoSendQueue, line);
+    ++QueuedFrames;
     Log(QStringLiteral("ADD: ") + line);
     TimerSendTimer();
 }
@@ -95,6 +96,7 @@ void TFormMain::TimerSendTimer()
     // Sending: at most one queued frame per tick, and only while no acknowledgement is awaited.
     if (AwaitedAnswers != 0 || LineView::LineCount(MemoSendQueue) == 0)
         return;
+    const int number = QueuedFrames - LineView::LineCount(MemoSendQueue) + 1;
     const QByteArray frame = UTools::HexLineToBytes(LineView::Line(MemoSendQueue, 0));
     LineView::RemoveFirst(MemoSendQueue);
     if (!CommPortDriver1->IsOpen() && ComPortIndex >= 1 && ComPortIndex <= HighestPortNumber) {
@@ -104,6 +106,7 @@ void TFormMain::TimerSendTimer()
     const QString line = UTools::BytesToHexLine(frame);
     if (CommPortDriver1->IsOpen()) {
         CommPortDriver1->Write(frame);
+        FrameOnLine = number;
         SetAwaitedAnswers(1);
         Log(QStringLiteral("> ") + line);
     } else {
@@ -125,13 +128,10 @@ void TFormMain::CommPortDriver1ReceiveData(const QByteArray& chunk)
         // The acknowledgement step: every byte counts as an acknowledgement while one is awaited.
         const quint8 byte = TakeByte();
         SetTimeoutCounter(TimeoutResetTicks);
-        if (byte == Ack) {
-            Log(QStringLiteral("< ACK"));
+        if (byte == Ack || byte == Nak) {
+            Log(byte == Ack ? QStringLiteral("< ACK") : QStringLiteral("< NAK"));
             SetAwaitedAnswers(AwaitedAnswers - 1);
-        } else if (byte == Nak) {
-            Log(QStringLiteral("< NAK"));
-            ++NakCount;
-            SetAwaitedAnswers(AwaitedAnswers - 1);
+            emit FrameAnswered(FrameOnLine, byte == Ack);
         } else {
             Log(QStringLiteral("< ??? : ") + UTools::ByteToHex(byte));
             SetErrorFlag(true);
@@ -140,6 +140,14 @@ void TFormMain::CommPortDriver1ReceiveData(const QByteArray& chunk)
     // An answer still incomplete keeps the counter running down towards its time-out.
     if (!waitForMore)
         SetTimeoutCounter(TimeoutResetTicks);
+}
+
+bool TFormMain::FrameOutstanding(int n) const
+{
+    // The queue holds the frames numbered QueuedFrames - lines + 1 up to QueuedFrames: lines leave
+    // it only from the front or all at once.
+    const int firstQueued = QueuedFrames - LineView::LineCount(MemoSendQueue) + 1;
+    return (n >= firstQueued && n <= QueuedFrames) || (AwaitedAnswers > 0 && n == FrameOnLine);
 }
 
 void TFormMain::CommPortDriver1DeviceLost(const QString& reason)

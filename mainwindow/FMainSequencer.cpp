@@ -42,16 +42,35 @@ QString BlockCount(int count)
 
 void TFormMain::ButtonReadAllClick()
 {
+    if (RefuseEmptyRange())
+        return;
     LineView::SetLines(MemoLogBlocks, {"Reading all Blocks to " + EditBlockDir->Path()});
     StartRun(ReadRun);
 }
 
 void TFormMain::ButtonWriteAllClick()
 {
+    if (RefuseEmptyRange())
+        return;
     if (!Unattended && !Options.confirm("Are you sure to write all blocks to the projectors ?"))
         return;
     LineView::SetLines(MemoLogBlocks, {"Writing all Blocks from " + EditBlockDir->Path()});
     StartRun(WriteRun);
+}
+
+bool TFormMain::RefuseEmptyRange()
+{
+    if (FirstRangeAddress() <= LastRangeAddress())
+        return false;
+    // A run over no projector would report success without having read or written anything.
+    const QString text = QStringLiteral("No projector in the range %1 to %2: nothing was read or "
+                                        "written.")
+                             .arg(FirstProjector)
+                             .arg(LastProjector);
+    SeqLog(text);
+    SetUnattended(false);
+    Options.message(TMessageKind::Error, text);
+    return true;
 }
 
 void TFormMain::StartRun(int mode)
@@ -62,6 +81,8 @@ void TFormMain::StartRun(int mode)
     SeqStep = 0;
     SeqIdle = 0;
     SeqFailedBlocks = 0;
+    SeqBlockWrites.clear();
+    SeqAwaitingVerdict = false;
     SetCurrentProjector(SeqProjector);
     SetErrorFlag(false);
     SetSeqRunning(true);
@@ -93,6 +114,7 @@ void TFormMain::TimerBlocksTimer()
     ProgressBar1->setValue(qBound(ProgressBar1->minimum(),
                                   SeqProjector * StepsPerProjector + SeqStep,
                                   ProgressBar1->maximum()));
+    SettleLateBlockWrites();
     if (SeqIdle > IdleLimit) {
         SetErrorFlag(true);
         SeqLog("TIMEOUT!");
@@ -105,12 +127,20 @@ void TFormMain::TimerBlocksTimer()
                         SeqMode == ReadRun
                             ? "Error while reading blocks from projectors, please try again!"
                             : "Error while writing blocks to projectors, please try again!");
-    } else {
+    } else if (!SeqAwaitingVerdict || SeqProjector <= LastProjector) {
+        SeqAwaitingVerdict = false;
         TakeSeqStep();
     }
-    // A run that was aborted or halted in this tick has not finished, whatever the range says.
-    if (TimerBlocks->isActive() && SeqProjector > LastProjector)
-        FinishRun();
+    // A run that was aborted or halted in this tick has not finished, whatever the range says. Its
+    // verdict waits until no block write is open; the link's time-out bounds that wait.
+    if (TimerBlocks->isActive() && SeqProjector > LastProjector) {
+        SeqAwaitingVerdict = true;
+        for (SeqBlockWrite& write : SeqBlockWrites)
+            write.late = true;
+        SettleLateBlockWrites();
+        if (SeqBlockWrites.isEmpty())
+            FinishRun();
+    }
     LabelBlockPrg->setText(QStringLiteral("Projector:%1 Source:%2 Progress:%3 Mode:%4 Idle:%5")
                                .arg(SeqProjector)
                                .arg(SeqSource)
@@ -196,8 +226,12 @@ bool TFormMain::SendBlockFile()
         SeqLog("ERROR, can not read file " + Quoted(fileName) + ": " + reason);
         return false;
     }
-    SeqNakCountAtWrite = NakCount;
+    const int framesBefore = QueuedFrames;
     ButtonWriteBlockClick();
+    SeqBlockWrite write{SeqProjector, SeqSource, framesBefore + 1};
+    // Both pieces must have been queued; a block that was never queued cannot be accepted.
+    write.refused = QueuedFrames != framesBefore + 2;
+    SeqBlockWrites.append(write);
     SeqLog("Block readed from " + Quoted(fileName) + ", writting to Projector");
     return true;
 }
@@ -223,17 +257,84 @@ bool TFormMain::KeepReceivedBlock()
 
 void TFormMain::CheckBlockAccepted()
 {
-    // Both pieces of the block write must have gone out and been answered, neither with a NAK.
-    const bool accepted = AwaitedAnswers == 0 && LineView::LineCount(MemoSendQueue) == 0 &&
-                          NakCount == SeqNakCountAtWrite;
-    if (accepted) {
+    // The block write of this step 6, the last one made.
+    if (SeqBlockWrites.isEmpty())
+        return;
+    SeqBlockWrite& write = SeqBlockWrites.last();
+    switch (JudgeBlockWrite(write)) {
+    case SeqVerdict::Accepted:
         SeqLog("Block transfered");
-    } else {
-        SeqLog(QStringLiteral("ERROR, block not accepted by Projector %1 Source %2")
-                   .arg(SeqProjector)
-                   .arg(SeqSource));
-        ++SeqFailedBlocks;
+        SeqBlockWrites.removeLast();
+        break;
+    case SeqVerdict::NotAccepted:
+        LogBlockNotAccepted(write.projector, write.source);
+        SeqBlockWrites.removeLast();
+        break;
+    case SeqVerdict::Open:
+        // A slow projector acknowledges after this step: the verdict comes with its answer.
+        write.late = true;
+        break;
     }
+}
+
+TFormMain::SeqVerdict TFormMain::JudgeBlockWrite(const SeqBlockWrite& write) const
+{
+    if (write.refused)
+        return SeqVerdict::NotAccepted;
+    bool open = false;
+    for (int piece = 0; piece < 2; ++piece) {
+        if (write.acknowledged[piece])
+            continue;
+        if (!FrameOutstanding(write.firstFrame + piece))
+            return SeqVerdict::NotAccepted; // its answer can no longer come
+        open = true;
+    }
+    return open ? SeqVerdict::Open : SeqVerdict::Accepted;
+}
+
+void TFormMain::SeqFrameAnswered(int frame, bool acknowledged)
+{
+    if (!TimerBlocks->isActive())
+        return;
+    for (SeqBlockWrite& write : SeqBlockWrites) {
+        const int piece = frame - write.firstFrame;
+        if (piece < 0 || piece > 1)
+            continue;
+        if (acknowledged)
+            write.acknowledged[piece] = true;
+        else
+            write.refused = true;
+    }
+    SettleLateBlockWrites();
+}
+
+void TFormMain::SettleLateBlockWrites()
+{
+    for (qsizetype k = 0; k < SeqBlockWrites.size();) {
+        const SeqBlockWrite write = SeqBlockWrites[k];
+        const SeqVerdict verdict = write.late ? JudgeBlockWrite(write) : SeqVerdict::Open;
+        if (verdict == SeqVerdict::Open) {
+            ++k;
+            continue;
+        }
+        if (verdict == SeqVerdict::Accepted) {
+            SeqLog(
+                QStringLiteral("Block transfered to Projector %1 Source %2 (late acknowledgement)")
+                    .arg(write.projector)
+                    .arg(write.source));
+        } else {
+            LogBlockNotAccepted(write.projector, write.source);
+        }
+        SeqBlockWrites.removeAt(k);
+    }
+}
+
+void TFormMain::LogBlockNotAccepted(int projector, int source)
+{
+    SeqLog(QStringLiteral("ERROR, block not accepted by Projector %1 Source %2")
+               .arg(projector)
+               .arg(source));
+    ++SeqFailedBlocks;
 }
 
 void TFormMain::FinishRun()

@@ -213,6 +213,7 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
             &TFormMain::CommPortDriver1ReceiveData);
     connect(CommPortDriver1, &CommPortDriver::DeviceLost, this,
             &TFormMain::CommPortDriver1DeviceLost);
+    connect(this, &TFormMain::FrameAnswered, this, &TFormMain::SeqFrameAnswered);
 
     FormCreate();
 }

@@ -298,6 +298,20 @@ private slots:
         pieces.landed = {{1, 3}, {1, 93}, {2, 3}, {2, 93}};
         QTest::newRow("answers in pieces") << pieces;
 
+        // Every answer comes 400 ms late, so both pieces of a block write are acknowledged after
+        // step 7: a slow projector that stores its block before it acknowledges.
+        Scenario slow;
+        slow.mode = WriteRun;
+        slow.last = 1;
+        slow.simArguments = {"--delay", "400"};
+        slow.intervals = {20, 250}; // a time-out after 2 s, well above the delay
+        slow.boxes = {"information: All projectors successfully updated!"};
+        slow.sequencer = {"Block transfered to Projector 1 Source 3 (late acknowledgement)",
+                          "Block transfered to Projector 1 Source 93 (late acknowledgement)",
+                          "Finished"};
+        slow.landed = {{1, 3}, {1, 93}};
+        QTest::newRow("slow projector") << slow;
+
         Scenario silent;
         silent.last = 3;
         silent.simArguments = {"--silent", "2"};

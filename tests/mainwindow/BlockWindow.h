@@ -26,9 +26,10 @@ struct BlockWindow {
     QList<Box> boxes; // every message box
     QString openFileName;
     QString saveFileName;
-    TFormMain form{Options()};
+    TFormMain form;
 
-    BlockWindow()
+    // The window of a program started with these arguments.
+    explicit BlockWindow(const QStringList& arguments = {}) : form(Options(arguments))
     {
         form.TimerSend->stop();
         form.TimerStartup->stop();
@@ -87,10 +88,11 @@ struct BlockWindow {
     }
 
 private:
-    TFormMainOptions Options()
+    TFormMainOptions Options(const QStringList& arguments)
     {
         TFormMainOptions options;
         options.port = line;
+        options.arguments = arguments;
         // A run's ticks come only from the test.
         options.blocksIntervalMs = 24 * 3600 * 1000;
         options.confirm = [this](const QString& text) {

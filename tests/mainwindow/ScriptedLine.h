@@ -23,6 +23,7 @@ public:
     QMap<Key, QByteArray> blocks;
     // Faults.
     QSet<Key> rejectWrite;       // the block data of a write is answered with NAK
+    QSet<Key> rejectWriteHead;   // the head of a write is answered with NAK, and its data too
     QSet<Key> corruptBlock;      // a block answer carries a wrong data checksum
     QSet<int> silentProjectors;  // these addresses answer nothing at all
     QSet<int> muteSourceRecords; // these addresses acknowledge "read source" but send no record
@@ -67,6 +68,7 @@ private:
 
     QByteArray answers;
     QByteArray writeHead; // plain head of a block write whose data is still to come
+    bool headRefused = false;
     QMap<int, int> sources;
     QMap<int, int> digits; // the last digit key per projector
 
@@ -114,6 +116,9 @@ private:
         }
         case 0x71:
             writeHead = plain;
+            headRefused = rejectWriteHead.contains({addr, Source(addr)});
+            if (headRefused)
+                answers.back() = Nak;
             break;
         default:
             break;
@@ -131,7 +136,7 @@ private:
             data.append(char(quint8(b) - offset));
         writeHead.clear();
         const Key key(addr, Source(addr));
-        if (rejectWrite.contains(key)) {
+        if (headRefused || rejectWrite.contains(key)) {
             answers.append(Nak);
             return;
         }

@@ -54,6 +54,9 @@ struct Window {
         };
         form = std::make_unique<TFormMain>(std::move(options));
         form->TimerSend->stop();
+        // Every window writes its settings when it ends: the range of an earlier one is reset.
+        form->SetFirstProjector(1);
+        form->SetLastProjector(6);
         form->EditPath31->SetPath(Dir31);
         form->EditPath232->SetPath(Dir232);
     }
@@ -242,15 +245,13 @@ private slots:
     }
 
     // Whoever started the program with a switch learns from its exit status whether every
-    // projector was updated.
+    // projector was updated (the runs that succeed are the sequencer test's).
     void exitStatus_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("end"); // how the run ends: "success", "abort" or "none"
+        QTest::addColumn<QString>("end"); // how the run ends: "abort" or "none"
         QTest::addColumn<int>("status");
         QTest::newRow("no switch") << QStringList{} << "none" << 0;
-        QTest::newRow("/V3, success") << QStringList{"/V3"} << "success" << 0;
-        QTest::newRow("/V2, success") << QStringList{"/V2"} << "success" << 0;
         QTest::newRow("/V3, aborted") << QStringList{"/V3"} << "abort" << 1;
         QTest::newRow("/V3, closed while running") << QStringList{"/V3"} << "none" << 1;
     }
@@ -260,16 +261,42 @@ private slots:
         QFETCH(QString, end);
         QFETCH(int, status);
         Window w(arguments);
-        if (end == "success") { // an empty range finishes at the first tick
-            w->SetFirstProjector(2);
-            w->SetLastProjector(1);
-        }
         w->TimerStartupTimer();
         if (end == "abort")
             w->SetErrorFlag(true);
         if (end != "none")
             w->TimerBlocksTimer();
         QCOMPARE(w->ExitStatus(), status);
+    }
+
+    // A fast setup over a range without a projector starts nothing: the event monitor and an
+    // error box say so, an unattended start hands the window back and exits with 1.
+    void emptyRangeStartsNothing_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("button") << QStringList{};
+        QTest::newRow("/V3") << QStringList{"/V3"};
+    }
+    void emptyRangeStartsNothing()
+    {
+        QFETCH(QStringList, arguments);
+        Window w(arguments);
+        w->SetFirstProjector(5);
+        w->SetLastProjector(2);
+        if (arguments.isEmpty())
+            w->ButtonV3Click();
+        else
+            w->TimerStartupTimer();
+
+        const QString error =
+            QStringLiteral("No projector in the range 5 to 2: nothing was read or written.");
+        QVERIFY(w.questions.isEmpty());
+        QCOMPARE(w.errors, QStringList{error});
+        QCOMPARE(LineView::Lines(w->MemoLogFast), QStringList{error} + Monitor(Dir31, Heading31));
+        QVERIFY(!w->TimerBlocks->isActive());
+        QVERIFY(!w->Unattended);
+        QVERIFY(w->PageControl1->isEnabled());
+        QCOMPARE(w->ExitStatus(), arguments.isEmpty() ? 0 : 1);
     }
 
     // An unattended run that aborts hands the window back before the error box opens.

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace
@@ -72,17 +73,18 @@ private slots:
         QTest::addColumn<QStringList>("lines"); // written by the step, newest first
         QTest::addColumn<int>("awaited");
         QTest::addColumn<bool>("errorFlag");
-        QTest::addColumn<int>("naks");
+        // How the step reported frame 1: "ACK", "NAK", or "" for not answered.
+        QTest::addColumn<QString>("answer");
 
-        QTest::newRow("ACK") << QByteArray("\x06") << QStringList{"< ACK"} << 0 << false << 0;
+        QTest::newRow("ACK") << QByteArray("\x06") << QStringList{"< ACK"} << 0 << false << "ACK";
         QTest::newRow("NAK ends the wait, no error")
-            << QByteArray("\x15") << QStringList{"< NAK"} << 0 << false << 1;
+            << QByteArray("\x15") << QStringList{"< NAK"} << 0 << false << "NAK";
         QTest::newRow("other byte: error, still awaiting")
-            << QByteArray("\x41") << QStringList{"< ??? : 41"} << 1 << true << 0;
+            << QByteArray("\x41") << QStringList{"< ??? : 41"} << 1 << true << "";
         QTest::newRow("other byte dropped, next taken as the acknowledgement")
-            << QByteArray("\x41\x06") << QStringList{"< ACK", "< ??? : 41"} << 0 << true << 0;
+            << QByteArray("\x41\x06") << QStringList{"< ACK", "< ??? : 41"} << 0 << true << "ACK";
         QTest::newRow("0x00 is not an acknowledgement")
-            << QByteArray(1, '\0') << QStringList{"< ??? : 00"} << 1 << true << 0;
+            << QByteArray(1, '\0') << QStringList{"< ??? : 00"} << 1 << true << "";
     }
     void acknowledgementStep()
     {
@@ -90,11 +92,12 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(int, awaited);
         QFETCH(bool, errorFlag);
-        QFETCH(int, naks);
+        QFETCH(QString, answer);
 
         FakePortWindow w;
         w.form.QueueFrame(Adjust);
         w.Ticks(10);
+        QSignalSpy answers(&w.form, &TFormMain::FrameAnswered);
         QCOMPARE(w.form.TimeoutCounter, 90);
         const QStringList before = w.LogLines();
 
@@ -107,9 +110,56 @@ private slots:
         QCOMPARE(w.form.Labelaswercount->text(), QString::number(awaited));
         QCOMPARE(w.form.ErrorFlag, errorFlag);
         QCOMPARE(w.form.CheckBoxErrorFlag->isChecked(), errorFlag);
-        QCOMPARE(w.form.NakCount, naks);
+        QCOMPARE(answers.size(), answer.isEmpty() ? 0 : 1);
+        if (!answer.isEmpty())
+            QCOMPARE(answers[0], QVariantList({1, answer == "ACK"}));
+        QCOMPARE(w.form.FrameOutstanding(1), answer.isEmpty());
         QCOMPARE(w.form.TimeoutCounter, 100);
         QVERIFY(w.form.RxBuffer.isEmpty());
+    }
+
+    // Frames are numbered in the order they are queued; the second of two stays outstanding only
+    // while it waits in the queue or awaits its acknowledgement on the line.
+    void frameOutstanding_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<bool>("outstanding");
+        QTest::newRow("waits in the queue") << "" << true;
+        QTest::newRow("on the line") << "sent" << true;
+        QTest::newRow("acknowledged") << "ACK" << false;
+        QTest::newRow("refused") << "NAK" << false;
+        QTest::newRow("timed out") << "time-out" << false;
+        QTest::newRow("cleared from the queue") << "clear" << false;
+        QTest::newRow("dropped, no open port") << "no port" << false;
+    }
+    void frameOutstanding()
+    {
+        QFETCH(QString, event);
+        QFETCH(bool, outstanding);
+        FakePortWindow w;
+        w.form.QueueFrame(Adjust); // frame 1, sent
+        if (event == "no port")
+            w.port->PullOut("gone");
+        w.form.QueueFrame(Enter); // frame 2
+        QCOMPARE(w.form.QueuedFrames, 2);
+        if (event == "no port") {
+            w.form.SetComPortIndex(0);
+            w.Ticks(TFormMain::TimeoutResetTicks); // frame 1 times out, frame 2 is dropped
+            QVERIFY(w.LogLines().contains(">* " + UTools::BytesToHexLine(Enter)));
+        } else if (event == "clear") {
+            w.form.ButtonClearSendQueueClick();
+        } else if (!event.isEmpty()) {
+            w.port->Receive(AckByte);
+            w.Ticks(1);
+            QCOMPARE(w.form.FrameOnLine, 2);
+        }
+        if (event == "ACK" || event == "NAK")
+            w.port->Receive(event == "ACK" ? AckByte : QByteArray("\x15"));
+        if (event == "time-out")
+            w.Ticks(TFormMain::TimeoutResetTicks);
+
+        QCOMPARE(w.form.FrameOutstanding(2), outstanding);
+        QCOMPARE(w.form.FrameOutstanding(3), false); // not queued yet
     }
 
     void acknowledgementAndRecordInOneChunk()

@@ -41,11 +41,15 @@ QString Quoted(const QString& text)
 struct Sequencer : BlockWindow {
     QTemporaryDir dir;
 
-    Sequencer()
+    // The window of a program started with these arguments; both fast setup sets are the
+    // directory.
+    explicit Sequencer(const QStringList& arguments = {}) : BlockWindow(arguments)
     {
         form.SetFirstProjector(1);
         form.SetLastProjector(2);
         form.EditBlockDir->SetPath(dir.path());
+        form.EditPath31->SetPath(dir.path());
+        form.EditPath232->SetPath(dir.path());
         for (int p : {1, 2})
             for (int s : {3, 93})
                 line->blocks[{p, s}] = ScriptedLine::Block(p * 100 + s);
@@ -79,6 +83,19 @@ struct Sequencer : BlockWindow {
             SeqTick();
         }
         QFAIL("the sequencer did not reach the step");
+    }
+
+    // Takes step 6 of the projector and source and then step 7 with the answers to the block
+    // write still held, as from a projector that stores its block before it acknowledges; then
+    // the line settles.
+    void AcknowledgeAfterStep7(int projector, int source)
+    {
+        TickUntil(projector, source, 6);
+        form.TimerBlocksTimer(); // step 6: the head goes out
+        QVERIFY(form.FrameOutstanding(form.QueuedFrames));
+        form.TimerBlocksTimer(); // step 7: neither piece has been answered
+        QVERIFY(SeqLogLines().first().startsWith("Block readed from ")); // step 7 logged nothing
+        Settle();
     }
 
     // The lines that one projector's cycle logs, oldest first.
@@ -182,19 +199,30 @@ private slots:
         QCOMPARE(w.form.SeqMode, 0);
     }
 
-    void unattendedWriteRunClosesTheWindow()
+    // Started with a switch, a write run that succeeds closes the window without a box, and the
+    // program's exit status says so.
+    void commandLineWriteRunClosesTheWindow_data()
     {
-        Sequencer w;
+        QTest::addColumn<QString>("argument");
+        QTest::newRow("/V3") << "/V3";
+        QTest::newRow("/V2") << "/V2";
+    }
+    void commandLineWriteRunClosesTheWindow()
+    {
+        QFETCH(QString, argument);
+        Sequencer w({argument});
         w.WriteFiles();
         w.form.show();
-        w.form.SetUnattended(true);
-        w.form.ButtonWriteAllClick();
+        w.form.TimerStartupTimer();
+        QVERIFY(w.form.Unattended);
+        QCOMPARE(w.form.ExitStatus(), 1); // until the run has succeeded
         w.RunToEnd();
 
         QVERIFY(w.questions.isEmpty());
         QVERIFY(w.boxes.isEmpty());
         QCOMPARE(w.form.isVisible(), false);
         QCOMPARE(w.SeqLogLines().first(), QStringLiteral("Finished"));
+        QCOMPARE(w.form.ExitStatus(), 0);
     }
 
     // A block that did not arrive by step 7 leaves no file and makes the run end in an error.
@@ -231,36 +259,30 @@ private slots:
         QCOMPARE(w.boxes[0].kind, TMessageKind::Error);
     }
 
-    // A block write that was refused or not yet answered by step 7 makes the run end in an error,
-    // and an unattended run neither closes the window nor stays unattended.
-    void unacceptedBlocksInWriteRun_data()
+    // A block write refused with NAK, on either piece, makes the run end in an error; a run
+    // started with a switch neither closes the window nor stays unattended, and exits with 1.
+    void refusedBlocksInWriteRun_data()
     {
-        QTest::addColumn<bool>("late"); // false: the block data is answered with NAK
-        QTest::addColumn<bool>("unattended");
-        QTest::newRow("NAK") << false << false;
-        QTest::newRow("NAK, unattended") << false << true;
-        QTest::newRow("acknowledged after step 7") << true << false;
-        QTest::newRow("acknowledged after step 7, unattended") << true << true;
+        QTest::addColumn<bool>("head"); // the head is refused, else the block data
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("NAK for the data") << false << QStringList{};
+        QTest::newRow("NAK for the data, /V3") << false << QStringList{"/V3"};
+        QTest::newRow("NAK for the head") << true << QStringList{};
+        QTest::newRow("NAK for the head, /V3") << true << QStringList{"/V3"};
     }
-    void unacceptedBlocksInWriteRun()
+    void refusedBlocksInWriteRun()
     {
-        QFETCH(bool, late);
-        QFETCH(bool, unattended);
-        Sequencer w;
+        QFETCH(bool, head);
+        QFETCH(QStringList, arguments);
+        Sequencer w(arguments);
         w.WriteFiles();
         w.form.show();
-        w.form.SetUnattended(unattended);
-        w.line->rejectWrite.insert({1, 93});
-        w.line->rejectWrite.insert({2, 3});
-        if (late)
-            w.line->rejectWrite.remove({1, 93});
-        w.form.ButtonWriteAllClick();
-        if (late) {
-            w.TickUntil(1, 93, 6);
-            w.form.TimerBlocksTimer(); // step 6: the head goes out
-            w.form.TimerBlocksTimer(); // step 7: its acknowledgement has not come yet
-            w.Settle();
-        }
+        for (const ScriptedLine::Key& key : {ScriptedLine::Key(1, 93), ScriptedLine::Key(2, 3)})
+            (head ? w.line->rejectWriteHead : w.line->rejectWrite).insert(key);
+        if (arguments.isEmpty())
+            w.form.ButtonWriteAllClick();
+        else
+            w.form.TimerStartupTimer();
         w.RunToEnd();
 
         const QStringList log = w.SeqLogLines();
@@ -271,9 +293,99 @@ private slots:
         QCOMPARE(w.BoxTexts(), QStringList{"Error while writing blocks to projectors: 2 blocks "
                                            "were not accepted, please try again!"});
         QCOMPARE(w.boxes[0].kind, TMessageKind::Error);
+        QCOMPARE(w.line->blocks.value(ScriptedLine::Key(1, 93)), ScriptedLine::Block(193));
         QCOMPARE(w.form.isVisible(), true);
         QCOMPARE(w.form.Unattended, false);
         QCOMPARE(w.form.TimerBlocks->isActive(), false);
+        QCOMPARE(w.form.ExitStatus(), arguments.isEmpty() ? 0 : 1);
+    }
+
+    // A projector that acknowledges a block after step 7 has accepted it, whenever the answer
+    // comes. When the run reaches its end with an answer still awaited, its verdict waits for it.
+    void lateAcknowledgement_data()
+    {
+        QTest::addColumn<bool>("atTheEnd"); // the range is lowered to end the run meanwhile
+        QTest::addColumn<bool>("refused");  // the late answer to the data is a NAK
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("after step 7") << false << false << QStringList{};
+        QTest::newRow("after step 7, /V3") << false << false << QStringList{"/V3"};
+        QTest::newRow("after the last step") << true << false << QStringList{};
+        QTest::newRow("after the last step, /V3") << true << false << QStringList{"/V3"};
+        QTest::newRow("NAK after the last step, /V3") << true << true << QStringList{"/V3"};
+    }
+    void lateAcknowledgement()
+    {
+        QFETCH(bool, atTheEnd);
+        QFETCH(bool, refused);
+        QFETCH(QStringList, arguments);
+        Sequencer w(arguments);
+        w.WriteFiles();
+        w.form.show();
+        const int late = atTheEnd ? 2 : 1; // the projector whose source-93 block is late
+        if (refused)
+            w.line->rejectWrite.insert({late, 93});
+        if (arguments.isEmpty())
+            w.form.ButtonWriteAllClick();
+        else
+            w.form.TimerStartupTimer();
+        if (atTheEnd) {
+            w.TickUntil(late, 93, 6);
+            w.form.TimerBlocksTimer(); // step 6
+            w.form.SetLastProjector(1);
+            w.form.TimerBlocksTimer(); // step 7, then the end of the range
+            w.form.TimerBlocksTimer(); // no step while the verdict waits
+            QVERIFY(w.form.TimerBlocks->isActive());
+            QVERIFY(w.SeqLogLines().first().startsWith("Block readed from "));
+            QVERIFY(w.boxes.isEmpty());
+            QCOMPARE(w.form.isVisible(), true);
+            w.Settle();
+        } else {
+            w.AcknowledgeAfterStep7(late, 93);
+        }
+        w.RunToEnd();
+
+        const QStringList log = w.SeqLogLines();
+        QCOMPARE(log.first(), QStringLiteral("Finished"));
+        QCOMPARE(
+            log.contains(QString("ERROR, block not accepted by Projector %1 Source 93").arg(late)),
+            refused);
+        QCOMPARE(log.contains(QString("Block transfered to Projector %1 Source 93 (late "
+                                      "acknowledgement)")
+                                  .arg(late)),
+                 !refused);
+        QCOMPARE(log.count("Block transfered"), 3);
+        if (!refused)
+            QCOMPARE(w.line->blocks.value(ScriptedLine::Key(late, 93)), w.FileBlock(late, 93));
+        QCOMPARE(w.form.TimerBlocks->isActive(), false);
+        const bool closes = !refused && !arguments.isEmpty();
+        QCOMPARE(w.form.isVisible(), !closes);
+        if (refused)
+            QCOMPARE(w.BoxTexts(), QStringList{"Error while writing blocks to projectors: 1 block "
+                                               "was not accepted, please try again!"});
+        else
+            QCOMPARE(w.BoxTexts(), closes ? QStringList{} : QStringList{WriteSuccess});
+        QCOMPARE(w.form.ExitStatus(), refused ? 1 : 0);
+    }
+
+    // A block write whose answer can no longer come, because the link timed out waiting for it,
+    // is not accepted; the time-out's error flag aborts the run.
+    void blockWriteTimedOutAfterStep7()
+    {
+        Sequencer w;
+        w.WriteFiles();
+        w.form.ButtonWriteAllClick();
+        w.TickUntil(1, 93, 6);
+        w.form.TimerBlocksTimer(); // step 6
+        w.form.TimerBlocksTimer(); // step 7: open
+        for (int tick = 0; tick < TFormMain::TimeoutResetTicks; ++tick)
+            w.form.TimerSendTimer();
+        QCOMPARE(w.form.ErrorFlag, true);
+        w.SeqTick();
+
+        QCOMPARE(w.SeqLogLines().mid(0, 2),
+                 QStringList({"ERRORFLAG set, program aborted!",
+                              "ERROR, block not accepted by Projector 1 Source 93"}));
+        QCOMPARE(w.BoxTexts(), QStringList{WriteError});
     }
 
     void idleLimitAborts_data()
@@ -453,25 +565,56 @@ private slots:
         QCOMPARE(w.form.ProgressBar1->value(), 140);
     }
 
-    void emptyRangeFinishesAtTheFirstTick_data()
+    // A range without an address of 1..16 starts no run: it would report success having read or
+    // written nothing.
+    void emptyRangeDoesNotStart_data()
     {
         QTest::addColumn<int>("mode");
-        QTest::addColumn<QString>("box");
-        QTest::newRow("read") << Read << ReadSuccess;
-        QTest::newRow("write") << Write << WriteSuccess;
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::newRow("read, 5 to 2") << Read << 5 << 2;
+        QTest::newRow("write, 5 to 2") << Write << 5 << 2;
+        QTest::newRow("write, 99 to -3") << Write << 99 << -3;
+        QTest::newRow("read, 17 to 20") << Read << 17 << 20;
+        QTest::newRow("read, -3 to 0") << Read << -3 << 0;
     }
-    void emptyRangeFinishesAtTheFirstTick()
+    void emptyRangeDoesNotStart()
     {
         QFETCH(int, mode);
-        QFETCH(QString, box);
+        QFETCH(int, first);
+        QFETCH(int, last);
         Sequencer w;
-        w.form.SetFirstProjector(3);
+        w.WriteFiles();
+        w.form.SetFirstProjector(first);
+        w.form.SetLastProjector(last);
+        w.form.SetErrorFlag(true);
+        LineView::SetLines(w.form.MemoLogBlocks, {"an earlier run"});
         w.Start(mode);
 
-        QCOMPARE(w.RunToEnd(), 1);
-        QCOMPARE(w.SeqLogLines().mid(0, 2), QStringList({"Finished", "Processing Projector 3"}));
-        QCOMPARE(w.BoxTexts(), QStringList{box});
+        const QString error = QString("No projector in the range %1 to %2: nothing was read or "
+                                      "written.")
+                                  .arg(first)
+                                  .arg(last);
+        QCOMPARE(w.form.TimerBlocks->isActive(), false);
+        QVERIFY(w.questions.isEmpty());
+        QCOMPARE(w.BoxTexts(), QStringList{error});
+        QCOMPARE(w.boxes[0].kind, TMessageKind::Error);
+        QCOMPARE(w.SeqLogLines(), QStringList({error, "an earlier run"}));
+        QCOMPARE(w.FastLogLines(), QStringList{error});
+        QCOMPARE(w.form.SeqMode, 0);
+        QCOMPARE(w.form.ErrorFlag, true); // no run started, so none cleared it
         QVERIFY(w.line->written.isEmpty());
+    }
+
+    // A range that reaches beyond 1..16 still holds the addresses that exist.
+    void rangeReachingBeyondTheAddressesStarts()
+    {
+        Sequencer w;
+        w.form.SetFirstProjector(16);
+        w.form.SetLastProjector(20);
+        w.form.ButtonReadAllClick();
+        QCOMPARE(w.form.TimerBlocks->isActive(), true);
+        QVERIFY(w.boxes.isEmpty());
     }
 
     void loweringTheRangeEndsTheRun()
