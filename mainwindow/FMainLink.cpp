@@ -96,13 +96,18 @@ void TFormMain::TimerSendTimer()
     // Sending: at most one queued frame per tick, and only while no acknowledgement is awaited.
     if (AwaitedAnswers != 0 || LineView::LineCount(MemoSendQueue) == 0)
         return;
-    const int number = QueuedFrames - LineView::LineCount(MemoSendQueue) + 1;
-    const QByteArray frame = UTools::HexLineToBytes(LineView::Line(MemoSendQueue, 0));
-    LineView::RemoveFirst(MemoSendQueue);
     if (!CommPortDriver1->IsOpen() && ComPortIndex >= 1 && ComPortIndex <= HighestPortNumber) {
         CommPortDriver1->SetPortNumber(ComPortIndex);
         CommPortDriver1->Open();
     }
+    // An opening that takes time (a connection to a network serial server) keeps line 0 queued
+    // until it has ended: the frame then goes out through the open port, or is logged as not sent
+    // when the opening failed. The tick itself never waits.
+    if (CommPortDriver1->IsOpening())
+        return;
+    const int number = QueuedFrames - LineView::LineCount(MemoSendQueue) + 1;
+    const QByteArray frame = UTools::HexLineToBytes(LineView::Line(MemoSendQueue, 0));
+    LineView::RemoveFirst(MemoSendQueue);
     const QString line = UTools::BytesToHexLine(frame);
     if (CommPortDriver1->IsOpen()) {
         CommPortDriver1->Write(frame);

@@ -4,10 +4,10 @@
 
 #include "BrowseEdit.h"
 #include "CommPortDriver.h"
+#include "ConfiguredCommPortDriver.h"
 #include "ControlTag.h"
 #include "LineView.h"
 #include "RadioGroup.h"
-#include "SerialCommPortDriver.h"
 #include "SerialPortsDialog.h"
 #include "SettingsStore.h"
 
@@ -206,7 +206,7 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
     connect(TimerStartup, &QTimer::timeout, this, &TFormMain::TimerStartupTimer);
     TimerSend->start();
 
-    CommPortDriver1 = Options.port ? Options.port : new SerialCommPortDriver;
+    CommPortDriver1 = Options.port ? Options.port : new ConfiguredCommPortDriver;
     CommPortDriver1->setParent(this);
     Options.port = nullptr;
     connect(CommPortDriver1, &CommPortDriver::ReceiveData, this,

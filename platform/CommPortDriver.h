@@ -20,12 +20,20 @@ public:
     // Opens the selected port with the line settings; false (and closed) when it fails.
     virtual bool Open() = 0;
     virtual bool IsOpen() const = 0;
+    // An opening that takes time (a connection to a network serial server being made): neither
+    // open nor failed yet. Open() returns false meanwhile; once the opening has ended, the next
+    // Open() reports how: true, or false for an opening that failed. Ports that open at once are
+    // never in this state.
+    virtual bool IsOpening() const { return false; }
     // Hands every byte to the port. The result is not reported.
     virtual void Write(const QByteArray& bytes) = 0;
     virtual void Close() = 0;
     // The port number and the device of the open port; 0 and empty while closed.
     virtual int OpenPortNumber() const = 0;
     virtual QString OpenDeviceName() const = 0;
+    // Why the last opening failed, naming the device; empty when none failed or the port cannot
+    // tell.
+    virtual QString OpenFailure() const { return {}; }
 
 signals:
     // Bytes received, 1..2048 at a time, every byte once and in order, on the window's thread.

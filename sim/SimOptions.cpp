@@ -5,6 +5,7 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <utility>
 
 namespace Sim
 {
@@ -16,6 +17,10 @@ const QString kDescription = QStringLiteral(
     "pseudo-terminal. The first line on standard output is the line's device path: open it as\n"
     "the serial port (for Quorvane, name it in the settings value PortDevice<n>). The simulator\n"
     "then serves until it gets SIGINT or SIGTERM.\n"
+    "\n"
+    "With --tcp or --rfc2217 the line is also served on a TCP port, as a serial device server\n"
+    "serves it; the second line on standard output is then the address to connect to, for example\n"
+    "rfc2217://127.0.0.1:40123.\n"
     "\n"
     "Every projector starts on source 3 with its own source records, blocks and colour values.\n"
     "Exit status: 0 after SIGINT or SIGTERM, 1 when the line cannot be set up, 2 for bad options.");
@@ -66,14 +71,26 @@ struct Parser {
                               "addresses"};
     QCommandLineOption Verbose{"verbose",
                                "Log every frame received, its handling and every answer sent on "
-                               "standard error."};
+                               "standard error, and with --rfc2217 the line settings received."};
+    QCommandLineOption Tcp{"tcp",
+                           "Serve the line on TCP port <port> as well, bytes passed through "
+                           "unchanged (0: any free port). One client at a time.",
+                           "port"};
+    QCommandLineOption Rfc2217{"rfc2217",
+                               "Serve the line on TCP port <port> as well, under Telnet COM port "
+                               "control (RFC 2217) (0: any free port). One client at a time.",
+                               "port"};
+    QCommandLineOption Listen{"listen",
+                              "The address that --tcp or --rfc2217 listens on (default "
+                              "127.0.0.1, this machine only).",
+                              "address", "127.0.0.1"};
     QCommandLineOption Help = Line.addHelpOption();
 
     Parser()
     {
         Line.setApplicationDescription(kDescription);
         Line.addOptions({First, Last, Blocks, Link, Delay, Seed, NakRate, LoseAckRate, CorruptRate,
-                         Pieces, PiecePause, Silent, Verbose});
+                         Pieces, PiecePause, Silent, Verbose, Tcp, Rfc2217, Listen});
     }
 };
 
@@ -198,6 +215,18 @@ ParsedOptions ParseOptions(const QStringList& arguments)
         const QString problem = LinkPathProblem(o.LinkPath);
         read.Check(problem.isEmpty() ? QString() : QStringLiteral("--link: ") + problem);
     }
+    if (parser.Line.isSet(parser.Tcp) && parser.Line.isSet(parser.Rfc2217))
+        read.Check(QStringLiteral("--tcp and --rfc2217 serve the one line: give one of them"));
+    for (const auto& [option, kind] : {std::pair{&parser.Tcp, NetworkServer::Kind::RawTcp},
+                                       std::pair{&parser.Rfc2217, NetworkServer::Kind::Rfc2217}}) {
+        if (parser.Line.isSet(*option)) {
+            o.Network = kind;
+            o.NetworkPort = quint16(read.Integer(*option, 0, 65535));
+        }
+    }
+    if (!o.ListenAddress.setAddress(parser.Line.value(parser.Listen)))
+        read.Check(QStringLiteral("--listen takes an IPv4 or IPv6 address, not \"%1\"")
+                       .arg(parser.Line.value(parser.Listen)));
     if (!parser.Line.positionalArguments().isEmpty())
         read.Check(QStringLiteral("unexpected argument \"%1\"")
                        .arg(parser.Line.positionalArguments().first()));

@@ -3,7 +3,10 @@
 // The command line of quorvane-sim.
 
 #include "SimFaults.h"
+#include "SimNetworkServer.h"
 #include "SimServer.h"
+
+#include <optional>
 
 #include <QString>
 #include <QStringList>
@@ -19,6 +22,10 @@ struct Options {
     AnswerTiming Timing;
     FaultSettings Faults;
     bool Verbose = false;
+    // The line served on a TCP port too (--tcp or --rfc2217), on ListenAddress.
+    std::optional<NetworkServer::Kind> Network;
+    quint16 NetworkPort = 0;
+    QHostAddress ListenAddress = QHostAddress(QHostAddress::LocalHost);
 };
 
 struct ParsedOptions {

@@ -1,6 +1,7 @@
 #include "SimProgram.h"
 
 #include "SimBlockFile.h"
+#include "SimNetworkServer.h"
 #include "SimServer.h"
 
 #include <cstdio>
@@ -29,7 +30,18 @@ bool Program::Start(QString* error)
     Server = std::make_unique<LineServer>(Pty, Line, Settings.Timing, Settings.Faults.Seed);
     if (Settings.Verbose)
         connect(Server.get(), &LineServer::Traffic, this, &Program::Report);
+    if (Settings.Network) {
+        Network = std::make_unique<NetworkServer>(*Settings.Network, Pty.DevicePath());
+        connect(Network.get(), &NetworkServer::Report, this, &Program::Report);
+        if (!Network->Listen(Settings.ListenAddress, Settings.NetworkPort, error))
+            return false;
+    }
     return true;
+}
+
+QString Program::NetworkAddress() const
+{
+    return Network ? Network->Address() : QString();
 }
 
 bool Program::LoadBlocks(QString* error)

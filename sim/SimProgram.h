@@ -17,6 +17,7 @@ namespace Sim
 {
 
 class LineServer;
+class NetworkServer;
 
 class Program : public QObject
 {
@@ -30,6 +31,8 @@ public:
     bool Start(QString* error);
 
     QString DevicePath() const { return Pty.DevicePath(); }
+    // The address the line is served on too, or empty without --tcp and --rfc2217.
+    QString NetworkAddress() const;
 
 private:
     bool LoadBlocks(QString* error);
@@ -41,6 +44,7 @@ private:
     PseudoTerminal Pty;
     DeviceLink Link;
     std::unique_ptr<LineServer> Server;
+    std::unique_ptr<NetworkServer> Network;
 };
 
 } // namespace Sim

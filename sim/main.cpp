@@ -41,6 +41,8 @@ int main(int argc, char* argv[])
     }
     // The ready signal: whoever started the simulator may open the line now.
     std::printf("%s\n", qPrintable(program.DevicePath()));
+    if (!program.NetworkAddress().isEmpty())
+        std::printf("%s\n", qPrintable(program.NetworkAddress()));
     std::fflush(stdout);
     return QCoreApplication::exec();
 }

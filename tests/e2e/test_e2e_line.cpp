@@ -2,7 +2,9 @@
 // a pseudo-terminal. A full read of sources 3 and 93 of sixteen projectors and a full write back;
 // then one run for each fault the simulator can inject, each of which must end as the program's
 // behaviour says, be told by the traffic log and the sequencer log, and lose or truncate no block
-// file on either side of the line. Only the timer intervals are shortened.
+// file on either side of the line; and runs over the simulator's line served on the loopback
+// network, as a serial device server serves it, raw and under Telnet COM port control. Only the
+// timer intervals are shortened.
 
 #include "BlockFile.h"
 #include "BrowseEdit.h"
@@ -14,10 +16,14 @@
 #include "SimBlockFile.h"
 #include "SimFaults.h"
 #include "SimulatorProcess.h"
+#include "UTools.h"
 
 #include <algorithm>
 #include <functional>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -57,6 +63,21 @@ QByteArray DiskBlock(int projector, int source)
     return block;
 }
 
+// A block for the program's side whose block-write frame carries 0xFF, the Telnet command byte:
+// it holds runs of 0xFD, 0xFE and 0xFF and no 0x02, so that the frame offset stays small and
+// one of them becomes 0xFF on the wire.
+QByteArray DiskBlockWithIac(int projector, int source)
+{
+    QByteArray block = DiskBlock(projector, source);
+    for (int i = 0; i < block.size(); ++i) {
+        if (i % 8 < 3)
+            block[i] = char(0xFD + i % 8);
+        else if (block[i] == 0x02)
+            block[i] = 0x03;
+    }
+    return block;
+}
+
 QByteArray ReadAll(const QString& fileName)
 {
     QFile file(fileName);
@@ -77,6 +98,17 @@ quint32 SeedStrikingOnlyAt(int hit, int rolls, double rate = 0.05)
         if (i == rolls)
             return seed;
     }
+}
+
+// True when the lines hold lines matching each of the patterns, in this order.
+bool MatchesInOrder(const QStringList& lines, const QStringList& patterns)
+{
+    qsizetype next = 0;
+    for (const QString& line : lines) {
+        if (next < patterns.size() && QRegularExpression(patterns[next]).match(line).hasMatch())
+            ++next;
+    }
+    return next == patterns.size();
 }
 
 // True when the lines hold lines beginning with each of the prefixes, in this order.
@@ -130,9 +162,15 @@ struct BlockId {
 
 struct Scenario {
     int mode = ReadRun;
+    // A write run started as the fast setup for version 3.1, from its configured directory.
+    bool fastSetup = false;
     int first = 1;
     int last = 2;
     QStringList simArguments;
+    // The port opens the simulator's network address instead of its device (--tcp, --rfc2217).
+    bool overNetwork = false;
+    // The blocks of the program's block directory.
+    QByteArray (*diskBlock)(int, int) = DiskBlock;
     Intervals intervals;
     // The simulator is killed when the sequencer log gains a line beginning with this.
     QString killOn;
@@ -140,6 +178,8 @@ struct Scenario {
     QStringList boxes;
     QStringList traffic;
     QStringList sequencer;
+    // Patterns that lines of the simulator's log (--verbose) must match, in this order.
+    QStringList simLog;
     // The blocks that crossed the line: read into files, or written into projectors.
     QList<BlockId> landed;
 };
@@ -184,12 +224,16 @@ class TestE2eLine : public QObject
     }
 
     // Starts a run and waits for its end: a sixteen-projector run takes 336 ticks.
-    static bool Run(Desk& desk, int mode, Intervals intervals)
+    static bool Run(Desk& desk, int mode, Intervals intervals, bool fastSetup = false)
     {
-        if (mode == ReadRun)
+        if (fastSetup) {
+            desk.form->EditPath31->SetPath(desk.form->EditBlockDir->Path());
+            desk.form->ButtonV3Click();
+        } else if (mode == ReadRun) {
             desk.form->ButtonReadAllClick();
-        else
+        } else {
             desk.form->ButtonWriteAllClick();
+        }
         return QTest::qWaitFor([&] { return !desk.form->TimerBlocks->isActive(); },
                                400 * intervals.blocksMs + 30000);
     }
@@ -330,6 +374,88 @@ private slots:
         removed.sequencer = {"Processing Projector 2", aborted};
         removed.landed = {{1, 3}, {1, 93}};
         QTest::newRow("line's device removed") << removed;
+
+        // The same installation behind a serial device server. Blocks hold 0xFF, which is the
+        // Telnet command byte: the write runs carry it in their frames, the read runs in the
+        // block answers.
+        const QString settings =
+            "rfc2217: line settings 9600 baud, 8 data bits, parity NONE, 1 stop bit, outbound flow "
+            "control NONE, inbound flow control NONE, DTR ON, RTS OFF";
+        for (const QString& server : {QStringLiteral("--tcp"), QStringLiteral("--rfc2217")}) {
+            const QStringList serverArguments = {server, "0", "--verbose"};
+            const QStringList lineSettings =
+                server == "--rfc2217" ? QStringList{settings} : QStringList();
+
+            Scenario fastSetup;
+            fastSetup.mode = WriteRun;
+            fastSetup.fastSetup = true;
+            fastSetup.overNetwork = true;
+            fastSetup.simArguments = serverArguments;
+            fastSetup.diskBlock = DiskBlockWithIac;
+            fastSetup.boxes = {"information: All projectors successfully updated!"};
+            fastSetup.traffic = {"> 02"};
+            fastSetup.sequencer = {"Processing Projector 2", "Finished"};
+            fastSetup.simLog = lineSettings + QStringList{"received [0-9A-F ]*\\bFF\\b"};
+            fastSetup.landed = {{1, 3}, {1, 93}, {2, 3}, {2, 93}};
+            QTest::addRow("fast setup, server %s", qPrintable(server)) << fastSetup;
+
+            Scenario read;
+            read.overNetwork = true;
+            read.simArguments = serverArguments;
+            read.boxes = {"information: All projectors successfully readed!"};
+            read.traffic = {"< BLOCK240:"};
+            read.sequencer = {"Finished"};
+            read.simLog = lineSettings + QStringList{"sent [0-9A-F ]*\\bFF\\b"};
+            read.landed = {{1, 3}, {1, 93}, {2, 3}, {2, 93}};
+            QTest::addRow("read run, server %s", qPrintable(server)) << read;
+
+            // The server going away is an adapter pulled out: the port is lost, the next frame
+            // tries to open it again and fails.
+            Scenario stopped = removed;
+            stopped.overNetwork = true;
+            stopped.simArguments = serverArguments;
+            QTest::addRow("server stopped mid-run, %s", qPrintable(server)) << stopped;
+        }
+    }
+
+    // A server that cannot be reached: the frame waits in the queue while the connection is
+    // tried, the window goes on, and within the connection time the frame is logged as not sent.
+    void networkPortThatDoesNotOpen_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTcpServer closed; // its port is free again once the server is gone
+        closed.listen(QHostAddress::LocalHost);
+        QTest::newRow("nobody listens")
+            << QStringLiteral("tcp://127.0.0.1:%1").arg(closed.serverPort());
+        // The reserved top-level name .invalid never resolves, with or without a network.
+        QTest::newRow("host does not exist") << "rfc2217://projectors.quorvane.invalid:4001";
+    }
+    void networkPortThatDoesNotOpen()
+    {
+        QFETCH(QString, address);
+        const QByteArray adjust = QByteArray::fromHex("02 00 01 09 00 00 00 00 0A");
+        const QString notSent = ">* " + UTools::BytesToHexLine(adjust);
+        QTemporaryDir blockDir;
+        Desk desk;
+        OpenDesk(desk, address, 1, 1, Intervals{}, blockDir.path());
+
+        QElapsedTimer clock;
+        clock.start();
+        desk.form->QueueFrame(adjust);
+        // The tick that started the connection has returned without an outcome.
+        QCOMPARE(LineView::Lines(desk.form->MemoSendQueue),
+                 QStringList{UTools::BytesToHexLine(adjust)});
+        QVERIFY(!desk.traffic->Lines.contains(notSent));
+        int turnsOfTheEventLoop = 0;
+        QTimer responsive;
+        QObject::connect(&responsive, &QTimer::timeout, [&] { ++turnsOfTheEventLoop; });
+        responsive.start(0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(desk.traffic->Lines.contains(notSent), 5000);
+        QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(turnsOfTheEventLoop > 0);
+        QCOMPARE(desk.form->AwaitedAnswers, 0);
+        QCOMPARE(desk.form->ErrorFlag, false);
     }
 
     void faultOnTheLine()
@@ -337,7 +463,7 @@ private slots:
         QFETCH(Scenario, scenario);
         QTemporaryDir simBlocks, blockDir;
         WriteBlockFiles(simBlocks.path(), scenario.first, scenario.last, ProjectorBlock);
-        WriteBlockFiles(blockDir.path(), scenario.first, scenario.last, DiskBlock);
+        WriteBlockFiles(blockDir.path(), scenario.first, scenario.last, scenario.diskBlock);
         SimulatorProcess sim;
         QString failure;
         QVERIFY2(
@@ -350,8 +476,8 @@ private slots:
         // one then: it takes the pseudo-terminal number that the killed simulator freed.
         SimulatorProcess bystander;
         Desk desk;
-        OpenDesk(desk, sim.Device, scenario.first, scenario.last, scenario.intervals,
-                 blockDir.path());
+        OpenDesk(desk, scenario.overNetwork ? sim.NetworkAddress : sim.Device, scenario.first,
+                 scenario.last, scenario.intervals, blockDir.path());
         if (!scenario.killOn.isEmpty()) {
             desk.sequencer->WhenOn(scenario.killOn, [&sim] { sim.Kill(); });
             desk.traffic->WhenOn("PORT LOST: ", [&bystander] {
@@ -360,8 +486,10 @@ private slots:
             });
         }
 
-        QVERIFY(Run(desk, scenario.mode, scenario.intervals));
+        QVERIFY(Run(desk, scenario.mode, scenario.intervals, scenario.fastSetup));
         QCOMPARE(desk.boxes, scenario.boxes);
+        const QStringList simLog = sim.TakeStandardError().split('\n');
+        QVERIFY2(MatchesInOrder(simLog, scenario.simLog), qPrintable(simLog.join('\n')));
         QVERIFY2(ContainsInOrder(desk.traffic->Lines, scenario.traffic),
                  qPrintable(desk.traffic->Lines.join('\n')));
         QVERIFY2(ContainsInOrder(desk.sequencer->Lines, scenario.sequencer),
@@ -383,12 +511,13 @@ private slots:
                 const QByteArray projectorSide =
                     ReadAll(Sim::BlockFile::Path(simBlocks.path(), p, s));
                 if (scenario.mode == ReadRun) {
-                    QCOMPARE(programSide, Sim::BlockFile::Format(landed ? ProjectorBlock(p, s)
-                                                                        : DiskBlock(p, s)));
+                    QCOMPARE(programSide,
+                             Sim::BlockFile::Format(landed ? ProjectorBlock(p, s)
+                                                           : scenario.diskBlock(p, s)));
                     QCOMPARE(projectorSide, Sim::BlockFile::Format(ProjectorBlock(p, s)));
                 } else {
-                    QCOMPARE(programSide, Sim::BlockFile::Format(DiskBlock(p, s)));
-                    QCOMPARE(projectorSide, Sim::BlockFile::Format(landed ? DiskBlock(p, s)
+                    QCOMPARE(programSide, Sim::BlockFile::Format(scenario.diskBlock(p, s)));
+                    QCOMPARE(projectorSide, Sim::BlockFile::Format(landed ? scenario.diskBlock(p, s)
                                                                           : ProjectorBlock(p, s)));
                 }
             }

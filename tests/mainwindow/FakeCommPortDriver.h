@@ -16,6 +16,9 @@ public:
     // How the port behaves.
     bool openSucceeds = true;
     QString device = QStringLiteral("/dev/ttyFAKE0");
+    // Open() starts an opening that takes time, as a network port does; the test ends it with
+    // EndOpening.
+    bool opensLater = false;
 
     // What the window did with it.
     QList<int> selectedPorts; // every SetPortNumber, in order
@@ -26,10 +29,27 @@ public:
     bool Open() override
     {
         ++openAttempts;
+        if (opening)
+            return false;
+        if (failureToReport) {
+            failureToReport = false;
+            return false;
+        }
+        if (opensLater) {
+            opening = true;
+            return false;
+        }
         open = openSucceeds;
         return open;
     }
     bool IsOpen() const override { return open; }
+    bool IsOpening() const override { return opening; }
+    void EndOpening(bool succeeded)
+    {
+        opening = false;
+        open = succeeded;
+        failureToReport = !succeeded;
+    }
     void Write(const QByteArray& bytes) override { written.append(bytes); }
     void Close() override { open = false; }
     int OpenPortNumber() const override
@@ -48,4 +68,6 @@ public:
 
 private:
     bool open = false;
+    bool opening = false;
+    bool failureToReport = false;
 };

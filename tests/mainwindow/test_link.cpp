@@ -264,6 +264,52 @@ private slots:
         QCOMPARE(w.form.ErrorFlag, false);
     }
 
+    void frameWaitsWhileThePortIsOpening_data()
+    {
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<QString>("outcomeLine");
+        QTest::addColumn<int>("awaited");
+        QTest::newRow("opening succeeds") << true << "> " + AdjustLine << 1;
+        QTest::newRow("opening fails") << false << ">* " + AdjustLine << 0;
+    }
+    void frameWaitsWhileThePortIsOpening()
+    {
+        QFETCH(bool, opened);
+        QFETCH(QString, outcomeLine);
+        QFETCH(int, awaited);
+
+        FakePortWindow w;
+        w.port->opensLater = true;
+        w.form.QueueFrame(Adjust);
+        w.Ticks(5);
+        // Neither sent nor dropped while the opening goes on, and the ticks do not wait for it.
+        QCOMPARE(w.QueueLines(), QStringList{AdjustLine});
+        QCOMPARE(w.LogLines(), QStringList{"ADD: " + AdjustLine});
+        QCOMPARE(w.form.AwaitedAnswers, 0);
+
+        w.port->EndOpening(opened);
+        w.Ticks(1);
+        QCOMPARE(w.LogLines(), QStringList({outcomeLine, "ADD: " + AdjustLine}));
+        QCOMPARE(w.QueueLines(), QStringList());
+        QCOMPARE(w.port->written, opened ? QByteArrayList{Adjust} : QByteArrayList());
+        QCOMPARE(w.form.AwaitedAnswers, awaited);
+        QCOMPARE(w.form.ErrorFlag, false);
+    }
+
+    void frameAfterAFailedOpeningStartsANewOne()
+    {
+        FakePortWindow w;
+        w.port->opensLater = true;
+        w.form.QueueFrame(Adjust);
+        w.port->EndOpening(false);
+        w.form.QueueFrame(Enter); // takes Adjust: not sent
+        w.Ticks(1);               // takes Enter: opens again and waits
+
+        QCOMPARE(w.LogLines().first(), ">* " + AdjustLine);
+        QCOMPARE(w.QueueLines(), QStringList{UTools::BytesToHexLine(Enter)});
+        QVERIFY(w.form.CommPortDriver1->IsOpening());
+    }
+
     void portStaysOnFirstChoice_data()
     {
         QTest::addColumn<int>("laterChoice");

@@ -28,6 +28,8 @@ class TestSimOptions : public QObject
 private slots:
     void defaults();
     void accepts();
+    void networkServer_data();
+    void networkServer();
     void refuses_data();
     void refuses();
     void helpNamesEveryOption();
@@ -46,6 +48,34 @@ void TestSimOptions::defaults()
     QCOMPARE(o.Faults.NakRate + o.Faults.LoseAckRate + o.Faults.CorruptRate, 0.0);
     QVERIFY(o.Faults.Silent.isEmpty());
     QVERIFY(!o.Verbose);
+    QVERIFY(!o.Network);
+}
+
+void TestSimOptions::networkServer_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Sim::NetworkServer::Kind>("kind");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("listenAddress");
+    QTest::newRow("raw, this machine only by default")
+        << QStringList{"--tcp", "4001"} << Sim::NetworkServer::Kind::RawTcp << 4001 << "127.0.0.1";
+    QTest::newRow("rfc2217, any free port, IPv6 loopback")
+        << QStringList{"--rfc2217", "0", "--listen", "::1"} << Sim::NetworkServer::Kind::Rfc2217
+        << 0 << "::1";
+}
+
+void TestSimOptions::networkServer()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Sim::NetworkServer::Kind, kind);
+    QFETCH(int, port);
+    QFETCH(QString, listenAddress);
+
+    const ParsedOptions parsed = Sim::ParseOptions(QStringList{"quorvane-sim"} + arguments);
+    QCOMPARE(parsed.Result, ParsedOptions::Outcome::Run);
+    QVERIFY(parsed.Values.Network == kind);
+    QCOMPARE(int(parsed.Values.NetworkPort), port);
+    QCOMPARE(parsed.Values.ListenAddress, QHostAddress(listenAddress));
 }
 
 void TestSimOptions::accepts()
@@ -123,6 +153,11 @@ void TestSimOptions::refuses_data()
     QTest::newRow("link onto a file")
         << QStringList{"--link", "@/file"} << "exists and is not a symbolic link";
     QTest::newRow("stray argument") << QStringList{"COM1"} << "unexpected argument \"COM1\"";
+    QTest::newRow("both kinds of network server")
+        << QStringList{"--tcp", "4001", "--rfc2217", "4002"} << "give one of them";
+    QTest::newRow("TCP port too high") << QStringList{"--rfc2217", "65536"} << "--rfc2217 takes";
+    QTest::newRow("listen on a name")
+        << QStringList{"--tcp", "0", "--listen", "localhost"} << "--listen takes";
 }
 
 void TestSimOptions::refuses()
@@ -141,9 +176,10 @@ void TestSimOptions::helpNamesEveryOption()
 {
     const ParsedOptions parsed = Sim::ParseOptions({"quorvane-sim", "--help"});
     QCOMPARE(parsed.Result, ParsedOptions::Outcome::ShowHelp);
-    for (const char* option : {"--first", "--last", "--blocks", "--link", "--delay", "--seed",
-                               "--nak-rate", "--lose-ack-rate", "--corrupt-rate", "--pieces",
-                               "--piece-pause", "--silent", "--verbose", "SIGTERM", "Exit status"})
+    for (const char* option :
+         {"--first", "--last", "--blocks", "--link", "--delay", "--seed", "--nak-rate",
+          "--lose-ack-rate", "--corrupt-rate", "--pieces", "--piece-pause", "--silent", "--verbose",
+          "--tcp", "--rfc2217", "--listen", "SIGTERM", "Exit status"})
         QVERIFY2(parsed.Text.contains(option), option);
 }
 

@@ -21,20 +21,24 @@ class SimulatorProcess
 public:
     ~SimulatorProcess() { Stop(); }
 
-    // Starts it and reads its ready line; Device is then the link to its line. False, with what it
+    // Starts it and reads its ready line; Device is then the link to its line, and when it serves
+    // the line on a TCP port too (--tcp, --rfc2217) NetworkAddress the address. False, with what it
     // said, when it does not get that far.
     bool Start(const QStringList& arguments, QString& failure)
     {
         const QString link = LinkDirectory.filePath(QStringLiteral("line"));
         Process.start(QStringLiteral(QUORVANE_SIM), arguments + QStringList{"--link", link});
-        while (Process.waitForStarted(5000) && !Process.canReadLine() &&
-               Process.waitForReadyRead(10000)) {
-        }
-        const bool ready = !Process.readLine().trimmed().isEmpty();
+        const bool ready = !ReadLine().isEmpty();
         Device = ready ? link : QString();
+        const bool network = arguments.contains(QStringLiteral("--tcp")) ||
+                             arguments.contains(QStringLiteral("--rfc2217"));
+        NetworkAddress = ready && network ? ReadLine() : QString();
         failure = QString::fromLocal8Bit(Process.readAllStandardError()) + Process.errorString();
-        return ready;
+        return ready && network != NetworkAddress.isEmpty();
     }
+
+    // What it wrote on standard error since the last call (its log with --verbose).
+    QString TakeStandardError() { return QString::fromLocal8Bit(Process.readAllStandardError()); }
 
     // Ends a running simulator with SIGTERM, as an operator ends it, and waits for its end; false
     // when it does not then end by itself with exit code 0 within ten seconds. The simulator
@@ -58,8 +62,18 @@ public:
     }
 
     QString Device;
+    QString NetworkAddress;
 
 private:
     QTemporaryDir LinkDirectory;
+
+    QString ReadLine()
+    {
+        while (Process.waitForStarted(5000) && !Process.canReadLine() &&
+               Process.waitForReadyRead(10000)) {
+        }
+        return QString::fromLocal8Bit(Process.readLine()).trimmed();
+    }
+
     QProcess Process;
 };

@@ -1,0 +1,90 @@
+#include "ConfiguredCommPortDriver.h"
+
+#include "NetworkCommPorts.h"
+#include "NetworkPortAddress.h"
+#include "SerialCommPortDriver.h"
+#include "SettingsStore.h"
+
+#include <QSettings>
+
+ConfiguredCommPortDriver::ConfiguredCommPortDriver(QObject* parent) : CommPortDriver(parent) {}
+
+ConfiguredCommPortDriver::~ConfiguredCommPortDriver() = default;
+
+bool ConfiguredCommPortDriver::Busy() const
+{
+    return Port && (Port->IsOpen() || Port->IsOpening());
+}
+
+void ConfiguredCommPortDriver::SetPortNumber(int n)
+{
+    if (!Busy())
+        PortNumber = n;
+}
+
+bool ConfiguredCommPortDriver::Open()
+{
+    if (Busy())
+        return Port->Open();
+    const QString deviceText = PortDeviceName(PortNumber, *OpenSettingsStore());
+    // A network port that has just failed keeps its failure for this Open() to report.
+    if (!Port || deviceText != PortDeviceText) {
+        if (!NetworkPortAddress::IsNetworkText(deviceText))
+            Use(new SerialCommPortDriver, deviceText);
+        else if (CommPortDriver* network = CreateNetworkCommPortDriver(deviceText))
+            Use(network, deviceText);
+        else {
+            Port.reset();
+            PortDeviceText.clear();
+            Failure = deviceText + QStringLiteral(": this build has no network ports");
+            return false;
+        }
+    }
+    Port->SetPortNumber(PortNumber);
+    return Port->Open();
+}
+
+void ConfiguredCommPortDriver::Use(CommPortDriver* port, const QString& deviceText)
+{
+    Port.reset(port);
+    PortDeviceText = deviceText;
+    connect(port, &CommPortDriver::ReceiveData, this, &CommPortDriver::ReceiveData);
+    connect(port, &CommPortDriver::DeviceLost, this, &CommPortDriver::DeviceLost);
+}
+
+bool ConfiguredCommPortDriver::IsOpen() const
+{
+    return Port && Port->IsOpen();
+}
+
+bool ConfiguredCommPortDriver::IsOpening() const
+{
+    return Port && Port->IsOpening();
+}
+
+void ConfiguredCommPortDriver::Write(const QByteArray& bytes)
+{
+    if (Port)
+        Port->Write(bytes);
+}
+
+void ConfiguredCommPortDriver::Close()
+{
+    if (Port)
+        Port->Close();
+}
+
+int ConfiguredCommPortDriver::OpenPortNumber() const
+{
+    return Port ? Port->OpenPortNumber() : 0;
+}
+
+QString ConfiguredCommPortDriver::OpenDeviceName() const
+{
+    return Port ? Port->OpenDeviceName() : QString();
+}
+
+QString ConfiguredCommPortDriver::OpenFailure() const
+{
+    return Port ? Port->OpenFailure() : Failure;
+}

@@ -1,0 +1,6 @@
+#include "NetworkCommPorts.h"
+
+CommPortDriver* CreateNetworkCommPortDriver(const QString&)
+{
+    return nullptr;
+}

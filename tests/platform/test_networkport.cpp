@@ -1,0 +1,261 @@
+// Ports on network serial servers: the address forms, and the port itself against a server on the
+// loopback address played by the test, for both kinds (bytes passed through, and Telnet COM port
+// control): opening without waiting, line data with 0xFF both ways, a dropped connection, and
+// every way an opening fails.
+
+#include "NetworkCommPortDriver.h"
+#include "NetworkPortAddress.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace
+{
+
+constexpr int WaitMs = 5000;
+const QByteArray LineData = QByteArray::fromHex("02FF0172FFFF00");
+// The server's agreement to COM port control.
+const QByteArray AgreeToComPort = QByteArray::fromHex("FFFD2C");
+
+// A serial device server on the loopback address: it takes connections one after the other,
+// keeps what the latest one sent, and answers its first bytes (the offer of COM port control)
+// when told to.
+struct LoopbackServer {
+    QTcpServer Server;
+    QTcpSocket* Client = nullptr;
+    QByteArray Received;
+    QByteArray AnswerToFirstBytes;
+
+    LoopbackServer()
+    {
+        Server.listen(QHostAddress::LocalHost);
+        QObject::connect(&Server, &QTcpServer::newConnection, [this] {
+            Client = Server.nextPendingConnection();
+            Received.clear();
+            QObject::connect(Client, &QTcpSocket::readyRead, [this] {
+                const bool first = Received.isEmpty();
+                Received += Client->readAll();
+                if (first && !AnswerToFirstBytes.isEmpty())
+                    Client->write(AnswerToFirstBytes);
+            });
+        });
+    }
+    QString Address(const char* scheme) const
+    {
+        return QStringLiteral("%1://127.0.0.1:%2")
+            .arg(QLatin1String(scheme))
+            .arg(Server.serverPort());
+    }
+};
+
+// A port on the loopback address that nobody listens on.
+quint16 UnusedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+bool OpenAndWait(NetworkCommPortDriver& port)
+{
+    if (port.Open())
+        return true;
+    if (!QTest::qWaitFor([&] { return !port.IsOpening(); }, WaitMs))
+        return false;
+    return port.Open();
+}
+
+} // namespace
+
+class TestNetworkPort : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void address_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("network");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<bool>("rfc2217");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+
+        QTest::newRow("raw, IPv4")
+            << "tcp://192.168.1.20:4001" << true << true << false << "192.168.1.20" << 4001;
+        QTest::newRow("rfc2217, name") << "rfc2217://rack-server.local:2217" << true << true << true
+                                       << "rack-server.local" << 2217;
+        QTest::newRow("rfc2217, IPv6")
+            << "rfc2217://[::1]:7000" << true << true << true << "::1" << 7000;
+        QTest::newRow("scheme in capitals, blanks around")
+            << " TCP://server:23 " << true << true << false << "server" << 23;
+        QTest::newRow("no port") << "tcp://server" << true << false << false << "" << 0;
+        QTest::newRow("port 0") << "tcp://server:0" << true << false << false << "" << 0;
+        QTest::newRow("port too high") << "tcp://server:65536" << true << false << false << "" << 0;
+        QTest::newRow("no host") << "rfc2217://:4001" << true << false << false << "" << 0;
+        QTest::newRow("a path") << "tcp://server:4001/port1" << true << false << false << "" << 0;
+        QTest::newRow("serial device") << "/dev/ttyUSB0" << false << false << false << "" << 0;
+        QTest::newRow("other scheme") << "udp://server:4001" << false << false << false << "" << 0;
+    }
+    void address()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, network);
+        QFETCH(bool, valid);
+        QFETCH(bool, rfc2217);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+
+        QCOMPARE(NetworkPortAddress::IsNetworkText(text), network);
+        const auto address = NetworkPortAddress::Parse(text);
+        QCOMPARE(address.has_value(), valid);
+        if (!valid)
+            return;
+        QCOMPARE(address->Protocol == NetworkPortAddress::Kind::Rfc2217, rfc2217);
+        QCOMPARE(address->Host, host);
+        QCOMPARE(int(address->Port), port);
+    }
+
+    void lineDataBothWays_data()
+    {
+        QTest::addColumn<QByteArray>("scheme");
+        QTest::addColumn<QByteArray>("serverAnswer");
+        QTest::addColumn<QByteArray>("onTheConnection"); // LineData as it travels
+        QTest::newRow("raw") << QByteArray("tcp") << QByteArray() << LineData;
+        QTest::newRow("rfc2217") << QByteArray("rfc2217") << AgreeToComPort
+                                 << QByteArray::fromHex("02FFFF0172FFFFFFFF00");
+    }
+    void lineDataBothWays()
+    {
+        QFETCH(QByteArray, scheme);
+        QFETCH(QByteArray, serverAnswer);
+        QFETCH(QByteArray, onTheConnection);
+
+        LoopbackServer server;
+        server.AnswerToFirstBytes = serverAnswer;
+        NetworkCommPortDriver port(server.Address(scheme.constData()));
+        QSignalSpy received(&port, &CommPortDriver::ReceiveData);
+
+        // Opening returns at once; the port is opening, not open, until the connection is up.
+        QCOMPARE(port.Open(), false);
+        QVERIFY(port.IsOpening());
+        QVERIFY(!port.IsOpen());
+        QVERIFY(OpenAndWait(port));
+        QVERIFY(port.IsOpen());
+
+        port.Write(LineData);
+        QTRY_VERIFY_WITH_TIMEOUT(server.Received.endsWith(onTheConnection), WaitMs);
+
+        server.Client->write(onTheConnection);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, WaitMs);
+        QCOMPARE(received.at(0).at(0).toByteArray(), LineData);
+    }
+
+    void rfc2217SendsTheLineSettingsBeforeTheFirstFrame()
+    {
+        LoopbackServer server;
+        server.AnswerToFirstBytes = AgreeToComPort;
+        NetworkCommPortDriver port(server.Address("rfc2217"));
+        QVERIFY(OpenAndWait(port));
+        port.Write(LineData);
+        const QByteArray expected = Rfc2217Codec().Greeting() + Rfc2217Codec::LineSettings() +
+                                    Rfc2217Codec::EscapeData(LineData);
+        QTRY_COMPARE_WITH_TIMEOUT(server.Received.toHex(' '), expected.toHex(' '), WaitMs);
+    }
+
+    void droppedConnectionIsADeviceLost_data()
+    {
+        QTest::addColumn<QByteArray>("scheme");
+        QTest::addColumn<QByteArray>("serverAnswer");
+        QTest::newRow("raw") << QByteArray("tcp") << QByteArray();
+        QTest::newRow("rfc2217") << QByteArray("rfc2217") << AgreeToComPort;
+    }
+    void droppedConnectionIsADeviceLost()
+    {
+        QFETCH(QByteArray, scheme);
+        QFETCH(QByteArray, serverAnswer);
+
+        LoopbackServer server;
+        server.AnswerToFirstBytes = serverAnswer;
+        const QString address = server.Address(scheme.constData());
+        NetworkCommPortDriver port(address);
+        QSignalSpy received(&port, &CommPortDriver::ReceiveData);
+        QSignalSpy lost(&port, &CommPortDriver::DeviceLost);
+        QVERIFY(OpenAndWait(port));
+        QTRY_VERIFY_WITH_TIMEOUT(server.Client != nullptr, WaitMs);
+
+        // The last bytes before the drop still arrive, then the port is lost and closed.
+        server.Client->write("\x06");
+        server.Client->disconnectFromHost();
+        QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, WaitMs);
+        QCOMPARE(received.size(), 1);
+        QCOMPARE(received.at(0).at(0).toByteArray(), QByteArray("\x06"));
+        QVERIFY2(lost.at(0).at(0).toString().startsWith(address + ": "),
+                 qPrintable(lost.at(0).at(0).toString()));
+        QVERIFY(!port.IsOpen());
+        QVERIFY(!port.IsOpening());
+
+        // The next opening connects again.
+        QVERIFY(OpenAndWait(port));
+    }
+
+    void failedOpening_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QByteArray>("serverAnswer"); // the server listens when not null
+        QTest::addColumn<int>("connectTimeoutMs");
+        QTest::addColumn<QString>("reason");
+
+        QTest::newRow("nobody listens") << QStringLiteral("tcp://127.0.0.1:%1").arg(UnusedPort())
+                                        << QByteArray() << 3000 << "Connection refused";
+        // The reserved top-level name .invalid never resolves, with or without a network.
+        QTest::newRow("host does not exist")
+            << "rfc2217://projectors.quorvane.invalid:4001" << QByteArray() << 3000 << "";
+        QTest::newRow("server never answers the offer of COM port control")
+            << "rfc2217://SERVER" << QByteArray("") << 300
+            << "no answer to the offer of COM port control within 0.3 s";
+        QTest::newRow("server refuses COM port control")
+            << "rfc2217://SERVER" << QByteArray::fromHex("FFFE2C") << 3000
+            << "the server refuses COM port control";
+    }
+    void failedOpening()
+    {
+        QFETCH(QString, address);
+        QFETCH(QByteArray, serverAnswer);
+        QFETCH(int, connectTimeoutMs);
+        QFETCH(QString, reason);
+
+        LoopbackServer server;
+        server.AnswerToFirstBytes = serverAnswer;
+        if (!serverAnswer.isNull())
+            address = server.Address("rfc2217");
+        NetworkCommPortDriver port(address, nullptr, connectTimeoutMs);
+
+        QCOMPARE(port.Open(), false);
+        QVERIFY(port.IsOpening());
+        QTRY_VERIFY_WITH_TIMEOUT(!port.IsOpening(), connectTimeoutMs + WaitMs);
+
+        // The next Open() reports the failure, and the one after that tries again.
+        QCOMPARE(port.Open(), false);
+        QVERIFY(!port.IsOpening());
+        QVERIFY(!port.IsOpen());
+        const QString failure = port.OpenFailure();
+        QVERIFY2(failure.startsWith(address + ": ") && failure.endsWith(reason),
+                 qPrintable(failure));
+        QCOMPARE(port.Open(), false);
+        QVERIFY(port.IsOpening());
+    }
+
+    void malformedAddressFailsAtOnce()
+    {
+        NetworkCommPortDriver port("tcp://server-without-port");
+        QCOMPARE(port.Open(), false);
+        QVERIFY(!port.IsOpening());
+        QVERIFY(port.OpenFailure().startsWith("tcp://server-without-port: not a network port"));
+    }
+};
+
+QTEST_MAIN(TestNetworkPort)
+#include "test_networkport.moc"

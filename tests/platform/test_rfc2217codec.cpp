@@ -1,0 +1,146 @@
+// Telnet COM port control, byte for byte: what the port says first, the line settings, 0xFF in
+// line data both ways, option negotiation and the server's answers and notifications.
+
+#include "Rfc2217Codec.h"
+
+#include <QTest>
+
+namespace
+{
+
+QByteArray Hex(const char* text)
+{
+    return QByteArray::fromHex(text);
+}
+
+} // namespace
+
+class TestRfc2217Codec : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void greetingOffersBinaryNoGoAheadAndComPortControl()
+    {
+        Rfc2217Codec codec;
+        QCOMPARE(codec.Greeting(), Hex("FFFB00 FFFB03 FFFB2C FFFD00 FFFD03"));
+        QCOMPARE(codec.ComPortState(), Rfc2217Codec::ComPortControl::Asked);
+    }
+
+    void lineSettingsAre9600EightNoneOneWithoutFlowControlAndDtrRaised()
+    {
+        QCOMPARE(Rfc2217Codec::LineSettings(),
+                 Hex("FFFA2C01 00002580 FFF0" // 9600 baud, network byte order
+                     "FFFA2C02 08 FFF0"       // 8 data bits
+                     "FFFA2C03 01 FFF0"       // no parity
+                     "FFFA2C04 01 FFF0"       // 1 stop bit
+                     "FFFA2C05 01 FFF0"       // no flow control, outbound
+                     "FFFA2C05 0E FFF0"       // no flow control, inbound
+                     "FFFA2C05 08 FFF0"       // DTR on
+                     "FFFA2C05 0C FFF0"       // RTS off
+                     "FFFA2C0C 03 FFF0"));    // both buffers emptied
+    }
+
+    void escapeDoublesEveryIac_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("no 0xFF") << Hex("020001090000") << Hex("020001090000");
+        QTest::newRow("one inside") << Hex("02FF03") << Hex("02FFFF03");
+        QTest::newRow("at both ends, two in a row") << Hex("FF01FFFF") << Hex("FFFF01FFFFFFFF");
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+    }
+    void escapeDoublesEveryIac()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QByteArray, sent);
+        QCOMPARE(Rfc2217Codec::EscapeData(data), sent);
+    }
+
+    // Server bytes, in the pieces given, after the greeting: the line data and the replies.
+    void decode_data()
+    {
+        QTest::addColumn<QByteArrayList>("pieces");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QByteArray>("reply");
+
+        QTest::newRow("plain data") << QByteArrayList{Hex("0641")} << Hex("0641") << QByteArray();
+        QTest::newRow("doubled IAC is one 0xFF")
+            << QByteArrayList{Hex("01FFFF02")} << Hex("01FF02") << QByteArray();
+        QTest::newRow("doubled IAC split between pieces")
+            << QByteArrayList{Hex("01FF"), Hex("FF02")} << Hex("01FF02") << QByteArray();
+        QTest::newRow("answers to what was asked draw no reply")
+            << QByteArrayList{Hex("FFFD00 FFFD03 FFFD2C FFFB00 FFFB03")} << QByteArray()
+            << QByteArray();
+        QTest::newRow("offer of an unknown option is declined")
+            << QByteArrayList{Hex("FFFB01 06")} << Hex("06") << Hex("FFFE01");
+        QTest::newRow("request for an unknown option is refused")
+            << QByteArrayList{Hex("FFFD18")} << QByteArray() << Hex("FFFC18");
+        QTest::newRow("server may not take COM port control itself")
+            << QByteArrayList{Hex("FFFB2C")} << QByteArray() << Hex("FFFE2C");
+        QTest::newRow("binary switched off after it was on")
+            << QByteArrayList{Hex("FFFD00 FFFE00")} << QByteArray() << Hex("FFFC00");
+        QTest::newRow("command split after IAC and after the verb")
+            << QByteArrayList{Hex("06FF"), Hex("FB"), Hex("1815")} << Hex("0615") << Hex("FFFE18");
+        QTest::newRow("answer to the baud rate, with 0xFF doubled inside, is no data")
+            << QByteArrayList{Hex("41 FFFA2C65 0000FFFF FFF0 42")} << Hex("4142") << QByteArray();
+        QTest::newRow("notifications of line and modem state, split")
+            << QByteArrayList{Hex("FFFA2C6A"), Hex("60FFF0FFFA"), Hex("2C6B30FF"), Hex("F006")}
+            << Hex("06") << QByteArray();
+        QTest::newRow("no operation and go ahead are skipped")
+            << QByteArrayList{Hex("06FFF1FFF915")} << Hex("0615") << QByteArray();
+        QTest::newRow("unterminated subnegotiation ends at the next command")
+            << QByteArrayList{Hex("FFFA2C6A01 FFFB01 07")} << Hex("07") << Hex("FFFE01");
+    }
+    void decode()
+    {
+        QFETCH(QByteArrayList, pieces);
+        QFETCH(QByteArray, data);
+        QFETCH(QByteArray, reply);
+
+        Rfc2217Codec codec;
+        codec.Greeting();
+        QByteArray allData;
+        QByteArray allReplies;
+        for (const QByteArray& piece : pieces) {
+            const Rfc2217Codec::Decoded decoded = codec.Decode(piece);
+            allData += decoded.Data;
+            allReplies += decoded.Reply;
+        }
+        QCOMPARE(allData.toHex(' '), data.toHex(' '));
+        QCOMPARE(allReplies.toHex(' '), reply.toHex(' '));
+    }
+
+    void comPortControl_data()
+    {
+        QTest::addColumn<QByteArray>("received");
+        QTest::addColumn<Rfc2217Codec::ComPortControl>("state");
+        QTest::newRow("no answer yet")
+            << Hex("FFFD00 FFFB00") << Rfc2217Codec::ComPortControl::Asked;
+        QTest::newRow("agreed") << Hex("FFFD2C") << Rfc2217Codec::ComPortControl::Agreed;
+        QTest::newRow("refused") << Hex("FFFE2C") << Rfc2217Codec::ComPortControl::Refused;
+        QTest::newRow("agreed, later withdrawn")
+            << Hex("FFFD2C FFFE2C") << Rfc2217Codec::ComPortControl::Refused;
+    }
+    void comPortControl()
+    {
+        QFETCH(QByteArray, received);
+        QFETCH(Rfc2217Codec::ComPortControl, state);
+        Rfc2217Codec codec;
+        codec.Greeting();
+        codec.Decode(received);
+        QCOMPARE(codec.ComPortState(), state);
+    }
+
+    void agreeingTwiceDrawsNoSecondReply()
+    {
+        // A server that asks for an option that the port already switched on gets no answer, so
+        // that the two never answer each other in a loop.
+        Rfc2217Codec codec;
+        QCOMPARE(codec.Decode(Hex("FFFD03")).Reply, Hex("FFFB03"));
+        QCOMPARE(codec.Decode(Hex("FFFD03")).Reply, QByteArray());
+    }
+};
+
+QTEST_MAIN(TestRfc2217Codec)
+#include "test_rfc2217codec.moc"
