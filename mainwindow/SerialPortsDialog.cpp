@@ -1,6 +1,8 @@
 #include "SerialPortsDialog.h"
 
 #include "CommPortDriver.h"
+#include "NetworkCommPorts.h"
+#include "NetworkPortAddress.h"
 #include "SerialCommPortDriver.h"
 
 #include <QComboBox>
@@ -8,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
@@ -17,6 +20,8 @@ namespace
 {
 
 constexpr int PortCount = 16;
+// How often a trial connection is looked at while it connects.
+constexpr int NetworkTrialCheckMs = 50;
 
 QString PortName(int n)
 {
@@ -102,6 +107,25 @@ TSerialPortsDialog::TSerialPortsDialog(QSettings& settings, const CommPortDriver
     deviceActions->addWidget(ButtonRefresh);
     layout->addLayout(deviceActions);
 
+    auto* networkActions = new QHBoxLayout;
+    auto* networkLabel = new QLabel(QStringLiteral("Network ser&ver"), this);
+    networkActions->addWidget(networkLabel);
+    EditNetworkAddress = new QLineEdit(this);
+    EditNetworkAddress->setPlaceholderText(
+        QStringLiteral("rfc2217://HOST:PORT or tcp://HOST:PORT"));
+    EditNetworkAddress->setToolTip(
+        QStringLiteral("A serial device server: rfc2217:// takes the line settings from Quorvane, "
+                       "tcp:// passes the bytes through with the line set up on the server"));
+    networkLabel->setBuddy(EditNetworkAddress);
+    networkActions->addWidget(EditNetworkAddress, 1);
+    ButtonAssignNetwork = new QPushButton(QStringLiteral("Ass&ign address"), this);
+    ButtonAssignNetwork->setToolTip(QStringLiteral("The address to the port chosen above"));
+    networkActions->addWidget(ButtonAssignNetwork);
+    ButtonTestNetwork = new QPushButton(QStringLiteral("Test a&ddress"), this);
+    ButtonTestNetwork->setToolTip(QStringLiteral("Connect to the server with the line settings"));
+    networkActions->addWidget(ButtonTestNetwork);
+    layout->addLayout(networkActions);
+
     LabelResult = new QLabel(this);
     LabelResult->setWordWrap(true);
     LabelResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -128,6 +152,15 @@ TSerialPortsDialog::TSerialPortsDialog(QSettings& settings, const CommPortDriver
     connect(ButtonAssign, &QPushButton::clicked, this, &TSerialPortsDialog::ButtonAssignClick);
     connect(ButtonTest, &QPushButton::clicked, this, &TSerialPortsDialog::ButtonTestClick);
     connect(ButtonRefresh, &QPushButton::clicked, this, &TSerialPortsDialog::Refresh);
+    connect(ButtonAssignNetwork, &QPushButton::clicked, this,
+            &TSerialPortsDialog::ButtonAssignNetworkClick);
+    connect(ButtonTestNetwork, &QPushButton::clicked, this,
+            &TSerialPortsDialog::ButtonTestNetworkClick);
+    NetworkTrialCheck.setInterval(NetworkTrialCheckMs);
+    connect(&NetworkTrialCheck, &QTimer::timeout, this, [this] {
+        if (NetworkTrial && !NetworkTrial->IsOpening())
+            EndNetworkTrial();
+    });
     connect(ButtonRemove, &QPushButton::clicked, this, &TSerialPortsDialog::ButtonRemoveClick);
     connect(TableDevices, &QTableWidget::itemSelectionChanged, this, [this] {
         // A device that serves a port offers that port for a new assignment.
@@ -146,6 +179,8 @@ TSerialPortsDialog::TSerialPortsDialog(QSettings& settings, const CommPortDriver
 
     Refresh();
 }
+
+TSerialPortsDialog::~TSerialPortsDialog() = default;
 
 void TSerialPortsDialog::Refresh()
 {
@@ -205,6 +240,72 @@ void TSerialPortsDialog::ButtonTestClick()
     }
     const QString name = LastingName(*device);
     ShowResult(QStringLiteral("%1: %2").arg(device->path, TrySerialDevice(name)));
+}
+
+QString TSerialPortsDialog::TypedNetworkAddress()
+{
+    const QString address = EditNetworkAddress->text().trimmed();
+    if (NetworkPortAddress::Parse(address))
+        return address;
+    ShowResult(QStringLiteral("\"%1\" is not a network address: type rfc2217://HOST:PORT or "
+                              "tcp://HOST:PORT.")
+                   .arg(address));
+    return {};
+}
+
+void TSerialPortsDialog::ButtonAssignNetworkClick()
+{
+    const QString address = TypedNetworkAddress();
+    if (address.isEmpty())
+        return;
+    const int n = ComboBoxPort->currentData().toInt();
+    Settings.setValue(AssignmentKey(n), address);
+    Settings.sync();
+    QString text = QStringLiteral("%1 is now %2.").arg(PortName(n), address);
+    if (Link.OpenPortNumber() == n && Link.OpenDeviceName() != address)
+        text += QStringLiteral(" The link keeps %1 open until the port is next opened.")
+                    .arg(Link.OpenDeviceName());
+    Refresh();
+    ShowResult(text);
+}
+
+void TSerialPortsDialog::ButtonTestNetworkClick()
+{
+    const QString address = TypedNetworkAddress();
+    if (address.isEmpty())
+        return;
+    if (Link.OpenPortNumber() > 0 && Link.OpenDeviceName() == address) {
+        ShowResult(QStringLiteral("%1: in use, the link has it open as %2.")
+                       .arg(address, PortName(Link.OpenPortNumber())));
+        return;
+    }
+    NetworkTrial.reset(CreateNetworkCommPortDriver(address));
+    if (!NetworkTrial) {
+        ShowResult(QStringLiteral("%1: this build has no network ports.").arg(address));
+        return;
+    }
+    NetworkTrialAddress = address;
+    NetworkTrial->Open();
+    ShowResult(QStringLiteral("%1: connecting...").arg(address));
+    ButtonTestNetwork->setEnabled(false);
+    NetworkTrialCheck.start();
+}
+
+void TSerialPortsDialog::EndNetworkTrial()
+{
+    NetworkTrialCheck.stop();
+    const auto address = NetworkPortAddress::Parse(NetworkTrialAddress);
+    if (NetworkTrial->Open())
+        ShowResult(
+            address->Protocol == NetworkPortAddress::Kind::Rfc2217
+                ? QStringLiteral("%1: connected; COM port control agreed, line settings sent")
+                      .arg(NetworkTrialAddress)
+                : QStringLiteral("%1: connected").arg(NetworkTrialAddress));
+    else
+        ShowResult(NetworkTrial->OpenFailure());
+    NetworkTrial->Close();
+    NetworkTrial.reset();
+    ButtonTestNetwork->setEnabled(true);
 }
 
 const SerialDevice* TSerialPortsDialog::ChosenDevice() const
@@ -267,6 +368,8 @@ void TSerialPortsDialog::FillPorts()
                         ? QStringLiteral("in use by the link")
                         : QStringLiteral("in use by the link on %1 until it is next opened")
                               .arg(Link.OpenDeviceName());
+        } else if (NetworkPortAddress::IsNetworkText(device)) {
+            state = QStringLiteral("network serial server");
         } else if (!IsListed(device)) {
             state = QStringLiteral("not present");
         }

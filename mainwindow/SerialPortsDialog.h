@@ -4,17 +4,22 @@
 // COM16 each one serves (the settings values "PortDevice<n>"), and a trial opening with the line
 // settings. Assigning a device to a port writes its stable name where it has one, so that the
 // port keeps its device when the adapter is plugged into another socket. A port the link has
-// open keeps its device until it is next opened.
+// open keeps its device until it is next opened. A port may also be given the address of a
+// network serial server (tcp://HOST:PORT or rfc2217://HOST:PORT), and that address tried: the
+// trial connects in the background and says how it went.
 
 #include "SerialDevices.h"
 
 #include <functional>
+#include <memory>
 #include <QDialog>
 #include <QList>
+#include <QTimer>
 
 class CommPortDriver;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSettings;
 class QTableWidget;
@@ -27,6 +32,7 @@ public:
 
     TSerialPortsDialog(QSettings& settings, const CommPortDriver& link, DeviceLister listDevices,
                        QWidget* parent = nullptr);
+    ~TSerialPortsDialog() override;
 
     // Reads the devices and the assignments again.
     void Refresh();
@@ -36,6 +42,10 @@ public:
     void ButtonRemoveClick();
     // Opens the chosen device with the line settings and says how that went.
     void ButtonTestClick();
+    // The network address typed in EditNetworkAddress to the port chosen in ComboBoxPort.
+    void ButtonAssignNetworkClick();
+    // Connects to the network address typed, in the background, and says how that went.
+    void ButtonTestNetworkClick();
 
     // Columns of TableDevices.
     enum DeviceColumn {
@@ -58,6 +68,9 @@ public:
     QTableWidget* TablePorts = nullptr;
     QPushButton* ButtonRemove = nullptr;
     QLabel* LabelResult = nullptr;
+    QLineEdit* EditNetworkAddress = nullptr;
+    QPushButton* ButtonAssignNetwork = nullptr;
+    QPushButton* ButtonTestNetwork = nullptr;
 
 private:
     const SerialDevice* ChosenDevice() const;
@@ -68,9 +81,16 @@ private:
     void FillPorts();
     void UpdateButtons();
     void ShowResult(const QString& text);
+    // The address typed, or empty after saying why it is not one.
+    QString TypedNetworkAddress();
+    void EndNetworkTrial();
 
     QSettings& Settings;
     const CommPortDriver& Link;
     DeviceLister ListDevices;
     QList<SerialDevice> Devices;
+    // The trial connection under way, and the look at it while it connects.
+    std::unique_ptr<CommPortDriver> NetworkTrial;
+    QString NetworkTrialAddress;
+    QTimer NetworkTrialCheck;
 };
