@@ -1,5 +1,7 @@
 #include "SimNetworkServer.h"
 
+#include "SimPty.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -120,17 +122,7 @@ void NetworkServer::WriteWaiting()
 
 void NetworkServer::FromLine()
 {
-    QByteArray bytes;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(Device, buffer, sizeof buffer);
-        if (n > 0)
-            bytes.append(buffer, n);
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            break;
-    }
+    const QByteArray bytes = ReadAvailable(Device);
     // With no client the line's bytes fall on the floor, as on a line nobody listens to.
     if (!Client || bytes.isEmpty())
         return;

@@ -60,12 +60,12 @@ bool PseudoTerminal::Open(QString* error)
     return true;
 }
 
-QByteArray PseudoTerminal::ReadAvailable()
+QByteArray ReadAvailable(int descriptor)
 {
     QByteArray received;
     char buffer[4096];
     for (;;) {
-        const ssize_t n = ::read(Master, buffer, sizeof buffer);
+        const ssize_t n = ::read(descriptor, buffer, sizeof buffer);
         if (n > 0)
             received.append(buffer, n);
         else if (n < 0 && errno == EINTR)
@@ -73,6 +73,11 @@ QByteArray PseudoTerminal::ReadAvailable()
         else
             return received;
     }
+}
+
+QByteArray PseudoTerminal::ReadAvailable()
+{
+    return Sim::ReadAvailable(Master);
 }
 
 qsizetype PseudoTerminal::WriteSome(const QByteArray& bytes)

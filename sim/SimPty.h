@@ -13,6 +13,9 @@
 namespace Sim
 {
 
+// Everything that can be read from the non-blocking descriptor now (possibly nothing).
+QByteArray ReadAvailable(int descriptor);
+
 class PseudoTerminal
 {
 public:

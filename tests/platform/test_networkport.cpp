@@ -3,9 +3,13 @@
 // control): opening without waiting, line data with 0xFF both ways, a dropped connection, and
 // every way an opening fails.
 
+#include "ConfigHome.h"
+#include "ConfiguredCommPortDriver.h"
 #include "NetworkCommPortDriver.h"
 #include "NetworkPortAddress.h"
+#include "SettingsStore.h"
 
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -50,6 +54,13 @@ struct LoopbackServer {
     }
 };
 
+void SetPortDevice(const QString& text)
+{
+    const auto settings = OpenSettingsStore();
+    settings->setValue("PortDevice1", text);
+    settings->sync();
+}
+
 // A port on the loopback address that nobody listens on.
 quint16 UnusedPort()
 {
@@ -72,6 +83,7 @@ bool OpenAndWait(NetworkCommPortDriver& port)
 class TestNetworkPort : public QObject
 {
     Q_OBJECT
+    TemporaryConfigHome configHome;
 
 private slots:
     void address_data()
@@ -246,6 +258,40 @@ private slots:
                  qPrintable(failure));
         QCOMPARE(port.Open(), false);
         QVERIFY(port.IsOpening());
+    }
+
+    // The window's port takes the kind its device text names at each opening: a network server,
+    // and after that server was lost, whatever the setting says then.
+    void configuredPortFollowsTheDeviceText()
+    {
+        LoopbackServer server;
+        SetPortDevice(server.Address("tcp"));
+        ConfiguredCommPortDriver port;
+        QSignalSpy lost(&port, &CommPortDriver::DeviceLost);
+        port.SetPortNumber(1);
+        QCOMPARE(port.Open(), false);
+        QVERIFY(port.IsOpening());
+        QTRY_VERIFY_WITH_TIMEOUT(!port.IsOpening(), WaitMs);
+        QVERIFY(port.Open());
+        QCOMPARE(port.OpenPortNumber(), 1);
+        QCOMPARE(port.OpenDeviceName(), server.Address("tcp"));
+
+        // While open, a changed setting waits for the next opening.
+        SetPortDevice("tcp://server-without-port");
+        QVERIFY(port.Open());
+        QTRY_VERIFY_WITH_TIMEOUT(server.Client != nullptr, WaitMs);
+        server.Client->disconnectFromHost();
+        QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, WaitMs);
+
+        QCOMPARE(port.Open(), false);
+        QVERIFY(!port.IsOpening());
+        QVERIFY(port.OpenFailure().startsWith("tcp://server-without-port: not a network port"));
+
+        // A device path is a serial device again.
+        SetPortDevice("/dev/quorvane-no-such-device");
+        QCOMPARE(port.Open(), false);
+        QVERIFY(!port.IsOpening());
+        QVERIFY(!port.IsOpen());
     }
 
     void malformedAddressFailsAtOnce()
