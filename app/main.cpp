@@ -6,6 +6,7 @@
 #include <memory>
 #include <QApplication>
 #include <QIcon>
+#include <QTextStream>
 
 int main(int argc, char* argv[])
 {
@@ -23,5 +24,9 @@ int main(int argc, char* argv[])
     AboutBox = std::make_unique<TAboutBox>();
     FormMain.show();
     const int status = application.exec();
+    // A run started from the command line says in one line what it did, for the script that
+    // started it.
+    if (const QString closingLine = FormMain.ClosingLine(); !closingLine.isEmpty())
+        QTextStream(stdout) << closingLine << Qt::endl;
     return status != 0 ? status : FormMain.ExitStatus();
 }

@@ -9,8 +9,12 @@
 //   FMainBlocks.cpp    "Blocks" page: block editor and block files
 //   FMainSequencer.cpp block programs: read all / write all
 //   FMainFastSetup.cpp "Fast Setup" page, the look at the command line, unattended runs
+//   FMainCompare.cpp   block programs: compare all sources with the block files
+//   FMainScan.cpp      scan of the line: which addresses answer (menu "Tools")
 
+#include "BlockComparison.h"
 #include "FormMainOptions.h"
+#include "LineScan.h"
 
 #include <array>
 #include <QByteArray>
@@ -37,6 +41,7 @@ class QWidget;
 class TBrowseEdit;
 class TRadioGroup;
 class TRepeatButton;
+class TScanDialog;
 
 class TFormMain : public QMainWindow
 {
@@ -147,6 +152,11 @@ private:
 
 public:
     // ---- Block sequencer (FMainSequencer.cpp) ---------------------------------------------------
+    // SeqMode: read all (projectors to files), write all (files to projectors), compare all (the
+    // projectors' blocks with the files).
+    static constexpr int ReadRun = 1;
+    static constexpr int WriteRun = 2;
+    static constexpr int CompareRun = 3;
     void ButtonReadAllClick();
     void ButtonWriteAllClick();
     void ButtonStopPrgClick();
@@ -187,6 +197,19 @@ private:
     void SettleLateBlockWrites(); // logs and counts the late block writes that have their verdict
     void LogBlockNotAccepted(int projector, int source);
     void FinishRun();
+    // The run that the command line started has ended in this way: the closing line's words.
+    // Only the first outcome counts.
+    void NoteRunOutcome(const QString& outcome);
+
+public:
+    // ---- Compare all sources (FMainCompare.cpp) -------------------------------------------------
+    void ButtonCompareAllClick();
+    // The outcome per projector and source of the compare run in hand, in the order compared.
+    QList<TBlockComparison> CompareResults;
+
+private:
+    void CompareReceivedBlock(); // step 7 of a compare run
+    void FinishCompare();
 
 public:
     // ---- Fast setup and unattended mode (FMainFastSetup.cpp) ------------------------------------
@@ -194,11 +217,49 @@ public:
     void ButtonV2Click();
     void StartFastSetup(const QString& directory);
     void TimerStartupTimer();
-    // The program's exit status: 1 while a fast setup started from the command line has not ended
-    // in success (aborted, halted, or the window closed before its end), else 0, so that whoever
-    // started the program unattended learns that the projectors were not all updated.
+    // Compares the projectors with a block set, as the command line's /C3 and /C2 do.
+    void StartCompareWithSet(const QString& version, const QString& directory);
+    // The program's exit status: 1 while a run started from the command line has not ended in
+    // success (a fast setup aborted, halted, or the window closed before its end; a compare that
+    // found a block not equal to its file), else 0, so that whoever started the program
+    // unattended learns that the projectors were not all updated or not all as the set.
     int ExitStatus() const;
+    // One line for standard output that tells what the run started from the command line did,
+    // for example "quorvane: fast setup 3.1 finished: 12 blocks written to projectors 1..6";
+    // empty when the command line started none.
+    QString ClosingLine() const;
 
+    // ---- Scan of the line (FMainScan.cpp) --------------------------------------------------------
+    // Scan ticks: one per send tick period. Waits of the scan, in ticks.
+    static constexpr int ScanAckWaitTicks = 10;    // for the acknowledgement of "read source"
+    static constexpr int ScanRecordWaitTicks = 10; // for the source record after it
+    static constexpr int ScanQuietTicks = 4;       // of silence before the next address is asked
+    void ScanProjectors1Click();
+    // Starts a scan of addresses 1..16; false, after an error box, while a block program runs.
+    bool StartScan();
+    // Ends the scan once the address in hand is done with, so that no late answer is left behind.
+    void CancelScan();
+    void TimerScanTimer();
+    // A block program does not start while the line is scanned: true, after an error box, then.
+    bool RefusedWhileScanning();
+    TLineScan Scan;
+
+signals:
+    // The scan moved on: an address was asked or done with, or the scan started or ended.
+    void ScanChanged();
+
+private:
+    void AskScanAddress();
+    void EndScanAddress(TScanReply reply);
+    void EnterScanQuiet();
+    void NextScanAddress();
+    void EndScan(TLineScan::End end);
+    // From the answer decoder: a source record came from the address.
+    void NoteScanSourceRecord(int addr, int source);
+    // From the data event: true when the chunk is a late answer that the scan drops.
+    bool DropsLateScanAnswer();
+
+public:
     // ---- Controls
     // --------------------------------------------------------------------------------- Menu and
     // pages.
@@ -208,6 +269,7 @@ public:
     QAction* SerialPorts1 = nullptr;
     QMenu* Help1 = nullptr;
     QAction* About1 = nullptr;
+    QAction* ScanProjectors1 = nullptr; // "Tools", "Scan projectors..."
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet4 = nullptr; // "Fast Setup"
     QWidget* TabSheet1 = nullptr; // "Config"
@@ -218,6 +280,8 @@ public:
     QTimer* TimerSend = nullptr;
     QTimer* TimerBlocks = nullptr;
     QTimer* TimerStartup = nullptr;
+    QTimer* TimerScan = nullptr;
+    TScanDialog* ScanDialog = nullptr; // made at the first "Scan projectors..."
 
     // The serial component.
     CommPortDriver* CommPortDriver1 = nullptr;
@@ -296,6 +360,7 @@ public:
     TBrowseEdit* EditBlockDir = nullptr;
     QPushButton* ButtonReadAll = nullptr;
     QPushButton* ButtonWriteAll = nullptr;
+    QPushButton* ButtonCompareAll = nullptr;
     TBrowseEdit* EditPath31 = nullptr;
     TBrowseEdit* EditPath232 = nullptr;
     QPushButton* ButtonStopPrg = nullptr;
@@ -314,9 +379,14 @@ private:
     void BuildRcuPage();       // FMainRcu.cpp
     void BuildBlocksPage();    // FMainBlocks.cpp
     void BuildFastSetupPage(); // FMainFastSetup.cpp
+    void BuildScan();          // FMainScan.cpp: its item of the menu "Tools" and its timer
 
-    // Set by the command line's fast setup; cleared when a write run ends with every block
-    // accepted.
+    // Set by the command line's run; cleared when a write run ends with every block accepted or a
+    // compare run with every block equal.
     bool CommandLineSetupPending = false;
+    // The run the command line started, "fast setup 3.1" or "compare with set 2.32", and how it
+    // ended; see ClosingLine.
+    QString CommandLineRun;
+    QString RunOutcome;
     TFormMainOptions Options;
 };

@@ -111,6 +111,7 @@ void TFormMain::BuildBlocksPage()
     EditBlockDir = NewPathField(page, 16);
     ButtonReadAll = NewButton(page, "Read all sources", 248, 40, 121, 17);
     ButtonWriteAll = NewButton(page, "Write all sources", 376, 40, 121, 17);
+    ButtonCompareAll = NewButton(page, "Compare all sources", 504, 40, 121, 17);
     PlaceLabel(page, "Fast setup directory for block files version 3.1", 248, 72);
     EditPath31 = NewPathField(page, 88);
     PlaceLabel(page, "Fast setup directory for block files version 2.32", 248, 120);
@@ -130,6 +131,7 @@ void TFormMain::BuildBlocksPage()
     connect(ButtonSaveToDisk, &QToolButton::clicked, this, &TFormMain::ButtonSaveToDiskClick);
     connect(ButtonReadAll, &QPushButton::clicked, this, &TFormMain::ButtonReadAllClick);
     connect(ButtonWriteAll, &QPushButton::clicked, this, &TFormMain::ButtonWriteAllClick);
+    connect(ButtonCompareAll, &QPushButton::clicked, this, &TFormMain::ButtonCompareAllClick);
     connect(ButtonStopPrg, &QPushButton::clicked, this, &TFormMain::ButtonStopPrgClick);
 }
 

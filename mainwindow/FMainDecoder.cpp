@@ -75,6 +75,7 @@ bool TFormMain::DecodeRecord()
         EditDat3->setText(UTools::ByteToHex(dat3));
         SetReportedSource(dat3);
         EditDat4->setText(UTools::ByteToHex(dat4));
+        NoteScanSourceRecord(addr, dat3);
         return false;
     case UBarco::Cmd::ReadBlock: {
         // The block bytes and the data checksum byte follow the record.

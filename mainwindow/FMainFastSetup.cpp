@@ -2,7 +2,9 @@
 //
 // Fast setup points the block directory at one of the two configured block sets and starts the
 // sequencer's write run. Started with the single argument "/V3" or "/V2", the program does the
-// same without asking and closes itself when every projector was updated.
+// same without asking and closes itself when every projector was updated. Started with "/C3" or
+// "/C2", it compares the projectors' blocks with the set instead, writing nothing, and closes
+// itself at the end of the compare run.
 
 #include "FMain.h"
 
@@ -64,6 +66,8 @@ void TFormMain::BuildFastSetupPage()
 
 void TFormMain::ButtonV3Click()
 {
+    if (RefusedWhileScanning())
+        return;
     const QString directory = EditPath31->Path();
     StartEventMonitor(MemoLogFast, QStringLiteral("SSwitching Projectors to Version 3.1"));
     StartFastSetup(directory);
@@ -71,6 +75,8 @@ void TFormMain::ButtonV3Click()
 
 void TFormMain::ButtonV2Click()
 {
+    if (RefusedWhileScanning())
+        return;
     const QString directory = EditPath232->Path();
     StartEventMonitor(MemoLogFast, QStringLiteral("Switching Projectors to Version 2.32"));
     StartFastSetup(directory);
@@ -85,25 +91,66 @@ void TFormMain::StartFastSetup(const QString& directory)
     ButtonWriteAllClick();
 }
 
+void TFormMain::StartCompareWithSet(const QString& version, const QString& directory)
+{
+    if (RefusedWhileScanning())
+        return;
+    StartEventMonitor(MemoLogFast, "Comparing Projectors with Version " + version);
+    EditBlockDir->SetPath(directory);
+    ProgressBar1->setValue(0);
+    LineView::InsertFirst(MemoLogFast,
+                          QStringLiteral("Comparing all Blocks with ") + EditBlockDir->Path());
+    ButtonCompareAllClick();
+}
+
 void TFormMain::TimerStartupTimer()
 {
     TimerStartup->stop();
     if (Options.arguments.size() != 1)
         return;
-    // Two independent tests, as the switch may start at most one of them.
-    if (UpperCaseLetters(Options.arguments.first()) == u"/V2") {
+    // Independent tests, as the switch may start at most one of them.
+    const QString argument = UpperCaseLetters(Options.arguments.first());
+    if (argument == u"/V2") {
+        CommandLineRun = QStringLiteral("fast setup 2.32");
         CommandLineSetupPending = true;
         SetUnattended(true);
         ButtonV2Click();
     }
-    if (UpperCaseLetters(Options.arguments.first()) == u"/V3") {
+    if (argument == u"/V3") {
+        CommandLineRun = QStringLiteral("fast setup 3.1");
         CommandLineSetupPending = true;
         SetUnattended(true);
         ButtonV3Click();
+    }
+    if (argument == u"/C2") {
+        CommandLineRun = QStringLiteral("compare with set 2.32");
+        CommandLineSetupPending = true;
+        SetUnattended(true);
+        StartCompareWithSet(QStringLiteral("2.32"), EditPath232->Path());
+    }
+    if (argument == u"/C3") {
+        CommandLineRun = QStringLiteral("compare with set 3.1");
+        CommandLineSetupPending = true;
+        SetUnattended(true);
+        StartCompareWithSet(QStringLiteral("3.1"), EditPath31->Path());
     }
 }
 
 int TFormMain::ExitStatus() const
 {
     return CommandLineSetupPending ? 1 : 0;
+}
+
+QString TFormMain::ClosingLine() const
+{
+    if (CommandLineRun.isEmpty())
+        return QString();
+    QString outcome = RunOutcome;
+    if (outcome.isEmpty() && SeqMode == 0)
+        outcome = QStringLiteral("did not start");
+    else if (outcome.isEmpty())
+        outcome = QStringLiteral("stopped at projector %1 source %2: the window was closed first")
+                      .arg(SeqProjector)
+                      .arg(SeqSource);
+    return QStringLiteral("quorvane: ") + CommandLineRun + QChar(' ') + outcome;
 }

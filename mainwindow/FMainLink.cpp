@@ -122,6 +122,8 @@ void TFormMain::TimerSendTimer()
 void TFormMain::CommPortDriver1ReceiveData(const QByteArray& chunk)
 {
     Log(QStringLiteral("< ") + UTools::BytesToHexLine(chunk));
+    if (DropsLateScanAnswer())
+        return;
     RxBuffer.append(chunk);
 
     bool waitForMore = false;

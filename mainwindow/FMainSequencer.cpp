@@ -20,8 +20,6 @@
 namespace
 {
 
-constexpr int ReadRun = 1;
-constexpr int WriteRun = 2;
 constexpr int FirstSource = 3;
 constexpr int SecondSource = 93;
 constexpr int StepsPerProjector = 14;
@@ -42,7 +40,7 @@ QString BlockCount(int count)
 
 void TFormMain::ButtonReadAllClick()
 {
-    if (RefuseEmptyRange())
+    if (RefusedWhileScanning() || RefuseEmptyRange())
         return;
     LineView::SetLines(MemoLogBlocks, {"Reading all Blocks to " + EditBlockDir->Path()});
     StartRun(ReadRun);
@@ -50,7 +48,7 @@ void TFormMain::ButtonReadAllClick()
 
 void TFormMain::ButtonWriteAllClick()
 {
-    if (RefuseEmptyRange())
+    if (RefusedWhileScanning() || RefuseEmptyRange())
         return;
     if (!Unattended && !Options.confirm("Are you sure to write all blocks to the projectors ?"))
         return;
@@ -122,11 +120,21 @@ void TFormMain::TimerBlocksTimer()
     if (ErrorFlag) {
         SeqLog("ERRORFLAG set, program aborted!");
         SetSeqRunning(false);
-        SetUnattended(false);
-        Options.message(TMessageKind::Error,
-                        SeqMode == ReadRun
-                            ? "Error while reading blocks from projectors, please try again!"
-                            : "Error while writing blocks to projectors, please try again!");
+        NoteRunOutcome(QStringLiteral("aborted at projector %1 source %2: the error flag was set")
+                           .arg(SeqProjector)
+                           .arg(SeqSource));
+        // A compare started from the command line ends the program in any case: no one waits.
+        if (SeqMode == CompareRun && Unattended) {
+            close();
+        } else {
+            SetUnattended(false);
+            Options.message(
+                TMessageKind::Error,
+                SeqMode == ReadRun    ? "Error while reading blocks from projectors, please try again!"
+                : SeqMode == WriteRun ? "Error while writing blocks to projectors, please try again!"
+                                      : "Error while comparing the blocks of the projectors with "
+                                        "the block files, please try again!");
+        }
     } else if (!SeqAwaitingVerdict || SeqProjector <= LastProjector) {
         SeqAwaitingVerdict = false;
         TakeSeqStep();
@@ -174,7 +182,7 @@ void TFormMain::TakeSeqStep()
     case 6:
         if (ReportedSource != SeqSource)
             return;
-        if (SeqMode == ReadRun)
+        if (SeqMode != WriteRun)
             RequestBlock();
         else if (!SendBlockFile())
             return;
@@ -183,6 +191,8 @@ void TFormMain::TakeSeqStep()
     case 7:
         if (SeqMode == WriteRun)
             CheckBlockAccepted();
+        else if (SeqMode == CompareRun)
+            CompareReceivedBlock();
         else if (!KeepReceivedBlock())
             return;
         if (SeqSource == FirstSource) {
@@ -217,6 +227,10 @@ bool TFormMain::SendBlockFile()
     const QString fileName = BlockFile::FileName(EditBlockDir->Path(), SeqProjector, SeqSource);
     if (!QFileInfo(fileName).isFile()) {
         SeqLog("ERROR, can not find file " + Quoted(fileName));
+        NoteRunOutcome(QStringLiteral("halted at projector %1 source %2: can not find file ")
+                           .arg(SeqProjector)
+                           .arg(SeqSource) +
+                       Quoted(fileName));
         SetErrorFlag(true);
         SetSeqRunning(false);
         return false;
@@ -342,7 +356,13 @@ void TFormMain::FinishRun()
     SeqLog("Finished");
     SetSeqRunning(false);
     ProgressBar1->setValue(ProgressBar1->maximum());
+    if (SeqMode == CompareRun) {
+        FinishCompare();
+        return;
+    }
+    const QString range = QStringLiteral("projectors %1..%2").arg(FirstProjector).arg(LastProjector);
     if (SeqFailedBlocks > 0) {
+        NoteRunOutcome("failed: " + BlockCount(SeqFailedBlocks) + " not accepted by " + range);
         SetUnattended(false);
         Options.message(
             TMessageKind::Error,
@@ -355,9 +375,18 @@ void TFormMain::FinishRun()
         Options.message(TMessageKind::Information, "All projectors successfully readed!");
     } else {
         CommandLineSetupPending = false;
+        NoteRunOutcome(QStringLiteral("finished: %1 blocks written to ")
+                           .arg(2 * (LastProjector - FirstProjector + 1)) +
+                       range);
         if (Unattended)
             close();
         else
             Options.message(TMessageKind::Information, "All projectors successfully updated!");
     }
+}
+
+void TFormMain::NoteRunOutcome(const QString& outcome)
+{
+    if (!CommandLineRun.isEmpty() && RunOutcome.isEmpty())
+        RunOutcome = outcome;
 }

@@ -193,6 +193,7 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
     BuildRcuPage();
     BuildBlocksPage();
     BuildFastSetupPage();
+    BuildScan();
 
     TimerSend = new QTimer(this);
     TimerSend->setInterval(Options.sendIntervalMs);

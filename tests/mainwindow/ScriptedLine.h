@@ -27,6 +27,7 @@ public:
     QSet<Key> corruptBlock;      // a block answer carries a wrong data checksum
     QSet<int> silentProjectors;  // these addresses answer nothing at all
     QSet<int> muteSourceRecords; // these addresses acknowledge "read source" but send no record
+    QSet<int> refusingProjectors; // these addresses refuse every frame with NAK
 
     // The source record's parameters Dat1, Dat2 and Dat4 of a projector; Dat3 is the source.
     static quint8 Dat1(int addr) { return quint8(0x10 + addr); }
@@ -61,6 +62,7 @@ public:
     }
 
     int Source(int addr) const { return sources.value(addr, 0); }
+    void SetSource(int addr, int source) { sources[addr] = source; }
 
 private:
     static constexpr char Ack = 0x06;
@@ -89,6 +91,10 @@ private:
         const int cmd = quint8(plain[1]);
         if (silentProjectors.contains(addr))
             return;
+        if (refusingProjectors.contains(addr)) {
+            answers.append(Nak);
+            return;
+        }
         answers.append(Ack);
         switch (cmd) {
         case 0x13: // digit 3: "3", or "93" after a 9

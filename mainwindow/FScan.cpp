@@ -1,0 +1,170 @@
+// The "Scan projectors" dialog.
+
+#include "FScan.h"
+
+#include "FMain.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace
+{
+
+QString ReplyText(TScanReply reply)
+{
+    switch (reply) {
+    case TScanReply::NotAsked:
+        return QString();
+    case TScanReply::NoAnswer:
+        return QStringLiteral("no answer");
+    case TScanReply::Refused:
+        return QStringLiteral("refused (NAK)");
+    case TScanReply::NoRecord:
+        return QStringLiteral("no source record");
+    case TScanReply::Answered:
+        return QStringLiteral("answered");
+    }
+    return QString();
+}
+
+QTableWidgetItem* NewCell(const QString& text)
+{
+    auto* cell = new QTableWidgetItem(text);
+    cell->setFlags(Qt::ItemIsEnabled);
+    return cell;
+}
+
+} // namespace
+
+TScanDialog::TScanDialog(TFormMain* form) : QDialog(form), Form(form)
+{
+    setWindowTitle(QStringLiteral("Scan projectors"));
+
+    LabelScanStatus = new QLabel(this);
+    LabelScanStatus->setWordWrap(true);
+    ProgressBarScan = new QProgressBar(this);
+    ProgressBarScan->setRange(0, TLineScan::AddressCount);
+    ProgressBarScan->setTextVisible(false);
+
+    TableScan = new QTableWidget(TLineScan::AddressCount, 3, this);
+    TableScan->setHorizontalHeaderLabels(
+        {QStringLiteral("Address"), QStringLiteral("Answer"), QStringLiteral("Source")});
+    TableScan->verticalHeader()->hide();
+    TableScan->setSelectionMode(QAbstractItemView::NoSelection);
+    TableScan->setFocusPolicy(Qt::NoFocus);
+    TableScan->horizontalHeader()->setSectionResizeMode(ColumnAnswer, QHeaderView::Stretch);
+    TableScan->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    for (int row = 0; row < TLineScan::AddressCount; ++row) {
+        TableScan->setItem(row, ColumnAddress, NewCell(QString::number(row + 1)));
+        TableScan->setItem(row, ColumnAnswer, NewCell(QString()));
+        TableScan->setItem(row, ColumnSource, NewCell(QString()));
+    }
+    const int tableHeight = TableScan->horizontalHeader()->sizeHint().height() +
+                            TLineScan::AddressCount * TableScan->verticalHeader()->defaultSectionSize() +
+                            2 * TableScan->frameWidth();
+    TableScan->setMinimumHeight(tableHeight);
+    TableScan->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    ButtonCancelScan = new QPushButton(QStringLiteral("Cancel"), this);
+    ButtonScanAgain = new QPushButton(QStringLiteral("Scan again"), this);
+    ButtonSetRange = new QPushButton(this);
+    ButtonCloseScan = new QPushButton(QStringLiteral("Close"), this);
+    connect(ButtonCancelScan, &QPushButton::clicked, Form, &TFormMain::CancelScan);
+    connect(ButtonScanAgain, &QPushButton::clicked, Form, &TFormMain::StartScan);
+    connect(ButtonSetRange, &QPushButton::clicked, this, &TScanDialog::ButtonSetRangeClick);
+    connect(ButtonCloseScan, &QPushButton::clicked, this, &QDialog::close);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(ButtonCancelScan);
+    buttons->addWidget(ButtonScanAgain);
+    buttons->addStretch();
+    buttons->addWidget(ButtonCloseScan);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(LabelScanStatus);
+    layout->addWidget(ProgressBarScan);
+    layout->addWidget(TableScan);
+    layout->addWidget(ButtonSetRange);
+    layout->addLayout(buttons);
+
+    connect(Form, &TFormMain::ScanChanged, this, &TScanDialog::ShowScan);
+    ShowScan();
+    resize(qMax(360, sizeHint().width()), sizeHint().height());
+}
+
+void TScanDialog::ShowScan()
+{
+    const TLineScan& scan = Form->Scan;
+    for (int addr = 1; addr <= TLineScan::AddressCount; ++addr) {
+        const TScanResult& result = scan.Result(addr);
+        const bool asking =
+            scan.Running() && addr == scan.address && result.reply == TScanReply::NotAsked;
+        TableScan->item(addr - 1, ColumnAnswer)
+            ->setText(asking ? QStringLiteral("asking...") : ReplyText(result.reply));
+        TableScan->item(addr - 1, ColumnSource)
+            ->setText(result.reply == TScanReply::Answered ? QString::number(result.source)
+                                                           : QString());
+    }
+    ProgressBarScan->setValue(scan.Done());
+    LabelScanStatus->setText(StatusText());
+
+    ButtonCancelScan->setEnabled(scan.Running() && !scan.cancelling);
+    ButtonScanAgain->setEnabled(!scan.Running());
+    const int lowest = scan.LowestPresent();
+    ButtonSetRange->setEnabled(!scan.Running() && lowest > 0);
+    ButtonSetRange->setText(lowest > 0 ? QStringLiteral("Set First Projector to %1 and Last "
+                                                        "Projector to %2")
+                                             .arg(lowest)
+                                             .arg(scan.HighestPresent())
+                                       : QStringLiteral("Set First and Last Projector"));
+}
+
+QString TScanDialog::StatusText() const
+{
+    const TLineScan& scan = Form->Scan;
+    const int present = scan.Present();
+    if (scan.Running()) {
+        if (scan.cancelling)
+            return QStringLiteral("Cancelling after projector %1...").arg(scan.address);
+        return QStringLiteral("Asking projector %1 of %2...")
+            .arg(scan.address)
+            .arg(TLineScan::AddressCount);
+    }
+    switch (scan.end) {
+    case TLineScan::End::Complete:
+        return present == 0 ? QStringLiteral("Scan finished: no projector answered.")
+                            : QStringLiteral("Scan finished: %1 of %2 addresses answered.")
+                                  .arg(present)
+                                  .arg(TLineScan::AddressCount);
+    case TLineScan::End::Cancelled:
+        return QStringLiteral("Scan cancelled: %1 addresses asked, %2 answered.")
+            .arg(scan.Done())
+            .arg(present);
+    case TLineScan::End::PortClosed:
+        return QStringLiteral("Scan stopped: the port is not open. Choose it on the \"Config\" "
+                              "page; the traffic log there tells what happened.");
+    case TLineScan::End::None:
+        break;
+    }
+    return QString();
+}
+
+void TScanDialog::ButtonSetRangeClick()
+{
+    const int lowest = Form->Scan.LowestPresent();
+    if (lowest == 0)
+        return;
+    Form->SetFirstProjector(lowest);
+    Form->SetLastProjector(Form->Scan.HighestPresent());
+}
+
+void TScanDialog::closeEvent(QCloseEvent* event)
+{
+    Form->CancelScan();
+    QDialog::closeEvent(event);
+}

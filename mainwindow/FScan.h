@@ -1,0 +1,42 @@
+#pragma once
+
+// The "Scan projectors" dialog: the progress of a scan of the line and, per address, what it
+// answered. The scan itself is the main window's (FMainScan.cpp); the dialog shows it, cancels
+// it or starts it again, and sets the projector range to the addresses that answered.
+
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+class TFormMain;
+
+class TScanDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TScanDialog(TFormMain* form);
+
+    // Columns of the table, one row per address 1..16.
+    enum Column { ColumnAddress, ColumnAnswer, ColumnSource };
+
+    QLabel* LabelScanStatus = nullptr;
+    QProgressBar* ProgressBarScan = nullptr;
+    QTableWidget* TableScan = nullptr;
+    QPushButton* ButtonCancelScan = nullptr;
+    QPushButton* ButtonScanAgain = nullptr;
+    QPushButton* ButtonSetRange = nullptr;
+    QPushButton* ButtonCloseScan = nullptr;
+
+    void ShowScan();
+    void ButtonSetRangeClick();
+
+protected:
+    // Closing the dialog cancels a scan that runs.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    TFormMain* Form;
+    QString StatusText() const;
+};

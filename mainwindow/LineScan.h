@@ -1,0 +1,89 @@
+#pragma once
+
+// The state of a scan of the line: every address 1..16 is asked for its source record in turn,
+// and what each one answered is kept.
+
+#include <array>
+
+// What one address answered to "read source".
+enum class TScanReply {
+    NotAsked, // not asked yet, or the scan was cancelled or stopped before it
+    NoAnswer, // no acknowledgement in time
+    Refused,  // acknowledged with NAK
+    NoRecord, // acknowledged, but no source record followed in time
+    Answered, // acknowledged and sent its source record
+};
+
+struct TScanResult {
+    TScanReply reply = TScanReply::NotAsked;
+    int source = 0; // the source number of the record, when the address answered
+};
+
+struct TLineScan {
+    static constexpr int AddressCount = 16;
+
+    enum class Phase {
+        Off,         // no scan runs
+        WaitLine,    // waits until the link is idle and the send queue empty, then asks
+        AwaitAck,    // the question is on the line; waits for its acknowledgement
+        AwaitRecord, // acknowledged; waits for the source record
+        Quiet,       // waits until the line has been quiet for a while, dropping late bytes
+    };
+    enum class End {
+        None,     // running, or never run
+        Complete, // every address was asked
+        Cancelled,
+        PortClosed, // a question could not be sent: no port chosen, or it does not open
+    };
+
+    Phase phase = Phase::Off;
+    End end = End::None;
+    int address = 0;          // the address in hand, 1..16
+    int ticks = 0;            // scan ticks spent in the phase
+    bool cancelling = false;  // cancel asked: end once the address in hand is done with
+    bool recordSeen = false;  // the source record of the address in hand came
+    int source = 0;           // its source number
+    int nakCountAtAsk = 0;    // NakCount when the question was sent
+    bool errorFlagAtStart = false;
+    std::array<TScanResult, AddressCount> results{};
+
+    bool Running() const { return phase != Phase::Off; }
+    const TScanResult& Result(int addr) const { return results[size_t(addr - 1)]; }
+    TScanResult& Result(int addr) { return results[size_t(addr - 1)]; }
+    // Addresses done with so far (the address in hand is not).
+    int Done() const
+    {
+        int done = 0;
+        for (const TScanResult& result : results)
+            done += result.reply != TScanReply::NotAsked;
+        return done;
+    }
+    // Addresses that answered in any way.
+    int Present() const
+    {
+        int present = 0;
+        for (const TScanResult& result : results)
+            present += IsPresent(result.reply);
+        return present;
+    }
+    // The lowest and highest address that answered in any way; 0 when none did.
+    int LowestPresent() const
+    {
+        for (int addr = 1; addr <= AddressCount; ++addr)
+            if (IsPresent(Result(addr).reply))
+                return addr;
+        return 0;
+    }
+    int HighestPresent() const
+    {
+        for (int addr = AddressCount; addr >= 1; --addr)
+            if (IsPresent(Result(addr).reply))
+                return addr;
+        return 0;
+    }
+    static bool IsPresent(TScanReply reply)
+    {
+        return reply == TScanReply::Answered || reply == TScanReply::Refused ||
+               reply == TScanReply::NoRecord;
+    }
+};

@@ -1,0 +1,380 @@
+// The scan of the line through the real window and its dialog: menu "Tools", "Scan projectors..."
+// over scripted projectors, with the scan's ticks and the send ticks driven by the test at the
+// same rate, as their timers run them.
+
+#include "BlockWindow.h"
+#include "ConfigHome.h"
+#include "FScan.h"
+#include "UBarco.h"
+#include "UTools.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSet>
+#include <QTableWidget>
+#include <QTest>
+
+namespace
+{
+
+using AddressSet = QSet<int>;
+
+QByteArray ReadSourceFrame(int addr)
+{
+    return UBarco::BuildCommand(UBarco::Byte(addr), UBarco::Cmd::ReadSourceRecord, 0, 0, 0, 0);
+}
+
+AddressSet Range(int first, int last)
+{
+    AddressSet set;
+    for (int addr = first; addr <= last; ++addr)
+        set.insert(addr);
+    return set;
+}
+
+const QString BlockProgramRefused =
+    "A block program can not start while the projectors are scanned. Start it when the scan has "
+    "ended.";
+
+// A window on scripted projectors whose scan ticks come from the test.
+struct ScanWindow : BlockWindow {
+    bool errorFlagSeen = false; // ErrorFlag was set after some tick
+
+    ScanWindow() { form.TimerScan->setInterval(24 * 3600 * 1000); }
+
+    TScanDialog* Dialog() const { return form.ScanDialog; }
+    QString Answer(int addr) const
+    {
+        return Dialog()->TableScan->item(addr - 1, TScanDialog::ColumnAnswer)->text();
+    }
+    QString Source(int addr) const
+    {
+        return Dialog()->TableScan->item(addr - 1, TScanDialog::ColumnSource)->text();
+    }
+    int FramesTo(int addr) const { return int(line->written.count(ReadSourceFrame(addr))); }
+    bool Logged(const QString& text) const
+    {
+        return LineView::Lines(form.MemoLog).contains(text);
+    }
+
+    // A send tick and a scan tick, as their timers of the same period run them, then the line
+    // settles.
+    void ScanTick()
+    {
+        form.TimerSendTimer();
+        form.TimerScanTimer();
+        Settle();
+        errorFlagSeen = errorFlagSeen || form.ErrorFlag;
+    }
+    // Ticks until the scan has ended; the number of ticks taken.
+    int ScanToEnd()
+    {
+        int ticks = 0;
+        while (form.Scan.Running() && ticks < 10000) {
+            ScanTick();
+            ++ticks;
+        }
+        return ticks;
+    }
+    void OpenAndScan()
+    {
+        form.ScanProjectors1->trigger();
+        Settle();
+    }
+    // Ticks until the scan waits for the acknowledgement of the address.
+    void TickUntilAsking(int addr)
+    {
+        for (int i = 0; i < 1000 && !(form.Scan.address == addr &&
+                                      form.Scan.phase == TLineScan::Phase::AwaitAck);
+             ++i)
+            ScanTick();
+        QVERIFY(form.Scan.address == addr && form.Scan.phase == TLineScan::Phase::AwaitAck);
+    }
+};
+
+} // namespace
+
+class TestScan : public QObject
+{
+    Q_OBJECT
+    TemporaryConfigHome configHome;
+
+private slots:
+    void reportsEveryAddressAndSetsTheRange_data()
+    {
+        QTest::addColumn<AddressSet>("silent");
+        QTest::addColumn<AddressSet>("mute");
+        QTest::addColumn<AddressSet>("refusing");
+        QTest::addColumn<int>("lowest");
+        QTest::addColumn<int>("highest");
+
+        QTest::newRow("all sixteen answer") << AddressSet{} << AddressSet{} << AddressSet{} << 1
+                                            << 16;
+        QTest::newRow("1..6 with a gap at 3")
+            << (Range(7, 16) + AddressSet{3}) << AddressSet{} << AddressSet{} << 1 << 6;
+        QTest::newRow("only 16") << Range(1, 15) << AddressSet{} << AddressSet{} << 16 << 16;
+        QTest::newRow("one without record, one refusing")
+            << (Range(1, 2) + Range(9, 16)) << AddressSet{3} << AddressSet{8} << 3 << 8;
+        QTest::newRow("none answers") << Range(1, 16) << AddressSet{} << AddressSet{} << 0 << 0;
+    }
+
+    void reportsEveryAddressAndSetsTheRange()
+    {
+        QFETCH(AddressSet, silent);
+        QFETCH(AddressSet, mute);
+        QFETCH(AddressSet, refusing);
+        QFETCH(int, lowest);
+        QFETCH(int, highest);
+        ScanWindow w;
+        w.line->silentProjectors = silent;
+        w.line->muteSourceRecords = mute;
+        w.line->refusingProjectors = refusing;
+        for (int addr = 1; addr <= 16; ++addr)
+            w.line->SetSource(addr, addr % 2 ? 3 : 93);
+        w.form.SetFirstProjector(2);
+        w.form.SetLastProjector(3);
+
+        w.OpenAndScan();
+        QVERIFY(w.Dialog() && w.Dialog()->isVisible());
+        QVERIFY(!w.Dialog()->ButtonScanAgain->isEnabled());
+        const int ticks = w.ScanToEnd();
+
+        int present = 0;
+        for (int addr = 1; addr <= 16; ++addr) {
+            QCOMPARE(w.FramesTo(addr), 1); // asked once, through the send queue
+            QVERIFY(w.Logged("ADD: " + UTools::BytesToHexLine(ReadSourceFrame(addr))));
+            if (silent.contains(addr)) {
+                QCOMPARE(w.Answer(addr), "no answer");
+            } else if (refusing.contains(addr)) {
+                QCOMPARE(w.Answer(addr), "refused (NAK)");
+            } else if (mute.contains(addr)) {
+                QCOMPARE(w.Answer(addr), "no source record");
+            } else {
+                QCOMPARE(w.Answer(addr), "answered");
+                QCOMPARE(w.Source(addr), QString::number(addr % 2 ? 3 : 93));
+            }
+            present += !silent.contains(addr);
+        }
+        // A silent address costs its short wait and the quiet time, never the link's time-out.
+        QVERIFY2(ticks <= 16 * (TFormMain::ScanAckWaitTicks + TFormMain::ScanQuietTicks + 1),
+                 qPrintable(QString::number(ticks)));
+        QVERIFY(!w.errorFlagSeen);
+        QCOMPARE(w.form.AwaitedAnswers, 0);
+        QVERIFY(w.form.RxBuffer.isEmpty());
+        QCOMPARE(w.Dialog()->ProgressBarScan->value(), 16);
+        QCOMPARE(w.Dialog()->LabelScanStatus->text(),
+                 present ? QString("Scan finished: %1 of 16 addresses answered.").arg(present)
+                         : QString("Scan finished: no projector answered."));
+        QVERIFY(w.Dialog()->ButtonScanAgain->isEnabled());
+        QVERIFY(!w.Dialog()->ButtonCancelScan->isEnabled());
+
+        // The range button takes the lowest and highest address that answered.
+        QCOMPARE(w.Dialog()->ButtonSetRange->isEnabled(), lowest > 0);
+        QTest::mouseClick(w.Dialog()->ButtonSetRange, Qt::LeftButton);
+        QCOMPARE(w.form.FirstProjector, lowest ? lowest : 2);
+        QCOMPARE(w.form.LastProjector, highest ? highest : 3);
+        QCOMPARE(w.form.ComboBoxFirstVPR->currentIndex(), w.form.FirstProjector - 1);
+        QCOMPARE(w.form.ComboBoxLastVPR->currentIndex(), w.form.LastProjector - 1);
+    }
+
+    // ErrorFlag comes out of a scan as it went in, also when the link set it meanwhile.
+    void leavesErrorFlagAsFound_data()
+    {
+        QTest::addColumn<bool>("flag");
+        QTest::addColumn<bool>("strayByte");
+        QTest::newRow("clear") << false << false;
+        QTest::newRow("set") << true << false;
+        QTest::newRow("clear, a stray byte sets it meanwhile") << false << true;
+    }
+
+    void leavesErrorFlagAsFound()
+    {
+        QFETCH(bool, flag);
+        QFETCH(bool, strayByte);
+        ScanWindow w;
+        w.line->silentProjectors = Range(2, 16);
+        w.form.SetErrorFlag(flag);
+        w.OpenAndScan();
+        w.TickUntilAsking(2);
+        if (strayByte) {
+            w.line->Receive(QByteArray(1, 0x41)); // "< ??? : 41" sets the flag
+            QVERIFY(w.form.ErrorFlag);
+        }
+        w.ScanToEnd();
+        QCOMPARE(w.form.ErrorFlag, flag);
+        QCOMPARE(w.form.CheckBoxErrorFlag->isChecked(), flag);
+    }
+
+    // A late answer of an address given up on is dropped, and the next address is asked only
+    // after the line has been quiet again.
+    void lateAnswerIsNotTakenForTheNextAddress()
+    {
+        ScanWindow w;
+        w.line->silentProjectors = Range(1, 16);
+        w.OpenAndScan();
+        for (int i = 0; i < TFormMain::ScanAckWaitTicks; ++i)
+            w.ScanTick();
+        QCOMPARE(w.form.Scan.phase, TLineScan::Phase::Quiet);
+        QCOMPARE(w.Answer(1), "no answer");
+
+        for (int i = 0; i < 3 * TFormMain::ScanQuietTicks; ++i) {
+            w.ScanTick();
+            // Projector 1 answers late, again and again: address 2 is not asked meanwhile.
+            w.line->Receive(QByteArray(1, 0x06) + AnswerBytes::Record(1, 0x4A, 0, 0, 3, 0));
+        }
+        QCOMPARE(w.FramesTo(2), 0);
+        QVERIFY(w.Logged("SCAN: late answer dropped"));
+        QVERIFY(w.form.RxBuffer.isEmpty());
+        QCOMPARE(w.form.ReportedSource, 0);
+
+        for (int i = 0; i < TFormMain::ScanQuietTicks; ++i)
+            w.ScanTick();
+        QCOMPARE(w.FramesTo(2), 1);
+        QCOMPARE(w.Answer(1), "no answer");
+    }
+
+    // Only the source record of the address asked counts as its answer.
+    void recordOfAnotherAddressIsNotTaken()
+    {
+        ScanWindow w;
+        w.line->silentProjectors = Range(1, 16);
+        w.OpenAndScan();
+        w.line->Receive(QByteArray(1, 0x06) + AnswerBytes::Record(9, 0x4A, 0, 0, 93, 0));
+        w.ScanToEnd();
+        QCOMPARE(w.Answer(1), "no source record");
+        QCOMPARE(w.Source(1), QString());
+        QCOMPARE(w.Answer(9), "no answer");
+    }
+
+    // An answer begun but not completed in time is dropped, so that the link does not run into
+    // its time-out over it later.
+    void incompleteRecordIsDropped()
+    {
+        ScanWindow w;
+        w.line->silentProjectors = Range(2, 16);
+        w.line->muteSourceRecords = {1};
+        w.OpenAndScan();
+        w.line->Receive(AnswerBytes::Record(1, 0x4A, 0, 0, 3, 0).left(3));
+        w.ScanToEnd();
+        QCOMPARE(w.Answer(1), "no source record");
+        QVERIFY(w.form.RxBuffer.isEmpty());
+        for (int i = 0; i < 2 * TFormMain::TimeoutResetTicks; ++i)
+            w.form.TimerSendTimer();
+        QVERIFY(!w.errorFlagSeen);
+        QVERIFY(!w.form.ErrorFlag);
+    }
+
+    // A frame of the operator queued during the scan goes out, and its answer is the link's.
+    void operatorFrameDuringTheScanIsAnswered()
+    {
+        ScanWindow w;
+        w.line->silentProjectors = Range(2, 16);
+        w.line->SetSource(1, 93);
+        w.OpenAndScan();
+        w.TickUntilAsking(2);
+        for (int i = 0; i < TFormMain::ScanAckWaitTicks; ++i)
+            w.ScanTick();
+        QCOMPARE(w.form.Scan.phase, TLineScan::Phase::Quiet);
+        w.form.SetReportedSource(0);
+        w.form.SetCurrentProjector(1);
+        w.form.ButtonRCUClick(w.form.ButtonReadSource);
+        w.ScanTick();
+        QCOMPARE(w.form.ReportedSource, 93);
+        QVERIFY(!w.Logged("SCAN: late answer dropped"));
+        w.ScanToEnd();
+        QVERIFY(!w.errorFlagSeen);
+    }
+
+    void cancelEndsAfterTheAddressInHand_data()
+    {
+        QTest::addColumn<bool>("byClosing");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("closing the dialog") << true;
+    }
+
+    void cancelEndsAfterTheAddressInHand()
+    {
+        QFETCH(bool, byClosing);
+        ScanWindow w;
+        w.line->silentProjectors = Range(3, 16);
+        w.OpenAndScan();
+        w.TickUntilAsking(3);
+        if (byClosing)
+            w.Dialog()->close();
+        else
+            QTest::mouseClick(w.Dialog()->ButtonCancelScan, Qt::LeftButton);
+        QVERIFY(w.form.Scan.Running()); // address 3 still has its wait and the quiet time
+        w.ScanToEnd();
+        QCOMPARE(w.Answer(3), "no answer");
+        QCOMPARE(w.FramesTo(4), 0);
+        QCOMPARE(w.Answer(4), QString());
+        QCOMPARE(w.form.AwaitedAnswers, 0);
+        QCOMPARE(w.Dialog()->LabelScanStatus->text(),
+                 "Scan cancelled: 3 addresses asked, 2 answered.");
+        QVERIFY(w.Logged("SCAN: cancelled after 3 addresses, 2 answered"));
+    }
+
+    void stopsWhenThePortIsNotOpen()
+    {
+        ScanWindow w;
+        w.form.SetComPortIndex(0);
+        w.OpenAndScan();
+        QVERIFY(!w.form.Scan.Running());
+        QCOMPARE(w.form.Scan.end, TLineScan::End::PortClosed);
+        QVERIFY(w.Logged(">* " + UTools::BytesToHexLine(ReadSourceFrame(1))));
+        QCOMPARE(w.Answer(1), QString());
+        QVERIFY(w.Dialog()->LabelScanStatus->text().startsWith("Scan stopped: the port is not open."));
+    }
+
+    void notAlongsideABlockProgram_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::newRow("Read all sources") << "read";
+        QTest::newRow("Write all sources") << "write";
+        QTest::newRow("fast setup 3.1") << "v3";
+        QTest::newRow("fast setup 2.32") << "v2";
+    }
+
+    // A block program does not start while a scan runs, and a scan does not start while a block
+    // program runs.
+    void notAlongsideABlockProgram()
+    {
+        QFETCH(QString, start);
+        ScanWindow w;
+        w.line->silentProjectors = Range(1, 16);
+        w.OpenAndScan();
+        const QStringList fastLog = w.FastLogLines();
+        const QString blockDir = w.form.EditBlockDir->Path();
+        QPushButton* button = start == "read"    ? w.form.ButtonReadAll
+                              : start == "write" ? w.form.ButtonWriteAll
+                              : start == "v3"    ? w.form.ButtonV3
+                                                 : w.form.ButtonV2;
+        button->click();
+        QVERIFY(!w.form.TimerBlocks->isActive());
+        QCOMPARE(w.BoxTexts(), QStringList{BlockProgramRefused});
+        QCOMPARE(w.FastLogLines(), fastLog);
+        QCOMPARE(w.form.EditBlockDir->Path(), blockDir);
+        QVERIFY(w.questions.isEmpty());
+
+        // Once the scan has ended the program starts, and the scan does not start alongside it.
+        w.ScanToEnd();
+        w.boxes.clear();
+        button->click();
+        QVERIFY(w.form.TimerBlocks->isActive());
+        const int framesBefore = int(w.line->written.size());
+        w.Dialog()->ButtonScanAgain->click();
+        w.form.ScanProjectors1->trigger();
+        QVERIFY(!w.form.Scan.Running());
+        QCOMPARE(w.line->written.size(), framesBefore);
+        QCOMPARE(w.BoxTexts(),
+                 QStringList(2, "The projectors can not be scanned while a block program runs. "
+                                "Scan them when it has ended."));
+    }
+};
+
+QTEST_MAIN(TestScan)
+#include "test_scan.moc"
