@@ -250,6 +250,7 @@ signals:
 
 private:
     void AskScanAddress();
+    void AskScanAddressAgain();
     void EndScanAddress(TScanReply reply);
     void EnterScanQuiet();
     void NextScanAddress();

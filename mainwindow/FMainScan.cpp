@@ -6,7 +6,10 @@
 // while for the acknowledgement instead of the link's full time-out, then gives the wait up
 // itself. Before it asks the next address it waits until the line has been quiet for a while and
 // drops what still comes in meanwhile, so that a late answer is never taken for the next
-// address's. The scan never runs alongside a block program, and leaves ErrorFlag as it found it.
+// address's. Should a late answer come later still, the source record that follows its
+// acknowledgement names its projector: the acknowledgement is then known to be another's, and the
+// address is asked once more. The scan never runs alongside a block program, and leaves ErrorFlag
+// as it found it.
 
 #include "FMain.h"
 #include "FScan.h"
@@ -101,6 +104,8 @@ void TFormMain::TimerScanTimer()
             } else if (Scan.recordSeen) {
                 EndScanAddress(TScanReply::Answered);
                 NextScanAddress();
+            } else if (Scan.otherRecordSeen) {
+                AskScanAddressAgain();
             } else {
                 Scan.phase = TLineScan::Phase::AwaitRecord;
                 Scan.ticks = 0;
@@ -119,6 +124,8 @@ void TFormMain::TimerScanTimer()
         if (Scan.recordSeen) {
             EndScanAddress(TScanReply::Answered);
             NextScanAddress();
+        } else if (Scan.otherRecordSeen) {
+            AskScanAddressAgain();
         } else if (Scan.ticks >= ScanRecordWaitTicks) {
             Log(QStringLiteral("SCAN: no source record from projector %1").arg(Scan.address));
             EndScanAddress(TScanReply::NoRecord);
@@ -142,6 +149,7 @@ void TFormMain::AskScanAddress()
     Scan.phase = TLineScan::Phase::AwaitAck;
     Scan.ticks = 0;
     Scan.recordSeen = false;
+    Scan.otherRecordSeen = false;
     Scan.source = 0;
     Scan.nakCountAtAsk = NakCount;
     QueueFrame(UBarco::BuildCommand(UBarco::Byte(Scan.address), UBarco::Cmd::ReadSourceRecord, 0,
@@ -151,6 +159,22 @@ void TFormMain::AskScanAddress()
         EndScan(TLineScan::End::PortClosed);
     else
         emit ScanChanged();
+}
+
+void TFormMain::AskScanAddressAgain()
+{
+    // Once only: an address whose answers keep naming another address is not asked forever.
+    if (Scan.askedAgain) {
+        Log(QStringLiteral("SCAN: no source record from projector %1").arg(Scan.address));
+        EndScanAddress(TScanReply::NoRecord);
+        EnterScanQuiet();
+        return;
+    }
+    Log(QStringLiteral("SCAN: the answer was another projector's, asking projector %1 again")
+            .arg(Scan.address));
+    Scan.askedAgain = true;
+    Scan.askAgain = true;
+    EnterScanQuiet();
 }
 
 void TFormMain::EndScanAddress(TScanReply reply)
@@ -180,11 +204,15 @@ void TFormMain::NextScanAddress()
         EndScan(TLineScan::End::Cancelled);
         return;
     }
-    if (Scan.address >= TLineScan::AddressCount) {
+    if (Scan.askAgain) {
+        Scan.askAgain = false;
+    } else if (Scan.address >= TLineScan::AddressCount) {
         EndScan(TLineScan::End::Complete);
         return;
+    } else {
+        ++Scan.address;
+        Scan.askedAgain = false;
     }
-    ++Scan.address;
     Scan.phase = TLineScan::Phase::WaitLine;
     TimerScanTimer();
     if (Scan.phase == TLineScan::Phase::WaitLine)
@@ -223,8 +251,12 @@ void TFormMain::NoteScanSourceRecord(int addr, int source)
 {
     const bool asked =
         Scan.phase == TLineScan::Phase::AwaitAck || Scan.phase == TLineScan::Phase::AwaitRecord;
-    if (!asked || addr != Scan.address)
+    if (!asked)
         return;
+    if (addr != Scan.address) {
+        Scan.otherRecordSeen = true;
+        return;
+    }
     Scan.recordSeen = true;
     Scan.source = source;
 }

@@ -61,25 +61,30 @@ private slots:
     {
         QTest::addColumn<QStringList>("simArguments");
         QTest::addColumn<QList<int>>("answering"); // each on source 3, where the simulator starts
+        // Answering late: "answered" or "no answer", as it came in time or not. Every other
+        // address gives "no answer".
+        QTest::addColumn<QList<int>>("late");
         QTest::addColumn<int>("first");
         QTest::addColumn<int>("last");
 
         QTest::newRow("1..6, 3 silent")
             << QStringList{"--first", "1", "--last", "6", "--silent", "3"}
-            << QList<int>{1, 2, 4, 5, 6} << 1 << 6;
+            << QList<int>{1, 2, 4, 5, 6} << QList<int>{} << 1 << 6;
         QTest::newRow("12..16") << QStringList{"--first", "12", "--last", "16"}
-                                << QList<int>{12, 13, 14, 15, 16} << 12 << 16;
-        // Answers later than the scan waits: every one is dropped as late, none is taken for the
-        // next address's.
-        QTest::newRow("all answers late")
-            << QStringList{"--first", "1", "--last", "16", "--delay", "800"} << QList<int>{} << 4
-            << 5;
+                                << QList<int>{12, 13, 14, 15, 16} << QList<int>{} << 12 << 16;
+        // Answers later than the scan waits, from every other address: none may be taken for
+        // the silent address asked after it.
+        QTest::newRow("odd addresses answer late, even ones are silent")
+            << QStringList{"--first", "1", "--last", "16", "--delay", "800", "--silent",
+                           "2,4,6,8,10,12,14,16"}
+            << QList<int>{} << QList<int>{1, 3, 5, 7, 9, 11, 13, 15} << 0 << 0;
     }
 
     void scan()
     {
         QFETCH(QStringList, simArguments);
         QFETCH(QList<int>, answering);
+        QFETCH(QList<int>, late);
         QFETCH(int, first);
         QFETCH(int, last);
         SimulatorProcess sim;
@@ -102,7 +107,12 @@ private slots:
             const TScanResult& result = form.Scan.Result(addr);
             const QString answer =
                 form.ScanDialog->TableScan->item(addr - 1, TScanDialog::ColumnAnswer)->text();
-            if (answering.contains(addr)) {
+            if (late.contains(addr) && result.reply != TScanReply::NoAnswer) {
+                QCOMPARE(result.reply, TScanReply::Answered);
+                QCOMPARE(result.source, 3);
+            } else if (late.contains(addr)) {
+                QCOMPARE(answer, "no answer");
+            } else if (answering.contains(addr)) {
                 QCOMPARE(result.reply, TScanReply::Answered);
                 QCOMPARE(result.source, 3);
                 QCOMPARE(answer, "answered");
@@ -114,9 +124,11 @@ private slots:
         QVERIFY(!errorFlagSeen);
         QVERIFY(boxes.isEmpty());
 
-        form.ScanDialog->ButtonSetRange->click();
-        QCOMPARE(form.FirstProjector, first);
-        QCOMPARE(form.LastProjector, last);
+        if (first > 0) {
+            form.ScanDialog->ButtonSetRange->click();
+            QCOMPARE(form.FirstProjector, first);
+            QCOMPARE(form.LastProjector, last);
+        }
         QVERIFY(sim.Stop());
     }
 

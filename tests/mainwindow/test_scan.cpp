@@ -237,17 +237,35 @@ private slots:
         QCOMPARE(w.Answer(1), "no answer");
     }
 
-    // Only the source record of the address asked counts as its answer.
+    // Only the source record of the address asked counts as its answer: an acknowledgement
+    // followed by another address's record was that address's, late, and the address is asked
+    // again, once.
+    void recordOfAnotherAddressIsNotTaken_data()
+    {
+        QTest::addColumn<int>("lateAnswers");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("once: asked again") << 1 << "no answer";
+        QTest::newRow("again and again") << 2 << "no source record";
+    }
+
     void recordOfAnotherAddressIsNotTaken()
     {
+        QFETCH(int, lateAnswers);
+        QFETCH(QString, answer);
         ScanWindow w;
         w.line->silentProjectors = Range(1, 16);
         w.OpenAndScan();
-        w.line->Receive(QByteArray(1, 0x06) + AnswerBytes::Record(9, 0x4A, 0, 0, 93, 0));
+        for (int i = 0; i < lateAnswers; ++i) {
+            w.TickUntilAsking(1);
+            w.line->Receive(QByteArray(1, 0x06) + AnswerBytes::Record(9, 0x4A, 0, 0, 93, 0));
+            w.ScanTick();
+        }
         w.ScanToEnd();
-        QCOMPARE(w.Answer(1), "no source record");
+        QCOMPARE(w.FramesTo(1), 2);
+        QCOMPARE(w.Answer(1), answer);
         QCOMPARE(w.Source(1), QString());
         QCOMPARE(w.Answer(9), "no answer");
+        QVERIFY(!w.errorFlagSeen);
     }
 
     // An answer begun but not completed in time is dropped, so that the link does not run into
