@@ -58,10 +58,9 @@ QString CompareCounts(const QList<TBlockComparison>& comparisons)
                                        {Outcome::NoBlock, "no block received"}};
     QStringList parts;
     for (const Count& count : Counts) {
-        const auto n = std::count_if(comparisons.begin(), comparisons.end(),
-                                     [&](const TBlockComparison& c) {
-                                         return c.outcome == count.outcome;
-                                     });
+        const auto n =
+            std::count_if(comparisons.begin(), comparisons.end(),
+                          [&](const TBlockComparison& c) { return c.outcome == count.outcome; });
         if (n > 0)
             parts.append(QStringLiteral("%1 %2").arg(n).arg(QLatin1StringView(count.words)));
     }

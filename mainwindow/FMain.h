@@ -229,7 +229,7 @@ public:
     // empty when the command line started none.
     QString ClosingLine() const;
 
-    // ---- Scan of the line (FMainScan.cpp) --------------------------------------------------------
+    // ---- Scan of the line (FMainScan.cpp) -------------------------------------------------------
     // Scan ticks: one per send tick period. Waits of the scan, in ticks.
     static constexpr int ScanAckWaitTicks = 10;    // for the acknowledgement of "read source"
     static constexpr int ScanRecordWaitTicks = 10; // for the source record after it

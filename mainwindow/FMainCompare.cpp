@@ -52,15 +52,17 @@ void TFormMain::FinishCompare()
     const bool equal = AllEqual(CompareResults);
     const QString counts = CompareCounts(CompareResults);
     SeqLog("Compared: " + counts);
-    const QString range = QStringLiteral("projectors %1..%2").arg(FirstProjector).arg(LastProjector);
+    const QString range =
+        QStringLiteral("projectors %1..%2").arg(FirstProjector).arg(LastProjector);
     if (equal) {
         CommandLineSetupPending = false;
         NoteRunOutcome(QStringLiteral("finished: all %1 blocks of %2 equal to the block files")
                            .arg(CompareResults.size())
                            .arg(range));
     } else {
-        NoteRunOutcome(QStringLiteral("finished: not every block of %1 equal to its block file (%2)")
-                           .arg(range, counts));
+        NoteRunOutcome(
+            QStringLiteral("finished: not every block of %1 equal to its block file (%2)")
+                .arg(range, counts));
     }
     if (Unattended) {
         close();

@@ -12,8 +12,8 @@
 // as it found it.
 
 #include "FMain.h"
-#include "FScan.h"
 #include "LineView.h"
+#include "ScanDialog.h"
 #include "UBarco.h"
 #include "UTools.h"
 
@@ -152,8 +152,8 @@ void TFormMain::AskScanAddress()
     Scan.otherRecordSeen = false;
     Scan.source = 0;
     Scan.nakCountAtAsk = NakCount;
-    QueueFrame(UBarco::BuildCommand(UBarco::Byte(Scan.address), UBarco::Cmd::ReadSourceRecord, 0,
-                                    0, 0, 0));
+    QueueFrame(UBarco::BuildCommand(UBarco::Byte(Scan.address), UBarco::Cmd::ReadSourceRecord, 0, 0,
+                                    0, 0));
     // On an idle line the question goes out at once, unless there is no open port to send it.
     if (AwaitedAnswers == 0)
         EndScan(TLineScan::End::PortClosed);

@@ -36,6 +36,20 @@ QString BlockCount(int count)
     return count == 1 ? QStringLiteral("1 block was") : QStringLiteral("%1 blocks were").arg(count);
 }
 
+// The error box of a run aborted by ErrorFlag.
+QString AbortedRunText(int mode)
+{
+    switch (mode) {
+    case TFormMain::ReadRun:
+        return QStringLiteral("Error while reading blocks from projectors, please try again!");
+    case TFormMain::WriteRun:
+        return QStringLiteral("Error while writing blocks to projectors, please try again!");
+    default:
+        return QStringLiteral("Error while comparing the blocks of the projectors with the block "
+                              "files, please try again!");
+    }
+}
+
 } // namespace
 
 void TFormMain::ButtonReadAllClick()
@@ -128,12 +142,7 @@ void TFormMain::TimerBlocksTimer()
             close();
         } else {
             SetUnattended(false);
-            Options.message(
-                TMessageKind::Error,
-                SeqMode == ReadRun    ? "Error while reading blocks from projectors, please try again!"
-                : SeqMode == WriteRun ? "Error while writing blocks to projectors, please try again!"
-                                      : "Error while comparing the blocks of the projectors with "
-                                        "the block files, please try again!");
+            Options.message(TMessageKind::Error, AbortedRunText(SeqMode));
         }
     } else if (!SeqAwaitingVerdict || SeqProjector <= LastProjector) {
         SeqAwaitingVerdict = false;
@@ -360,7 +369,8 @@ void TFormMain::FinishRun()
         FinishCompare();
         return;
     }
-    const QString range = QStringLiteral("projectors %1..%2").arg(FirstProjector).arg(LastProjector);
+    const QString range =
+        QStringLiteral("projectors %1..%2").arg(FirstProjector).arg(LastProjector);
     if (SeqFailedBlocks > 0) {
         NoteRunOutcome("failed: " + BlockCount(SeqFailedBlocks) + " not accepted by " + range);
         SetUnattended(false);

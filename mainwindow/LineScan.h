@@ -38,17 +38,17 @@ struct TLineScan {
 
     Phase phase = Phase::Off;
     End end = End::None;
-    int address = 0;          // the address in hand, 1..16
-    int ticks = 0;            // scan ticks spent in the phase
-    bool cancelling = false;  // cancel asked: end once the address in hand is done with
-    bool recordSeen = false;  // the source record of the address in hand came
-    int source = 0;           // its source number
+    int address = 0;         // the address in hand, 1..16
+    int ticks = 0;           // scan ticks spent in the phase
+    bool cancelling = false; // cancel asked: end once the address in hand is done with
+    bool recordSeen = false; // the source record of the address in hand came
+    int source = 0;          // its source number
     // A source record of another address came instead: the acknowledgement taken was most likely
     // that address's, late. The address in hand is asked once more.
     bool otherRecordSeen = false;
     bool askedAgain = false; // the address in hand is being asked for the second time
     bool askAgain = false;   // after the quiet time, ask the address in hand again
-    int nakCountAtAsk = 0;    // NakCount when the question was sent
+    int nakCountAtAsk = 0;   // NakCount when the question was sent
     bool errorFlagAtStart = false;
     std::array<TScanResult, AddressCount> results{};
 

@@ -6,8 +6,8 @@
 #include "BrowseEdit.h"
 #include "ConfigHome.h"
 #include "FMain.h"
-#include "FScan.h"
 #include "PortSettings.h"
+#include "ScanDialog.h"
 #include "SettingsStore.h"
 #include "SimBlockFile.h"
 #include "SimProjector.h"
@@ -75,8 +75,8 @@ private slots:
         // Answers later than the scan waits, from every other address: none may be taken for
         // the silent address asked after it.
         QTest::newRow("odd addresses answer late, even ones are silent")
-            << QStringList{"--first", "1", "--last", "16", "--delay", "800", "--silent",
-                           "2,4,6,8,10,12,14,16"}
+            << QStringList{"--first", "1",   "--last",   "16",
+                           "--delay", "800", "--silent", "2,4,6,8,10,12,14,16"}
             << QList<int>{} << QList<int>{1, 3, 5, 7, 9, 11, 13, 15} << 0 << 0;
     }
 
@@ -170,11 +170,12 @@ private slots:
             QVERIFY2(boxes[0].startsWith("Not all blocks are equal to the block files: 3 equal, 1 "
                                          "different."),
                      qPrintable(boxes[0]));
-            QVERIFY2(boxes[0].contains(
-                         QString("Projector 2, source 93: differs: %1, the first is byte %2 (line 2)")
-                             .arg(differing == 1 ? "1 byte" : "2 bytes")
-                             .arg(firstDifference)),
-                     qPrintable(boxes[0]));
+            QVERIFY2(
+                boxes[0].contains(
+                    QString("Projector 2, source 93: differs: %1, the first is byte %2 (line 2)")
+                        .arg(differing == 1 ? "1 byte" : "2 bytes")
+                        .arg(firstDifference)),
+                qPrintable(boxes[0]));
         }
 
         {

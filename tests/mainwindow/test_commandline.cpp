@@ -60,39 +60,49 @@ private slots:
         QTest::addColumn<QString>("closingLine"); // %1: the block directory of the run
 
         QTest::newRow("/V3, every block written")
-            << "/V3" << "" << true << 0
+            << "/V3"
+            << "" << true << 0
             << "quorvane: fast setup 3.1 finished: 4 blocks written to projectors 1..2";
         QTest::newRow("/v2, a block not accepted")
-            << "/v2" << "nak" << false << 1
+            << "/v2"
+            << "nak" << false << 1
             << "quorvane: fast setup 2.32 failed: 1 block was not accepted by projectors 1..2";
         QTest::newRow("/V3, a file missing")
-            << "/V3" << "nofile" << false << 1
+            << "/V3"
+            << "nofile" << false << 1
             << "quorvane: fast setup 3.1 halted at projector 2 source 93: can not find file "
                "\"%1/Projector2_Source93.txt\"";
         QTest::newRow("/V3, aborted")
-            << "/V3" << "abort" << false << 1
+            << "/V3"
+            << "abort" << false << 1
             << "quorvane: fast setup 3.1 aborted at projector 1 source 3: the error flag was set";
         QTest::newRow("/V3, window closed first")
-            << "/V3" << "close" << true << 1
+            << "/V3"
+            << "close" << true << 1
             << "quorvane: fast setup 3.1 stopped at projector 1 source 3: the window was closed "
                "first";
         QTest::newRow("/C3, every block equal")
-            << "/C3" << "" << true << 0
+            << "/C3"
+            << "" << true << 0
             << "quorvane: compare with set 3.1 finished: all 4 blocks of projectors 1..2 equal "
                "to the block files";
         QTest::newRow("/c2, a block differs")
-            << "/c2" << "differs" << true << 1
+            << "/c2"
+            << "differs" << true << 1
             << "quorvane: compare with set 2.32 finished: not every block of projectors 1..2 "
                "equal to its block file (3 equal, 1 different)";
         QTest::newRow("/C3, a file missing")
-            << "/C3" << "nofile" << true << 1
+            << "/C3"
+            << "nofile" << true << 1
             << "quorvane: compare with set 3.1 finished: not every block of projectors 1..2 "
                "equal to its block file (3 equal, 1 no file)";
         QTest::newRow("/C3, aborted")
-            << "/C3" << "abort" << true << 1
+            << "/C3"
+            << "abort" << true << 1
             << "quorvane: compare with set 3.1 aborted at projector 1 source 3: the error flag "
                "was set";
-        QTest::newRow("no switch") << "" << "" << false << 0 << "";
+        QTest::newRow("no switch") << ""
+                                   << "" << false << 0 << "";
     }
 
     void runEndsWithExitStatusAndClosingLine()
@@ -126,13 +136,14 @@ private slots:
 
         QCOMPARE(w.form.isVisible(), !closes);
         QCOMPARE(w.form.ExitStatus(), status);
-        QCOMPARE(w.form.ClosingLine(), closingLine.contains("%1") ? closingLine.arg(set)
-                                                                  : closingLine);
+        QCOMPARE(w.form.ClosingLine(),
+                 closingLine.contains("%1") ? closingLine.arg(set) : closingLine);
         if (argument.startsWith("/c", Qt::CaseInsensitive)) {
             // A compare asks nothing, shows no box and never writes.
             QVERIFY(w.questions.isEmpty());
             QVERIFY(w.boxes.isEmpty());
-            QCOMPARE(LineView::Lines(w.form.MemoLogFast).mid(LineView::LineCount(w.form.MemoLogFast) - 3),
+            QCOMPARE(LineView::Lines(w.form.MemoLogFast)
+                         .mid(LineView::LineCount(w.form.MemoLogFast) - 3),
                      QStringList({"Comparing all Blocks with " + set, "",
                                   "Comparing Projectors with Version " +
                                       QString(argument.endsWith('2') ? "2.32" : "3.1")}));

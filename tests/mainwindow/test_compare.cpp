@@ -81,8 +81,7 @@ private slots:
         QCOMPARE(w.form.ButtonCompareAll->text(), "Compare all sources");
         // In the free space right of "Write all sources", on the same row.
         QCOMPARE(w.form.ButtonCompareAll->geometry(), QRect(504, 40, 121, 17));
-        QVERIFY(!w.form.ButtonCompareAll->geometry().intersects(
-            w.form.ButtonWriteAll->geometry()));
+        QVERIFY(!w.form.ButtonCompareAll->geometry().intersects(w.form.ButtonWriteAll->geometry()));
     }
 
     // Block (2, 93) as each row makes it; the other three are equal.
@@ -92,19 +91,25 @@ private slots:
         QTest::addColumn<QString>("outcome"); // of projector 2, source 93
         QTest::addColumn<QString>("counts");
 
-        QTest::newRow("all equal") << "" << "equal"
+        QTest::newRow("all equal") << ""
+                                   << "equal"
                                    << "4 equal";
-        QTest::newRow("first byte differs")
-            << "first" << "differs: 1 byte, the first is byte 0 (line 1)" << "3 equal, 1 different";
+        QTest::newRow("first byte differs") << "first"
+                                            << "differs: 1 byte, the first is byte 0 (line 1)"
+                                            << "3 equal, 1 different";
         QTest::newRow("last five bytes differ")
-            << "last" << "differs: 5 bytes, the first is byte 235 (line 24)"
+            << "last"
+            << "differs: 5 bytes, the first is byte 235 (line 24)"
             << "3 equal, 1 different";
-        QTest::newRow("file in lower case with LF line ends is equal") << "lower" << "equal"
-                                                                        << "4 equal";
-        QTest::newRow("no file") << "nofile" << "no file"
+        QTest::newRow("file in lower case with LF line ends is equal") << "lower"
+                                                                       << "equal"
+                                                                       << "4 equal";
+        QTest::newRow("no file") << "nofile"
+                                 << "no file"
                                  << "3 equal, 1 no file";
-        QTest::newRow("block answer with a wrong checksum")
-            << "corrupt" << "no block received" << "3 equal, 1 no block received";
+        QTest::newRow("block answer with a wrong checksum") << "corrupt"
+                                                            << "no block received"
+                                                            << "3 equal, 1 no block received";
     }
 
     void comparesEveryBlockWithItsFile()
@@ -149,13 +154,12 @@ private slots:
         QCOMPARE(w.boxes.size(), 1);
         const bool equal = counts == "4 equal";
         QCOMPARE(w.boxes[0].kind, equal ? TMessageKind::Information : TMessageKind::Error);
-        QCOMPARE(w.boxes[0].text.split('\n'),
-                 QStringList({equal ? "All blocks are equal to the block files."
-                                    : "Not all blocks are equal to the block files: " + counts +
-                                          ".",
-                              "", "Projector 1, source 3: equal", "Projector 1, source 93: equal",
-                              "Projector 2, source 3: equal",
-                              "Projector 2, source 93: " + outcome}));
+        QCOMPARE(
+            w.boxes[0].text.split('\n'),
+            QStringList({equal ? "All blocks are equal to the block files."
+                               : "Not all blocks are equal to the block files: " + counts + ".",
+                         "", "Projector 1, source 3: equal", "Projector 1, source 93: equal",
+                         "Projector 2, source 3: equal", "Projector 2, source 93: " + outcome}));
 
         // Nothing was written to a projector or a file.
         QVERIFY(!w.CommandsSent().contains(0x71));

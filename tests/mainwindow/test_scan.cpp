@@ -4,7 +4,7 @@
 
 #include "BlockWindow.h"
 #include "ConfigHome.h"
-#include "FScan.h"
+#include "ScanDialog.h"
 #include "UBarco.h"
 #include "UTools.h"
 
@@ -56,10 +56,7 @@ struct ScanWindow : BlockWindow {
         return Dialog()->TableScan->item(addr - 1, TScanDialog::ColumnSource)->text();
     }
     int FramesTo(int addr) const { return int(line->written.count(ReadSourceFrame(addr))); }
-    bool Logged(const QString& text) const
-    {
-        return LineView::Lines(form.MemoLog).contains(text);
-    }
+    bool Logged(const QString& text) const { return LineView::Lines(form.MemoLog).contains(text); }
 
     // A send tick and a scan tick, as their timers of the same period run them, then the line
     // settles.
@@ -112,8 +109,8 @@ private slots:
         QTest::addColumn<int>("lowest");
         QTest::addColumn<int>("highest");
 
-        QTest::newRow("all sixteen answer") << AddressSet{} << AddressSet{} << AddressSet{} << 1
-                                            << 16;
+        QTest::newRow("all sixteen answer")
+            << AddressSet{} << AddressSet{} << AddressSet{} << 1 << 16;
         QTest::newRow("1..6 with a gap at 3")
             << (Range(7, 16) + AddressSet{3}) << AddressSet{} << AddressSet{} << 1 << 6;
         QTest::newRow("only 16") << Range(1, 15) << AddressSet{} << AddressSet{} << 16 << 16;
@@ -345,7 +342,8 @@ private slots:
         QCOMPARE(w.form.Scan.end, TLineScan::End::PortClosed);
         QVERIFY(w.Logged(">* " + UTools::BytesToHexLine(ReadSourceFrame(1))));
         QCOMPARE(w.Answer(1), QString());
-        QVERIFY(w.Dialog()->LabelScanStatus->text().startsWith("Scan stopped: the port is not open."));
+        QVERIFY(
+            w.Dialog()->LabelScanStatus->text().startsWith("Scan stopped: the port is not open."));
     }
 
     void notAlongsideABlockProgram_data()

@@ -1,6 +1,6 @@
 // The "Scan projectors" dialog.
 
-#include "FScan.h"
+#include "ScanDialog.h"
 
 #include "FMain.h"
 
@@ -65,9 +65,10 @@ TScanDialog::TScanDialog(TFormMain* form) : QDialog(form), Form(form)
         TableScan->setItem(row, ColumnAnswer, NewCell(QString()));
         TableScan->setItem(row, ColumnSource, NewCell(QString()));
     }
-    const int tableHeight = TableScan->horizontalHeader()->sizeHint().height() +
-                            TLineScan::AddressCount * TableScan->verticalHeader()->defaultSectionSize() +
-                            2 * TableScan->frameWidth();
+    const int tableHeight =
+        TableScan->horizontalHeader()->sizeHint().height() +
+        TLineScan::AddressCount * TableScan->verticalHeader()->defaultSectionSize() +
+        2 * TableScan->frameWidth();
     TableScan->setMinimumHeight(tableHeight);
     TableScan->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
