@@ -16,7 +16,7 @@
 
 void TFormMain::ButtonCompareAllClick()
 {
-    if (RefusedWhileScanning())
+    if (RefusedWhileScanning() || RefuseEmptyRange())
         return;
     LineView::SetLines(MemoLogBlocks, {"Comparing all Blocks with " + EditBlockDir->Path()});
     StartRun(CompareRun);

@@ -29,6 +29,10 @@ void TFormMain::BuildScan()
     TimerScan = new QTimer(this);
     TimerScan->setInterval(Options.sendIntervalMs);
     connect(TimerScan, &QTimer::timeout, this, &TFormMain::TimerScanTimer);
+    connect(this, &TFormMain::FrameAnswered, this, [this](int frame, bool acknowledged) {
+        if (Scan.phase == TLineScan::Phase::AwaitAck && frame == Scan.frame && !acknowledged)
+            Scan.refused = true;
+    });
 }
 
 void TFormMain::ScanProjectors1Click()
@@ -98,7 +102,7 @@ void TFormMain::TimerScanTimer()
     case TLineScan::Phase::AwaitAck:
         ++Scan.ticks;
         if (AwaitedAnswers == 0) { // acknowledged, with ACK or NAK
-            if (NakCount != Scan.nakCountAtAsk) {
+            if (Scan.refused) {
                 EndScanAddress(TScanReply::Refused);
                 EnterScanQuiet();
             } else if (Scan.recordSeen) {
@@ -151,9 +155,10 @@ void TFormMain::AskScanAddress()
     Scan.recordSeen = false;
     Scan.otherRecordSeen = false;
     Scan.source = 0;
-    Scan.nakCountAtAsk = NakCount;
+    Scan.refused = false;
     QueueFrame(UBarco::BuildCommand(UBarco::Byte(Scan.address), UBarco::Cmd::ReadSourceRecord, 0, 0,
                                     0, 0));
+    Scan.frame = QueuedFrames;
     // On an idle line the question goes out at once, unless there is no open port to send it.
     if (AwaitedAnswers == 0)
         EndScan(TLineScan::End::PortClosed);

@@ -48,7 +48,8 @@ struct TLineScan {
     bool otherRecordSeen = false;
     bool askedAgain = false; // the address in hand is being asked for the second time
     bool askAgain = false;   // after the quiet time, ask the address in hand again
-    int nakCountAtAsk = 0;   // NakCount when the question was sent
+    int frame = 0;           // the number of the question's frame (QueuedFrames)
+    bool refused = false;    // the question was answered with NAK
     bool errorFlagAtStart = false;
     std::array<TScanResult, AddressCount> results{};
 

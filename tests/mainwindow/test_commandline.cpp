@@ -101,6 +101,8 @@ private slots:
             << "abort" << true << 1
             << "quorvane: compare with set 3.1 aborted at projector 1 source 3: the error flag "
                "was set";
+        QTest::newRow("/C3, empty range")
+            << "/C3" << "empty" << false << 1 << "quorvane: compare with set 3.1 did not start";
         QTest::newRow("no switch") << ""
                                    << "" << false << 0 << "";
     }
@@ -119,6 +121,8 @@ private slots:
             w.line->rejectWrite.insert({2, 93});
         else if (fault == "nofile")
             QVERIFY(QFile::remove(file93));
+        else if (fault == "empty")
+            w.form.SetFirstProjector(3);
         else if (fault == "differs")
             WriteFile(file93, BlockFileText(ScriptedLine::Block(7)));
 
@@ -138,8 +142,8 @@ private slots:
         QCOMPARE(w.form.ExitStatus(), status);
         QCOMPARE(w.form.ClosingLine(),
                  closingLine.contains("%1") ? closingLine.arg(set) : closingLine);
-        if (argument.startsWith("/c", Qt::CaseInsensitive)) {
-            // A compare asks nothing, shows no box and never writes.
+        if (argument.startsWith("/c", Qt::CaseInsensitive) && fault != "empty") {
+            // A compare that starts asks nothing, shows no box and never writes.
             QVERIFY(w.questions.isEmpty());
             QVERIFY(w.boxes.isEmpty());
             QCOMPARE(LineView::Lines(w.form.MemoLogFast)
