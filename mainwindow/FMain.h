@@ -250,6 +250,9 @@ signals:
 
 private:
     void AskScanAddress();
+    // True once the question of the address in hand is on the line; ends the scan when it was
+    // dropped unsent.
+    bool ScanQuestionSent();
     void AskScanAddressAgain();
     void EndScanAddress(TScanReply reply);
     void EnterScanQuiet();

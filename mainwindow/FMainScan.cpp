@@ -100,6 +100,8 @@ void TFormMain::TimerScanTimer()
             AskScanAddress();
         return;
     case TLineScan::Phase::AwaitAck:
+        if (!ScanQuestionSent())
+            return;
         ++Scan.ticks;
         if (AwaitedAnswers == 0) { // acknowledged, with ACK or NAK
             if (Scan.refused) {
@@ -159,11 +161,20 @@ void TFormMain::AskScanAddress()
     QueueFrame(UBarco::BuildCommand(UBarco::Byte(Scan.address), UBarco::Cmd::ReadSourceRecord, 0, 0,
                                     0, 0));
     Scan.frame = QueuedFrames;
-    // On an idle line the question goes out at once, unless there is no open port to send it.
-    if (AwaitedAnswers == 0)
-        EndScan(TLineScan::End::PortClosed);
-    else
+    ScanQuestionSent();
+    if (Scan.Running())
         emit ScanChanged();
+}
+
+bool TFormMain::ScanQuestionSent()
+{
+    if (FrameOnLine == Scan.frame)
+        return true;
+    // Not sent yet: the port is still being opened (a network serial server connecting), and the
+    // question waits in the queue; or it was dropped, for there is no open port to send it.
+    if (!FrameOutstanding(Scan.frame))
+        EndScan(TLineScan::End::PortClosed);
+    return false;
 }
 
 void TFormMain::AskScanAddressAgain()

@@ -37,13 +37,15 @@ struct BlockWindow {
     }
 
     // Lets the line and the send tick run until the link is quiet again, as the 50 ms ticks and
-    // the data event do between two sequencer ticks.
+    // the data event do between two sequencer ticks. A port still opening holds the queue until
+    // the test ends the opening.
     void Settle()
     {
         for (int round = 0; round < 1000; ++round) {
             if (line->HasAnswers())
                 line->Deliver();
-            else if (form.AwaitedAnswers == 0 && LineView::LineCount(form.MemoSendQueue) > 0)
+            else if (form.AwaitedAnswers == 0 && LineView::LineCount(form.MemoSendQueue) > 0 &&
+                     !line->IsOpening())
                 form.TimerSendTimer();
             else
                 return;

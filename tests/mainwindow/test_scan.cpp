@@ -346,6 +346,35 @@ private slots:
             w.Dialog()->LabelScanStatus->text().startsWith("Scan stopped: the port is not open."));
     }
 
+    // A port that takes time to open (a network serial server connecting) holds the question in
+    // the queue; the wait for the acknowledgement starts when it went out.
+    void waitsForAPortThatOpensLater_data()
+    {
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("opens") << true;
+        QTest::newRow("fails to open") << false;
+    }
+
+    void waitsForAPortThatOpensLater()
+    {
+        QFETCH(bool, opens);
+        ScanWindow w;
+        w.line->silentProjectors = Range(2, 16);
+        w.line->opensLater = true;
+        w.OpenAndScan();
+        for (int i = 0; i < 2 * TFormMain::ScanAckWaitTicks; ++i)
+            w.ScanTick();
+        QVERIFY(w.form.Scan.Running());
+        QCOMPARE(w.FramesTo(1), 0);
+        QCOMPARE(w.Answer(1), "asking...");
+
+        w.line->EndOpening(opens);
+        w.ScanToEnd();
+        QCOMPARE(w.form.Scan.end, opens ? TLineScan::End::Complete : TLineScan::End::PortClosed);
+        QCOMPARE(w.FramesTo(1), opens ? 1 : 0);
+        QCOMPARE(w.Answer(1), opens ? "answered" : "");
+    }
+
     void notAlongsideABlockProgram_data()
     {
         QTest::addColumn<QString>("start");
