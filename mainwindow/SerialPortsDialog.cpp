@@ -54,6 +54,7 @@ QTableWidget* NewTable(QWidget* parent, const QStringList& headers, const QStrin
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->horizontalHeader()->setStretchLastSection(true);
     table->setTabKeyNavigation(false);
     table->setAccessibleName(accessibleName);
