@@ -44,6 +44,13 @@ QToolButton* NewPictureButton(QWidget* page, QStyle::StandardPixmap picture, int
     return button;
 }
 
+// A button that shows only a picture says what it does in its tool tip and to screen readers.
+void DescribePictureButton(QAbstractButton* button, const QString& text)
+{
+    button->setToolTip(text);
+    button->setAccessibleName(text);
+}
+
 QLineEdit* NewParameterField(QWidget* page, int left)
 {
     auto* field = new QLineEdit(page);
@@ -99,8 +106,8 @@ void TFormMain::BuildBlocksPage()
     ButtonWriteBlock = NewButton(page, "Write Block", 80, 56, 73, 17);
     ButtonLoadFromDisk = NewPictureButton(page, QStyle::SP_DirOpenIcon, 160, 56);
     ButtonSaveToDisk = NewPictureButton(page, QStyle::SP_DialogSaveButton, 184, 56);
-    ButtonLoadFromDisk->setToolTip("Load a block file");
-    ButtonSaveToDisk->setToolTip("Save the block to a file");
+    DescribePictureButton(ButtonLoadFromDisk, "Load a block file");
+    DescribePictureButton(ButtonSaveToDisk, "Save the block to a file");
     MemoBlock = NewBlockView(page);
     // Below the block view, which grows with the line spacing of the platform's font.
     const int clearTop = qMax(432, MemoBlock->geometry().bottom() + 8);
@@ -109,13 +116,18 @@ void TFormMain::BuildBlocksPage()
     // Block programs and fast setup directories.
     PlaceLabel(page, "Directory for block files", 248, 0);
     EditBlockDir = NewPathField(page, 16);
+    DescribePictureButton(EditBlockDir->BrowseButton(), "Choose the directory for block files");
     ButtonReadAll = NewButton(page, "Read all sources", 248, 40, 121, 17);
     ButtonWriteAll = NewButton(page, "Write all sources", 376, 40, 121, 17);
     ButtonCompareAll = NewButton(page, "Compare all sources", 504, 40, 121, 17);
     PlaceLabel(page, "Fast setup directory for block files version 3.1", 248, 72);
     EditPath31 = NewPathField(page, 88);
+    DescribePictureButton(EditPath31->BrowseButton(),
+                          "Choose the fast setup directory for block files version 3.1");
     PlaceLabel(page, "Fast setup directory for block files version 2.32", 248, 120);
     EditPath232 = NewPathField(page, 136);
+    DescribePictureButton(EditPath232->BrowseButton(),
+                          "Choose the fast setup directory for block files version 2.32");
     ButtonStopPrg = NewButton(page, "Stop", 248, 168, 121, 17);
     ButtonStopPrg->setEnabled(false);
     LabelBlockPrg = new QLabel("LabelBlockPrg", page);

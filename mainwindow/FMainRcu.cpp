@@ -17,6 +17,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QToolButton>
 
 namespace
@@ -74,31 +76,33 @@ QPoint DigitPosition(int n)
 enum class Direction { Up, Down, Right, Left };
 struct ArrowButton {
     TRepeatButton* TFormMain::*button;
+    const char* name;
     Direction direction;
     Byte code;
     int left;
     int top;
 };
 const ArrowButton ArrowButtons[] = {
-    {&TFormMain::ButtonUp, Direction::Up, Cmd::KeyCursorUp, 80, 16},
-    {&TFormMain::ButtonLeft, Direction::Left, Cmd::KeyCursorLeft, 56, 40},
-    {&TFormMain::ButtonRight, Direction::Right, Cmd::KeyCursorRight, 104, 40},
-    {&TFormMain::ButtonDown, Direction::Down, Cmd::KeyCursorDown, 80, 64},
+    {&TFormMain::ButtonUp, "Cursor up", Direction::Up, Cmd::KeyCursorUp, 80, 16},
+    {&TFormMain::ButtonLeft, "Cursor left", Direction::Left, Cmd::KeyCursorLeft, 56, 40},
+    {&TFormMain::ButtonRight, "Cursor right", Direction::Right, Cmd::KeyCursorRight, 104, 40},
+    {&TFormMain::ButtonDown, "Cursor down", Direction::Down, Cmd::KeyCursorDown, 80, 64},
 };
 
 // Brightness and contrast steps, buttons of 25 x 25 that repeat while held.
 struct PotButton {
     TRepeatButton* TFormMain::*button;
     const char* caption;
+    const char* name;
     Byte code;
     int left;
     int top;
 };
 const PotButton PotButtons[] = {
-    {&TFormMain::ButtonBrightnessDown, "-", Cmd::BrightnessDown, 104, 136},
-    {&TFormMain::ButtonBrightnessUp, "+", Cmd::BrightnessUp, 152, 136},
-    {&TFormMain::ButtonContrastDown, "-", Cmd::ContrastDown, 104, 176},
-    {&TFormMain::ButtonContrastUp, "+", Cmd::ContrastUp, 152, 176},
+    {&TFormMain::ButtonBrightnessDown, "-", "Brightness down", Cmd::BrightnessDown, 104, 136},
+    {&TFormMain::ButtonBrightnessUp, "+", "Brightness up", Cmd::BrightnessUp, 152, 136},
+    {&TFormMain::ButtonContrastDown, "-", "Contrast down", Cmd::ContrastDown, 104, 176},
+    {&TFormMain::ButtonContrastUp, "+", "Contrast up", Cmd::ContrastUp, 152, 176},
 };
 
 // The rows of "Colorsetup", top to bottom; "Read Values" reads them in this order.
@@ -189,6 +193,14 @@ TRepeatButton* NewRepeatButton(QWidget* group, const QString& caption, int left,
     button->SetRepeatedClick(true);
     button->setGeometry(left, top, 25, 25);
     return button;
+}
+
+// A button whose face says little (a picture, "+" or "-") says what it does in its tool tip and
+// to screen readers.
+void DescribeRepeatButton(TRepeatButton* button, const QString& name)
+{
+    button->setAccessibleName(name);
+    button->setToolTip(name + QStringLiteral(" (repeats while held down)"));
 }
 
 std::optional<Byte> KeyCode(const TFormMain& form, const QObject* sender)
@@ -316,27 +328,36 @@ void TFormMain::BuildRcuPage()
     for (const ArrowButton& arrow : ArrowButtons) {
         TRepeatButton* button = NewRepeatButton(groupRcu, QString(), arrow.left, arrow.top);
         button->SetPicture(ArrowIcon(arrow.direction));
+        DescribeRepeatButton(button, QString::fromLatin1(arrow.name));
         connect(button, &TRepeatButton::clicked, this, [this, button] { ButtonRCUClick(button); });
         this->*arrow.button = button;
     }
     // The arrow-down button shows only its picture, yet answers to M.
     ButtonDown->setShortcut(QKeySequence(Qt::ALT | Qt::Key_M));
+    ButtonDown->setToolTip(QStringLiteral("Cursor down (M; repeats while held down)"));
     PlaceLabel(groupRcu, QStringLiteral("Brightness"), 104, 120);
     PlaceLabel(groupRcu, QStringLiteral("Contrast"), 104, 160);
     for (const PotButton& pot : PotButtons) {
         TRepeatButton* button =
             NewRepeatButton(groupRcu, QString::fromLatin1(pot.caption), pot.left, pot.top);
+        DescribeRepeatButton(button, QString::fromLatin1(pot.name));
         connect(button, &TRepeatButton::clicked, this,
                 [this, button] { ButtonChangePotClick(button); });
         this->*pot.button = button;
     }
 
-    // Without Alt the accelerators work too while the focus is on the page: nothing on it takes
-    // text.
+    // Without Alt the accelerators work too while the focus is on the page, where nothing takes
+    // text, or on the page tabs while this page is shown.
     const auto addPlainKey = [this, page](Qt::Key key, QAbstractButton* button) {
         auto* shortcut = new QShortcut(QKeySequence(key), page);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, button, [button] { button->animateClick(); });
+        auto* onTabs = new QShortcut(QKeySequence(key), PageControl1->tabBar());
+        onTabs->setContext(Qt::WidgetShortcut);
+        connect(onTabs, &QShortcut::activated, button, [this, page, button] {
+            if (PageControl1->currentWidget() == page)
+                button->animateClick();
+        });
     };
     for (int n = 0; n <= 9; ++n)
         addPlainKey(Qt::Key(Qt::Key_0 + n), SpeedButtonDigit[n]);
@@ -350,6 +371,8 @@ void TFormMain::BuildRcuPage()
         top += 32;
         TRepeatButton* down = NewRepeatButton(groupColor, QStringLiteral("-"), 8, top - 16);
         TRepeatButton* up = NewRepeatButton(groupColor, QStringLiteral("+"), 112, top - 16);
+        DescribeRepeatButton(down, QString::fromLatin1(row.name) + QStringLiteral(" down"));
+        DescribeRepeatButton(up, QString::fromLatin1(row.name) + QStringLiteral(" up"));
         for (TRepeatButton* button : {down, up}) {
             button->SetFaceColor(row.face);
             connect(button, &TRepeatButton::clicked, this,

@@ -11,6 +11,7 @@ TBrowseEdit::TBrowseEdit(QWidget* parent)
 {
     Browse->setText(QStringLiteral("..."));
     Browse->setToolTip(QStringLiteral("Browse for a folder"));
+    Browse->setAccessibleName(Browse->toolTip());
     Browse->setFocusPolicy(Qt::NoFocus);
     ChooseFolder = [this](const QString& start) {
         return QFileDialog::getExistingDirectory(this, QString(), start);

@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QRadioButton>
 
 TRadioGroup::TRadioGroup(const QString& caption, QWidget* parent)
@@ -29,6 +30,7 @@ void TRadioGroup::SetItems(const QStringList& items)
     for (const QString& item : items) {
         auto* button = new QRadioButton(item, this);
         Group->addButton(button);
+        button->installEventFilter(this);
         Buttons.append(button);
         button->show();
     }
@@ -74,6 +76,32 @@ void TRadioGroup::changeEvent(QEvent* event)
     TGroupBox::changeEvent(event);
     if (event->type() == QEvent::FontChange)
         ArrangeButtons();
+}
+
+bool TRadioGroup::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return TGroupBox::eventFilter(watched, event);
+    const auto index = Buttons.indexOf(qobject_cast<QRadioButton*>(watched));
+    int step = 0;
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+        step = 1;
+        break;
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+        step = -1;
+        break;
+    default:
+        return TGroupBox::eventFilter(watched, event);
+    }
+    if (index < 0)
+        return false;
+    QRadioButton* next = Buttons.at((index + step + Buttons.size()) % Buttons.size());
+    next->setFocus(Qt::TabFocusReason);
+    next->click();
+    return true;
 }
 
 // Entries share the space below the caption evenly: rows of equal height, columns of equal width.

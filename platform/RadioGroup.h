@@ -2,7 +2,8 @@
 
 // A captioned group of radio buttons, one per entry, laid out in columns top to bottom and then
 // left to right. ItemIndex is the chosen entry, -1 for none. `clicked` reports an operator's
-// choice only; setting ItemIndex or the entries from code does not raise it.
+// choice only; setting ItemIndex or the entries from code does not raise it. The arrow keys
+// choose the next (down, right) or previous (up, left) entry, going round at either end.
 
 #include "GroupBox.h"
 
@@ -35,6 +36,7 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ArrangeButtons();

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -268,22 +269,34 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<int>("command");
+        QTest::addColumn<bool>("onTabs"); // the focus on the page tabs rather than on the page
 
-        QTest::newRow("Alt+M: arrow down") << int(Qt::Key_M) << int(Qt::AltModifier) << 0x22;
-        QTest::newRow("Alt+3") << int(Qt::Key_3) << int(Qt::AltModifier) << 0x13;
-        QTest::newRow("Alt+0") << int(Qt::Key_0) << int(Qt::AltModifier) << 0x10;
-        QTest::newRow("7 alone") << int(Qt::Key_7) << int(Qt::NoModifier) << 0x17;
-        QTest::newRow("M alone") << int(Qt::Key_M) << int(Qt::NoModifier) << 0x22;
+        QTest::newRow("Alt+M: arrow down")
+            << int(Qt::Key_M) << int(Qt::AltModifier) << 0x22 << false;
+        QTest::newRow("Alt+3") << int(Qt::Key_3) << int(Qt::AltModifier) << 0x13 << false;
+        QTest::newRow("Alt+0") << int(Qt::Key_0) << int(Qt::AltModifier) << 0x10 << false;
+        QTest::newRow("7 alone") << int(Qt::Key_7) << int(Qt::NoModifier) << 0x17 << false;
+        QTest::newRow("M alone") << int(Qt::Key_M) << int(Qt::NoModifier) << 0x22 << false;
+        QTest::newRow("7 alone on the tabs")
+            << int(Qt::Key_7) << int(Qt::NoModifier) << 0x17 << true;
+        QTest::newRow("M alone on the tabs")
+            << int(Qt::Key_M) << int(Qt::NoModifier) << 0x22 << true;
+        QTest::newRow("Alt+4 on the tabs")
+            << int(Qt::Key_4) << int(Qt::AltModifier) << 0x14 << true;
     }
     void accelerators()
     {
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(int, command);
+        QFETCH(bool, onTabs);
         FakePortWindow w;
         w.form.SetCurrentProjector(2);
         ShowRcuPage(w);
-        w.form.ButtonPauseOn->setFocus();
+        if (onTabs)
+            w.form.PageControl1->tabBar()->setFocus();
+        else
+            w.form.ButtonPauseOn->setFocus();
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key),
                         Qt::KeyboardModifiers(modifiers));
@@ -301,6 +314,9 @@ private slots:
 
         QTest::keyClick(&w.form, Qt::Key_M, Qt::AltModifier);
         QTest::keyClick(&w.form, Qt::Key_5, Qt::AltModifier);
+        w.form.PageControl1->tabBar()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_5);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_M);
 
         // An accelerator that acts presses its button at once and clicks it a moment later.
         QVERIFY(!w.form.ButtonDown->isDown());

@@ -15,10 +15,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 namespace
 {
@@ -144,6 +147,41 @@ private slots:
         QCOMPARE(w->RadioGroupProjector->Items(), entries);
         QCOMPARE(w->CurrentProjector, current);
         QCOMPARE(w->RadioGroupProjector->ItemIndex(), chosen);
+    }
+
+    void arrowKeysStepTheCurrentProjector()
+    {
+        Window w;
+        w->ComboBoxFirstVPR->setCurrentIndex(2); // Addr 3 to Addr 6
+        w->SetCurrentProjector(4);
+        QTest::keyClick(w->RadioGroupProjector->Button(1), Qt::Key_Down);
+        QCOMPARE(w->CurrentProjector, 5);
+        QTest::keyClick(w->RadioGroupProjector->Button(2), Qt::Key_Left);
+        QTest::keyClick(w->RadioGroupProjector->Button(1), Qt::Key_Up);
+        QCOMPARE(w->CurrentProjector, 3);
+    }
+
+    void everyButtonWithoutWordsSaysWhatItDoes()
+    {
+        Window w;
+        static const QRegularExpression word(QStringLiteral("\\w"));
+        int buttons = 0;
+        for (QAbstractButton* button : w.form->findChildren<QAbstractButton*>()) {
+            // The scroll arrows of the page tabs and the menu bar's overflow button are the
+            // toolkit's.
+            const bool toolkits = qobject_cast<QTabBar*>(button->parentWidget()) ||
+                                  button->objectName().startsWith("qt_");
+            // Pictures, "+", "-", "...".
+            if (button->text().contains(word) || toolkits)
+                continue;
+            ++buttons;
+            QVERIFY2(!button->accessibleName().isEmpty(), qPrintable(button->toolTip()));
+            QVERIFY2(button->toolTip().startsWith(button->accessibleName()),
+                     qPrintable(button->accessibleName()));
+        }
+        // Four arrows, Load, Save, three folder buttons, four brightness and contrast steps and
+        // twelve colour steps.
+        QCOMPARE(buttons, 25);
     }
 
     void currentProjectorReturnsToTheListWhenTheRangeCoversIt()

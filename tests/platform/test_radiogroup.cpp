@@ -68,6 +68,36 @@ private slots:
         QVERIFY(!group.Button(0)->isChecked());
     }
 
+    void arrowKeysChooseTheNextOrPreviousEntry_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("down") << 1 << int(Qt::Key_Down) << 2;
+        QTest::newRow("right") << 1 << int(Qt::Key_Right) << 2;
+        QTest::newRow("up") << 1 << int(Qt::Key_Up) << 0;
+        QTest::newRow("left") << 1 << int(Qt::Key_Left) << 0;
+        QTest::newRow("down from the last goes round") << 3 << int(Qt::Key_Down) << 0;
+        QTest::newRow("up from the first goes round") << 0 << int(Qt::Key_Up) << 3;
+    }
+    void arrowKeysChooseTheNextOrPreviousEntry()
+    {
+        QFETCH(int, from);
+        QFETCH(int, key);
+        QFETCH(int, chosen);
+        TRadioGroup group(QStringLiteral("g"));
+        group.resize(100, 100);
+        group.SetItems({"a", "b", "c", "d"});
+        group.SetItemIndex(from);
+        QSignalSpy clicked(&group, &TRadioGroup::clicked);
+
+        QTest::keyClick(group.Button(from), Qt::Key(key));
+
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(group.ItemIndex(), chosen);
+        QVERIFY(!group.Button(from)->isChecked());
+    }
+
     void newEntriesChooseNone()
     {
         TRadioGroup group(QStringLiteral("g"));
