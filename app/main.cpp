@@ -1,25 +1,66 @@
-// Program entry: the application title, the main window, the About box, the message loop.
+// Program entry: the command line's own requests, one program per settings store, the
+// application title, the main window, the About box, the message loop.
 
+#include "CommandLine.h"
+#include "DailyLogFile.h"
 #include "FAbout.h"
 #include "FMain.h"
+#include "InstanceLock.h"
+#include "SettingsStore.h"
 
+#include <cstdio>
 #include <memory>
 #include <QApplication>
 #include <QIcon>
+#include <QMessageBox>
 #include <QTextStream>
+
+namespace
+{
+
+void Print(std::FILE* stream, const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
+    // "--help" and "--version" need no window system.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (const TProgramRequest request = RequestOf(arguments); request != TProgramRequest::Run) {
+        const QCoreApplication core(argc, argv);
+        Print(stdout, request == TProgramRequest::Help ? HelpText() : VersionText() + '\n');
+        return 0;
+    }
+
     QApplication application(argc, argv);
     // The application title; not the display name, which would be appended to every caption.
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
-
     QApplication::setWindowIcon(QIcon(TAboutBox::ProgramPicture()));
+    arguments = QApplication::arguments().mid(1);
+
+    // A second program on the same settings would fight the first for the port and overwrite
+    // its settings at exit.
+    TInstanceLock lock(OpenSettingsStore()->fileName());
+    if (!lock.TryLock()) {
+        const QString text = QStringLiteral("Quorvane is already running.");
+        if (IsUnattendedStart(arguments))
+            Print(stderr, QStringLiteral("quorvane: ") + text + '\n');
+        else
+            QMessageBox::critical(nullptr, QStringLiteral("Quorvane"), text);
+        return 1;
+    }
 
     std::unique_ptr<TAboutBox> AboutBox;
     TFormMainOptions options;
-    options.arguments = QApplication::arguments().mid(1);
+    options.arguments = arguments;
     options.showAbout = [&AboutBox] { AboutBox->exec(); };
+    options.logDirectory = TDailyLogFile::StandardDirectory();
     TFormMain FormMain(std::move(options));
     AboutBox = std::make_unique<TAboutBox>();
     FormMain.show();

@@ -11,6 +11,7 @@
 //   FMainFastSetup.cpp "Fast Setup" page, the look at the command line, unattended runs
 //   FMainCompare.cpp   block programs: compare all sources with the block files
 //   FMainScan.cpp      scan of the line: which addresses answer (menu "Tools")
+//   FMainLogFile.cpp   the logs on disk
 
 #include "BlockComparison.h"
 #include "FormMainOptions.h"
@@ -39,6 +40,7 @@ class QTimer;
 class QToolButton;
 class QWidget;
 class TBrowseEdit;
+class TDailyLogFile;
 class TRadioGroup;
 class TRepeatButton;
 class TScanDialog;
@@ -264,6 +266,14 @@ private:
     bool DropsLateScanAnswer();
 
 public:
+    // ---- Logs on disk (FMainLogFile.cpp) -------------------------------------------------------
+    // The day's log file; null when the window keeps no log on disk.
+    TDailyLogFile* LogFile = nullptr;
+    // Appends a line of the log named by source ("link", "blocks", "fast setup") to the file.
+    void LogToDisk(const QString& source, const QString& line);
+    // Menu "Help", "Open log folder".
+    void OpenLogFolder1Click();
+
     // ---- Controls
     // --------------------------------------------------------------------------------- Menu and
     // pages.
@@ -273,6 +283,7 @@ public:
     QAction* SerialPorts1 = nullptr;
     QMenu* Help1 = nullptr;
     QAction* About1 = nullptr;
+    QAction* OpenLogFolder1 = nullptr;
     QAction* ScanProjectors1 = nullptr; // "Tools", "Scan projectors..."
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet4 = nullptr; // "Fast Setup"
@@ -384,6 +395,8 @@ private:
     void BuildBlocksPage();    // FMainBlocks.cpp
     void BuildFastSetupPage(); // FMainFastSetup.cpp
     void BuildScan();          // FMainScan.cpp: its item of the menu "Tools" and its timer
+    void CreateLogFile();      // FMainLogFile.cpp
+    void CloseLogFile();       // FMainLogFile.cpp
 
     // Set by the command line's run; cleared when a write run ends with every block accepted or a
     // compare run with every block equal.
@@ -392,5 +405,10 @@ private:
     // ended; see ClosingLine.
     QString CommandLineRun;
     QString RunOutcome;
+    // Empties the event monitor and puts the heading of a fast setup on it, with an empty line
+    // above.
+    void StartEventMonitor(const QString& heading);
+    // Puts a line on top of the event monitor.
+    void FastSetupLog(const QString& line);
     TFormMainOptions Options;
 };

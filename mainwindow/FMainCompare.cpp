@@ -19,6 +19,7 @@ void TFormMain::ButtonCompareAllClick()
     if (RefusedWhileScanning() || RefuseEmptyRange())
         return;
     LineView::SetLines(MemoLogBlocks, {"Comparing all Blocks with " + EditBlockDir->Path()});
+    LogToDisk(QStringLiteral("blocks"), LineView::Line(MemoLogBlocks, 0));
     StartRun(CompareRun);
 }
 

@@ -31,14 +31,6 @@ QString UpperCaseLetters(const QString& argument)
     return result;
 }
 
-// Empties the event monitor and puts the heading of a fast setup on it, with an empty line above.
-void StartEventMonitor(QPlainTextEdit* monitor, const QString& heading)
-{
-    monitor->clear();
-    LineView::InsertFirst(monitor, heading);
-    LineView::InsertFirst(monitor, QString());
-}
-
 } // namespace
 
 void TFormMain::BuildFastSetupPage()
@@ -64,12 +56,25 @@ void TFormMain::BuildFastSetupPage()
     MemoLogFast = LineView::NewView(page, {8, 88, 465, 425}, LineView::Wrap::None);
 }
 
+void TFormMain::StartEventMonitor(const QString& heading)
+{
+    MemoLogFast->clear();
+    FastSetupLog(heading);
+    FastSetupLog(QString());
+}
+
+void TFormMain::FastSetupLog(const QString& line)
+{
+    LineView::InsertFirst(MemoLogFast, line);
+    LogToDisk(QStringLiteral("fast setup"), line);
+}
+
 void TFormMain::ButtonV3Click()
 {
     if (RefusedWhileScanning())
         return;
     const QString directory = EditPath31->Path();
-    StartEventMonitor(MemoLogFast, QStringLiteral("SSwitching Projectors to Version 3.1"));
+    StartEventMonitor(QStringLiteral("SSwitching Projectors to Version 3.1"));
     StartFastSetup(directory);
 }
 
@@ -78,7 +83,7 @@ void TFormMain::ButtonV2Click()
     if (RefusedWhileScanning())
         return;
     const QString directory = EditPath232->Path();
-    StartEventMonitor(MemoLogFast, QStringLiteral("Switching Projectors to Version 2.32"));
+    StartEventMonitor(QStringLiteral("Switching Projectors to Version 2.32"));
     StartFastSetup(directory);
 }
 
@@ -86,8 +91,7 @@ void TFormMain::StartFastSetup(const QString& directory)
 {
     EditBlockDir->SetPath(directory);
     ProgressBar1->setValue(0);
-    LineView::InsertFirst(MemoLogFast,
-                          QStringLiteral("Writing all Blocks from ") + EditBlockDir->Path());
+    FastSetupLog(QStringLiteral("Writing all Blocks from ") + EditBlockDir->Path());
     ButtonWriteAllClick();
 }
 
@@ -95,11 +99,10 @@ void TFormMain::StartCompareWithSet(const QString& version, const QString& direc
 {
     if (RefusedWhileScanning())
         return;
-    StartEventMonitor(MemoLogFast, "Comparing Projectors with Version " + version);
+    StartEventMonitor("Comparing Projectors with Version " + version);
     EditBlockDir->SetPath(directory);
     ProgressBar1->setValue(0);
-    LineView::InsertFirst(MemoLogFast,
-                          QStringLiteral("Comparing all Blocks with ") + EditBlockDir->Path());
+    FastSetupLog(QStringLiteral("Comparing all Blocks with ") + EditBlockDir->Path());
     ButtonCompareAllClick();
 }
 

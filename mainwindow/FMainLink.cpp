@@ -38,6 +38,7 @@ void TFormMain::QueueFrame(const QByteArray& frame)
 void TFormMain::Log(const QString& line)
 {
     LineView::InsertFirst(MemoLog, line);
+    LogToDisk(QStringLiteral("link"), line);
     while (LineView::LineCount(MemoLog) > LogLineLimit)
         LineView::RemoveLast(MemoLog);
 }

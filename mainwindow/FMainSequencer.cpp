@@ -57,6 +57,7 @@ void TFormMain::ButtonReadAllClick()
     if (RefusedWhileScanning() || RefuseEmptyRange())
         return;
     LineView::SetLines(MemoLogBlocks, {"Reading all Blocks to " + EditBlockDir->Path()});
+    LogToDisk(QStringLiteral("blocks"), LineView::Line(MemoLogBlocks, 0));
     StartRun(ReadRun);
 }
 
@@ -67,6 +68,7 @@ void TFormMain::ButtonWriteAllClick()
     if (!Unattended && !Options.confirm("Are you sure to write all blocks to the projectors ?"))
         return;
     LineView::SetLines(MemoLogBlocks, {"Writing all Blocks from " + EditBlockDir->Path()});
+    LogToDisk(QStringLiteral("blocks"), LineView::Line(MemoLogBlocks, 0));
     StartRun(WriteRun);
 }
 
@@ -118,6 +120,7 @@ void TFormMain::SeqLog(const QString& text)
 {
     LineView::InsertFirst(MemoLogBlocks, text);
     LineView::InsertFirst(MemoLogFast, text);
+    LogToDisk(QStringLiteral("blocks"), text);
 }
 
 void TFormMain::TimerBlocksTimer()

@@ -176,6 +176,8 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
     Help1 = menuBar()->addMenu(QStringLiteral("Help"));
     About1 = Help1->addAction(QStringLiteral("About"));
     connect(About1, &QAction::triggered, this, &TFormMain::About1Click);
+    OpenLogFolder1 = Help1->addAction(QStringLiteral("Open log folder"));
+    connect(OpenLogFolder1, &QAction::triggered, this, &TFormMain::OpenLogFolder1Click);
 
     PageControl1 = new QTabWidget(this);
     setCentralWidget(PageControl1);
@@ -216,12 +218,14 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
             &TFormMain::CommPortDriver1DeviceLost);
     connect(this, &TFormMain::FrameAnswered, this, &TFormMain::SeqFrameAnswered);
 
+    CreateLogFile();
     FormCreate();
 }
 
 TFormMain::~TFormMain()
 {
     FormDestroy();
+    CloseLogFile();
     if (Unattended)
         QApplication::restoreOverrideCursor();
 }

@@ -39,4 +39,9 @@ struct TFormMainOptions {
     std::function<QList<SerialDevice>()> listSerialDevices;
     // Runs the "Serial ports" dialog. Default: modally, until the operator closes it.
     std::function<void(TSerialPortsDialog& dialog)> showSerialPorts;
+    // The folder of the daily log files; empty keeps no log on disk. The program uses the
+    // platform's place for application logs.
+    QString logDirectory;
+    // Opens a folder in the platform's file manager. Default: the desktop's handler for folders.
+    std::function<void(const QString& folder)> openFolder;
 };

@@ -8,6 +8,7 @@
 #include "SimulatorProcess.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -36,6 +37,7 @@ class TestE2eUnattended : public QObject
 {
     Q_OBJECT
     QTemporaryDir configHome;
+    QTemporaryDir dataHome;  // the program's logs go here
     QTemporaryDir simBlocks; // the simulator keeps the blocks written to it here
     QTemporaryDir setDir;    // the block set for Digistar 3.1
     SimulatorProcess sim;
@@ -45,7 +47,8 @@ class TestE2eUnattended : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(configHome.isValid() && simBlocks.isValid() && setDir.isValid());
+        QVERIFY(configHome.isValid() && dataHome.isValid() && simBlocks.isValid() &&
+                setDir.isValid());
         QString failure;
         QVERIFY2(sim.Start({"--first", "1", "--last", "2", "--blocks", simBlocks.path()}, failure),
                  qPrintable(failure));
@@ -76,6 +79,7 @@ private slots:
         QProcess program;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_CONFIG_HOME", configHome.path());
+        environment.insert("XDG_DATA_HOME", dataHome.path());
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         program.setProcessEnvironment(environment);
         program.start(QStringLiteral(QUORVANE_PROGRAM), {"/V3"});
@@ -95,6 +99,18 @@ private slots:
                 QVERIFY2(kept, qPrintable(error));
                 QCOMPARE(*kept, SetBlock(p, s));
             }
+
+        // The run's log lines are on disk, in the day's file (or two files around midnight).
+        const QDir logs(dataHome.filePath("Sandvale/Quorvane/logs"));
+        QByteArray logged;
+        for (const QString& name : logs.entryList({"quorvane-*.log"}, QDir::Files)) {
+            QFile file(logs.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            logged += file.readAll();
+        }
+        QVERIFY(logged.contains("[fast setup] SSwitching Projectors to Version 3.1\n"));
+        QVERIFY(logged.contains("[link] < ACK\n"));
+        QVERIFY(logged.contains("[blocks] "));
 
         QSettings settings(SettingsFile(), QSettings::IniFormat);
         QCOMPARE(settings.value("ComPort").toInt(), 1);

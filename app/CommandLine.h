@@ -1,0 +1,17 @@
+#pragma once
+
+// What the command line asks of the program before any window opens: "--help" and "--version"
+// are answered on standard output; anything else starts the program.
+
+#include <QString>
+#include <QStringList>
+
+enum class TProgramRequest { Run, Help, Version };
+
+// arguments: the command line after the program name.
+TProgramRequest RequestOf(const QStringList& arguments);
+QString HelpText();
+// "Quorvane 708 1.0.0.15", from the program's version information.
+QString VersionText();
+// True for a start that runs without an operator: a single switch /V2, /V3, /C2 or /C3.
+bool IsUnattendedStart(const QStringList& arguments);

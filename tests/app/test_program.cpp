@@ -1,0 +1,90 @@
+// The program itself: what it prints for --help and --version, and a second start on the same
+// settings while one runs.
+
+#include "InstanceLock.h"
+#include "SettingsStore.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestProgram : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir configHome;
+    QTemporaryDir runtimeDir;
+    QTemporaryDir dataHome;
+
+    // Runs the program with arguments to its end; false when it did not end within the bound.
+    bool Run(const QStringList& arguments, QProcess& program)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", configHome.path());
+        environment.insert("XDG_RUNTIME_DIR", runtimeDir.path());
+        environment.insert("XDG_DATA_HOME", dataHome.path());
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(QUORVANE_PROGRAM), arguments);
+        if (program.waitForFinished(30000))
+            return true;
+        program.kill();
+        program.waitForFinished();
+        return false;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(configHome.isValid() && runtimeDir.isValid() && dataHome.isValid());
+        // This test's own settings store is the program's.
+        qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
+    }
+
+    void help()
+    {
+        QProcess program;
+        QVERIFY(Run({"--help"}, program));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        const QString text = QString::fromLocal8Bit(program.readAllStandardOutput());
+        for (const char* item : {"/V3", "/V2", "/C3", "/C2", "--version", "-platform"})
+            QVERIFY2(text.contains(QLatin1String(item)), item);
+    }
+
+    void version()
+    {
+        QProcess program;
+        QVERIFY(Run({"--version"}, program));
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(program.readAllStandardOutput(), QByteArray("Quorvane 708 1.0.0.15\n"));
+    }
+
+    void aSecondStartOnTheSameSettingsEnds_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::newRow("fast setup") << "/V3";
+        QTest::newRow("compare run, lower case") << "/c2";
+    }
+
+    void aSecondStartOnTheSameSettingsEnds()
+    {
+        QFETCH(QString, argument);
+        // The running program's lock.
+        TInstanceLock running(OpenSettingsStore()->fileName());
+        QVERIFY(running.TryLock());
+
+        QProcess program;
+        QVERIFY(Run({argument}, program));
+        QCOMPARE(program.exitCode(), 1);
+        QVERIFY(
+            program.readAllStandardError().contains("quorvane: Quorvane is already running.\n"));
+        // Neither the settings nor the logs were touched.
+        QVERIFY(!QFile::exists(OpenSettingsStore()->fileName()));
+        QVERIFY(!QFile::exists(dataHome.filePath("Sandvale")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgram)
+#include "test_program.moc"
