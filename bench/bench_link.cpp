@@ -5,6 +5,7 @@
 
 #include "AnswerBytes.h"
 #include "ConfigHome.h"
+#include "DailyLogFile.h"
 #include "FMain.h"
 #include "UBarco.h"
 
@@ -12,6 +13,7 @@
 #include <QByteArrayList>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -68,9 +70,10 @@ QByteArrayList AnswerStream(int scale)
     return chunks;
 }
 
-std::unique_ptr<TFormMain> NewWindow()
+std::unique_ptr<TFormMain> NewWindow(const QString& logDirectory = QString())
 {
     TFormMainOptions options;
+    options.logDirectory = logDirectory;
     options.message = [](TMessageKind, const QString&) {};
     options.confirm = [](const QString&) { return false; };
     auto form = std::make_unique<TFormMain>(options);
@@ -130,6 +133,28 @@ void BM_Log(benchmark::State& state)
         Lines, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Log)->Unit(benchmark::kMillisecond);
+
+// BM_Log with the lines also going to the day's log file. The file is written once per 700
+// lines, as often as the log file's timer would write at the rate of BM_Log (one write per 50 ms).
+void BM_LogToDisk(benchmark::State& state)
+{
+    constexpr int Lines = 100000;
+    constexpr int LinesPerWrite = 700;
+    QTemporaryDir logs;
+    const auto form = NewWindow(logs.path());
+    const QString line = QStringLiteral("< RECORD: ADPR=01 CMD=4A DAT1=00 DAT2=00 DAT3=5D DAT4=00");
+    for (auto _ : state) {
+        for (int i = 0; i < Lines; ++i) {
+            form->Log(line);
+            if (i % LinesPerWrite == LinesPerWrite - 1)
+                form->LogFile->Flush();
+        }
+        form->LogFile->Flush();
+    }
+    state.counters["per_line"] = benchmark::Counter(
+        Lines, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LogToDisk)->Unit(benchmark::kMillisecond);
 
 // Baseline: Qt's own bounded log, a view that appends at the bottom and drops its first line
 // beyond 100.
