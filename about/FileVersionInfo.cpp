@@ -1,6 +1,6 @@
 #include "FileVersionInfo.h"
 
-#include "VersionInfoReader.h"
+#include "VersionLibrary.h"
 
 #include <QCoreApplication>
 #include <utility>
@@ -27,13 +27,13 @@ void TFileVersionInfo::ClearVersionValues()
 void TFileVersionInfo::LoadVersionValues()
 {
     ClearVersionValues();
-    const quint32 size = VersionInfoReader::FileVersionInfoSize(FExecutableFile);
+    const quint32 size = VersionLibrary::FileVersionInfoSize(FExecutableFile);
     if (size == 0)
         return;
-    const QByteArray info = VersionInfoReader::FileVersionInfo(FExecutableFile, size);
+    const QByteArray info = VersionLibrary::FileVersionInfo(FExecutableFile, size);
 
     // The first translation: language, then code page, each a little-endian word.
-    const auto translation = VersionInfoReader::QueryValue(info, u"\\VarFileInfo\\Translation");
+    const auto translation = VersionLibrary::QueryValue(info, u"\\VarFileInfo\\Translation");
     if (!translation || translation->size() < 4)
         return;
     const auto byte = [&](int index) { return quint8(translation->at(index)); };
@@ -53,7 +53,7 @@ void TFileVersionInfo::LoadVersionValues()
     };
     const QString table = QStringLiteral("\\StringFileInfo\\") + CountryCode + u'\\';
     for (const auto& [name, value] : entries) {
-        if (const auto text = VersionInfoReader::QueryText(info, table + name))
+        if (const auto text = VersionLibrary::QueryText(info, table + name))
             *value = *text;
     }
 }

@@ -49,7 +49,7 @@ constexpr int PortCount = 16;
 
 // A stored 32-bit integer, or nothing when the value is missing or of another type. The file
 // store keeps every value as text, so a text that reads as a whole 32-bit integer counts as one.
-std::optional<int> ReadInteger(const QSettings& settings, const QString& name)
+std::optional<int> ReadInteger(const SettingsStore& settings, const QString& name)
 {
     const QVariant value = settings.value(name);
     bool ok = false;
@@ -77,7 +77,7 @@ std::optional<int> ReadInteger(const QSettings& settings, const QString& name)
 }
 
 // A stored string, or nothing when the value is missing or of another type.
-std::optional<QString> ReadString(const QSettings& settings, const QString& name)
+std::optional<QString> ReadString(const SettingsStore& settings, const QString& name)
 {
     const QVariant value = settings.value(name);
     if (value.typeId() != QMetaType::QString)

@@ -3,7 +3,9 @@
 #include "CommPortDriver.h"
 #include "NetworkCommPorts.h"
 #include "NetworkPortAddress.h"
+#include "PortDevice.h"
 #include "SerialCommPortDriver.h"
+#include "SettingsStore.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -12,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -70,7 +71,7 @@ void SetCell(QTableWidget* table, int row, int column, const QString& text)
 
 } // namespace
 
-TSerialPortsDialog::TSerialPortsDialog(QSettings& settings, const CommPortDriver& link,
+TSerialPortsDialog::TSerialPortsDialog(SettingsStore& settings, const CommPortDriver& link,
                                        DeviceLister listDevices, QWidget* parent)
     : QDialog(parent), Settings(settings), Link(link), ListDevices(std::move(listDevices))
 {

@@ -21,7 +21,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSettings;
+class SettingsStore;
 class QTableWidget;
 
 class TSerialPortsDialog : public QDialog
@@ -30,8 +30,8 @@ class TSerialPortsDialog : public QDialog
 public:
     using DeviceLister = std::function<QList<SerialDevice>()>;
 
-    TSerialPortsDialog(QSettings& settings, const CommPortDriver& link, DeviceLister listDevices,
-                       QWidget* parent = nullptr);
+    TSerialPortsDialog(SettingsStore& settings, const CommPortDriver& link,
+                       DeviceLister listDevices, QWidget* parent = nullptr);
     ~TSerialPortsDialog() override;
 
     // Reads the devices and the assignments again.
@@ -85,7 +85,7 @@ private:
     QString TypedNetworkAddress();
     void EndNetworkTrial();
 
-    QSettings& Settings;
+    SettingsStore& Settings;
     const CommPortDriver& Link;
     DeviceLister ListDevices;
     QList<SerialDevice> Devices;

@@ -1,6 +1,6 @@
 #include "SerialDevices.h"
 
-#include "SerialCommPortDriver.h"
+#include "SerialLine.h"
 
 #include <algorithm>
 #include <QDir>

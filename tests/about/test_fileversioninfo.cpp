@@ -1,11 +1,10 @@
 // TFileVersionInfo and the About box: the running program's own values (this test carries the
 // program's version information), other files' values, and the box that shows them.
 
-#include "ElfImage.h"
+#include "ExecutableImage.h"
 #include "FAbout.h"
 #include "FileVersionInfo.h"
 #include "TestFiles.h"
-#include "VersionInfoReader.h"
 #include "VersionInfoWriter.h"
 
 #include <QApplication>
@@ -70,8 +69,7 @@ class TestFileVersionInfo : public QObject
 
     QString ExecutableWith(const VersionInfoContent& content)
     {
-        return WriteFile(dir.filePath("executable"), ElfImage({{VersionInfoReader::ElfSectionName,
-                                                                BuildVersionInfo(content)}}));
+        return WriteFile(dir.filePath("executable"), ExecutableImage(BuildVersionInfo(content)));
     }
 
 private slots:

@@ -4,6 +4,7 @@
 #include "ConfigHome.h"
 #include "FakeCommPortDriver.h"
 #include "SerialPortsDialog.h"
+#include "SettingsStore.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -29,13 +30,17 @@ QString Cell(const QTableWidget* table, int row, int column)
 // The dialog on a settings store of its own, with no serial devices and a link that has nothing
 // open.
 struct Dialog {
-    QSettings settings{QSettings::NativeFormat, QSettings::UserScope, "Sandvale", "Quorvane"};
+    // The file the store writes, looked at directly.
+    QSettings file{QSettings::NativeFormat, QSettings::UserScope, "Sandvale", "Quorvane"};
+    SettingsStore settings{std::make_unique<QSettings>(
+        QSettings::NativeFormat, QSettings::UserScope, "Sandvale", "Quorvane")};
     FakeCommPortDriver link;
     TSerialPortsDialog dialog{settings, link, [] { return QList<SerialDevice>(); }};
 
     Dialog()
     {
-        settings.clear();
+        file.clear();
+        file.sync();
         dialog.Refresh();
     }
     void Type(const QString& address) { dialog.EditNetworkAddress->setText(address); }
@@ -84,7 +89,7 @@ private slots:
             QVERIFY2(d.dialog.LabelResult->text().contains("is not a network address"),
                      qPrintable(d.dialog.LabelResult->text()));
         }
-        QVERIFY(d.settings.allKeys().isEmpty());
+        QVERIFY(d.file.allKeys().isEmpty());
     }
 
     void testingAnAddress_data()
@@ -128,7 +133,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(d.dialog.ButtonTestNetwork->isEnabled(), WaitMs);
         QCOMPARE(d.dialog.LabelResult->text(), address + ": " + outcome);
         // A trial is not an assignment, and the link's port is left alone.
-        QVERIFY(d.settings.allKeys().isEmpty());
+        QVERIFY(d.file.allKeys().isEmpty());
         QCOMPARE(d.link.openAttempts, 0);
     }
 };

@@ -2,6 +2,7 @@
 
 #include "BrowseEdit.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -15,8 +16,9 @@ private slots:
     {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("path");
+        // The folder chosen is shown in the platform's own form.
         QTest::newRow("a folder is taken") << "/srv/blocks"
-                                           << "/srv/blocks";
+                                           << QDir::toNativeSeparators("/srv/blocks");
         QTest::newRow("cancelled keeps the path") << ""
                                                   << "/old";
     }

@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -88,45 +87,6 @@ private slots:
         const auto settings = OpenSettingsStore();
         settings->setValue(QStringLiteral("PortDevice1"), Port1Device());
         settings->setValue(QStringLiteral("PortDevice2"), deviceDir.filePath("absent"));
-    }
-
-    void defaultPortDeviceName_data()
-    {
-        QTest::addColumn<int>("port");
-        QTest::addColumn<QString>("device");
-#ifdef Q_OS_WIN
-        QTest::newRow("COM1") << 1 << "COM1";
-        QTest::newRow("COM16") << 16 << "COM16";
-#else
-        QTest::newRow("COM1") << 1 << "/dev/ttyS0";
-        QTest::newRow("COM16") << 16 << "/dev/ttyS15";
-#endif
-    }
-    void defaultPortDeviceName()
-    {
-        QFETCH(int, port);
-        QFETCH(QString, device);
-        QCOMPARE(DefaultPortDeviceName(port), device);
-    }
-
-    void portDeviceName_data()
-    {
-        QTest::addColumn<int>("port");
-        QTest::addColumn<QString>("device");
-        QTest::newRow("value of its own number") << 3 << "/dev/ttyUSB0";
-        QTest::newRow("by-id name") << 4 << "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0";
-        QTest::newRow("no value: the platform's name") << 5 << DefaultPortDeviceName(5);
-    }
-    void portDeviceName()
-    {
-        QFETCH(int, port);
-        QFETCH(QString, device);
-        QTemporaryDir dir;
-        QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
-        settings.setValue("PortDevice3", "/dev/ttyUSB0");
-        settings.setValue("PortDevice4", "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0");
-        settings.setValue("PortDevice6", "/dev/ttyUSB1");
-        QCOMPARE(PortDeviceName(port, settings), device);
     }
 
     void openFailsOnAbsentDevice()

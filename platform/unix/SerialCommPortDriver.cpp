@@ -1,8 +1,7 @@
 #include "SerialCommPortDriver.h"
 
+#include "SerialLine.h"
 #include "SettingsStore.h"
-
-#include <QSettings>
 
 namespace
 {
@@ -14,19 +13,7 @@ constexpr qint64 MaxChunkSize = 2048;
 
 QString DefaultPortDeviceName(int n)
 {
-#ifdef Q_OS_WIN
-    return QStringLiteral("COM%1").arg(n);
-#else
     return QStringLiteral("/dev/ttyS%1").arg(n - 1);
-#endif
-}
-
-QString PortDeviceName(int n, const QSettings& settings)
-{
-    const QString key = QStringLiteral("PortDevice%1").arg(n);
-    if (settings.contains(key))
-        return settings.value(key).toString();
-    return DefaultPortDeviceName(n);
 }
 
 SerialCommPortDriver::SerialCommPortDriver(QObject* parent)
@@ -42,24 +29,6 @@ void SerialCommPortDriver::SetPortNumber(int n)
 {
     if (!Port->isOpen())
         PortNumber = n;
-}
-
-bool OpenSerialLine(QSerialPort& port, const QString& device)
-{
-    port.setPortName(device);
-    port.setBaudRate(QSerialPort::Baud9600);
-    port.setDataBits(QSerialPort::Data8);
-    port.setParity(QSerialPort::NoParity);
-    port.setStopBits(QSerialPort::OneStop);
-    port.setFlowControl(QSerialPort::NoFlowControl);
-    if (!port.open(QIODevice::ReadWrite))
-        return false;
-    // A pseudo-terminal has no modem lines: failing to set them there is not an error.
-    port.setDataTerminalReady(true);
-    port.setRequestToSend(false);
-    port.clear(QSerialPort::AllDirections);
-    port.clearError();
-    return true;
 }
 
 bool SerialCommPortDriver::Open()

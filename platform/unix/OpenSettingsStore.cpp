@@ -1,0 +1,8 @@
+#include "SettingsStore.h"
+
+std::unique_ptr<SettingsStore> OpenSettingsStore()
+{
+    return std::make_unique<SettingsStore>(
+        std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                    QStringLiteral("Sandvale"), QStringLiteral("Quorvane")));
+}
