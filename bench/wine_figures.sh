@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Start-up of the Windows build under Wine beside the Linux build, in the same run on the same
+# machine and X display (Xvfb): the time from the launch to the main window mapped, seen by one
+# xev client watching the display. Each program runs on its platform's own window system plugin
+# (Linux: xcb; Windows: qwindows, which Wine shows through X) with fresh settings, once to warm
+# up and then `runs` times in turn; the figure is the median.
+#
+#   bench/wine_figures.sh [runs]                   (default 7)
+#
+# Needs the Linux build (build/app/quorvane) and the Windows build (tools/build-windows.sh);
+# for the bench only, not for CI: apt-get install x11-utils xdotool
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+runs=${1:-7}
+fail() {
+    echo "wine_figures.sh: $*" >&2
+    exit 1
+}
+for tool in xev xdotool; do
+    command -v "$tool" >/dev/null || fail "missing $tool: apt-get install x11-utils xdotool"
+done
+[ -x build/app/quorvane ] || fail "no Linux build: tools/build.sh quorvane"
+[ -e build-windows/quorvane.exe ] || fail "no Windows build: tools/build-windows.sh"
+
+source tools/wine-session.sh
+winepath=$(windows_path "$root/build-windows/qt6-mingw/bin")
+for dir in $(mingw_runtime_dirs); do
+    winepath+=";$(windows_path "$dir")"
+done
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+launch() { # linux|wine
+    if [ "$1" = linux ]; then
+        local config
+        config=$(mktemp -d "$work/config.XXXXXX")
+        XDG_CONFIG_HOME=$config build/app/quorvane >"$work/linux.log" 2>&1 &
+    else
+        timeout 5 wine reg delete 'HKLM\Software\Sandvale\Quorvane' /f >/dev/null 2>&1 || true
+        WINEPATH=$winepath wine build-windows/quorvane.exe >"$work/wine.log" 2>&1 &
+    fi
+    pid=$!
+    wine_session_pids+=($pid)
+}
+
+# One X client watches the display and prints a line for every window mapped on it.
+coproc XEV { exec stdbuf -oL xev -root -event substructure; }
+wine_session_pids+=($XEV_PID)
+
+# Starts the program and sets elapsed to the milliseconds until its main window is mapped.
+start_timed() { # linux|wine
+    local start line
+    while read -r -t 0.2 -u "${XEV[0]}" line; do :; done # what the last run left
+    start=$(now_ms)
+    launch "$1"
+    elapsed=
+    while read -r -t 60 -u "${XEV[0]}" line; do
+        case $line in MapNotify*) ;; *) continue ;; esac
+        if xdotool search --onlyvisible --name '^Quorvane 708' >/dev/null 2>&1; then
+            elapsed=$(($(now_ms) - start))
+            break
+        fi
+    done
+    [ -n "$elapsed" ] || fail "$1: no main window within 60 s: $(cat "$work/$1.log")"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    [ "$1" = linux ] || wine_settle
+}
+
+declare -A times
+for kind in linux wine; do
+    start_timed "$kind" # warm-up
+done
+for _ in $(seq "$runs"); do
+    for kind in linux wine; do
+        start_timed "$kind"
+        times[$kind]+="$elapsed "
+    done
+done
+for kind in linux wine; do
+    printf '%-6s start to main window, median of %d: %d ms (runs: %s)\n' "$kind" "$runs" \
+        "$(tr ' ' '\n' <<<"${times[$kind]}" | grep . | median)" "${times[$kind]% }"
+done

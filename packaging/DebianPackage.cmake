@@ -1,0 +1,36 @@
+# Installation in the standard places and the Debian package.
+#   cmake --install build --prefix /usr/local     the programs, the demo, the desktop entry, the icon
+#   cpack --config build/CPackConfig.cmake         build/quorvane_<version>_<arch>.deb
+include(GNUInstallDirs)
+
+install(PROGRAMS quorvane-demo DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES quorvane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/about/icons/quorvane.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
+install(FILES ${PROJECT_SOURCE_DIR}/about/icons/quorvane.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quorvane)
+set(CPACK_PACKAGE_VENDOR Sandvale)
+set(CPACK_PACKAGE_CONTACT "Sandvale <quorvane@sandvale.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "operator's desk for up to sixteen planetarium projectors on one RS-232 line")
+set(CPACK_PACKAGE_DESCRIPTION [[
+Quorvane drives up to sixteen Barco 708 projectors, each at its own address,
+on one serial line: remote-control keys, beam and on-screen text, brightness,
+contrast and colour setup, the data blocks of sources 3 and 93 as text files,
+backup and restore of every projector, and the Digistar 3.1 and 2.32 block
+sets in one click or unattended (quorvane /V3).
+quorvane-sim simulates an installation on a pseudo-terminal; quorvane-demo
+runs the program on six simulated projectors.]])
+# All four parts of the version, as the program reports it.
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded at run time, so dpkg-shlibdeps cannot see them: the window system plugins of Qt.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+include(CPack)
