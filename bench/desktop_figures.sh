@@ -5,8 +5,8 @@
 # pseudo-terminal of quorvane-sim:
 #   - time from start to the window shown (mapped and viewable), median of the runs;
 #   - memory (RSS) two seconds after the window is shown, median of the runs;
-#   - CPU used over 60 s idle with the port open (all three idle at the same time), and RSS at the
-#     end of it.
+#   - CPU used over 60 s idle with the port open (all three idle at the same time), the wake-ups in
+#     that time (voluntary context switches of all threads), and RSS at the end of it.
 #
 #   bench/desktop_figures.sh [build directory] [runs]         (defaults: build 7)
 #   IDLE_SECONDS=n bench/desktop_figures.sh ...                (default 60)
@@ -42,9 +42,18 @@ until xdotool getmouselocation >/dev/null 2>&1; do sleep 0.05; done
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 rss_kb() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status"; }
-# Nanoseconds on a CPU, all threads: the scheduler's own account, exact even for a program that
-# wakes briefly in step with the clock tick (which /proc/<pid>/stat's sampled times overstate).
-cpu_ns() { cat "/proc/$1"/task/*/schedstat | awk '{ s += $1 } END { printf "%d", s }'; }
+# One line per thread of a process: its id, its nanoseconds on a CPU (the scheduler's own account,
+# exact even for a program that wakes briefly in step with the clock tick, which /proc/<pid>/stat's
+# sampled times overstate) and its voluntary context switches (the times it went to sleep waiting
+# for something: each one is a wake-up).
+thread_counts() {
+    local task cpu switches
+    for task in "/proc/$1"/task/*; do
+        read -r cpu _ <"$task/schedstat" 2>/dev/null || continue
+        switches=$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$task/status" 2>/dev/null) || continue
+        echo "${task##*/} $cpu $switches"
+    done
+}
 
 # Starts a simulator (projectors 1..6); sets sim_pid and sim_device, its pseudo-terminal.
 start_sim() {
@@ -163,7 +172,7 @@ for run in $(seq 0 "$runs"); do
 done
 
 # All three idle at the same time, the two terminals with their port open.
-declare -A program_pid cpu_before
+declare -A program_pid
 for program in "${programs[@]}"; do
     launch "$program"
     wait_shown "$program"
@@ -172,13 +181,30 @@ for program in "${programs[@]}"; do
     program_pid[$program]=$pid
 done
 sleep 2
-for program in "${programs[@]}"; do cpu_before[$program]=$(cpu_ns "${program_pid[$program]}"); done
-sleep "$idle_seconds"
+for program in "${programs[@]}"; do thread_counts "${program_pid[$program]}" >"$work/idle-start.$program"; done
+# Looked at every second, so that a thread that ends meanwhile (Qt lets an idle pool thread go
+# after 30 s) still counts with what it used until then.
+for second in $(seq "$idle_seconds"); do
+    sleep 1
+    for program in "${programs[@]}"; do thread_counts "${program_pid[$program]}" >>"$work/idle.$program"; done
+done
 
 median_of() { tr ' ' '\n' <<<"$1" | grep . | median; }
+# What the program's threads used over the idle time: for each thread, its last look minus its
+# first (a thread started meanwhile from zero). Prints "nanoseconds wake-ups".
+idle_use() { # program
+    awk 'FNR == NR { cpu0[$1] = $2; sw0[$1] = $3; next } { cpu[$1] = $2; sw[$1] = $3 }
+         END { for (t in cpu) { c += cpu[t] - cpu0[t]; w += sw[t] - sw0[t] }; printf "%d %d", c, w }' \
+        "$work/idle-start.$1" "$work/idle.$1"
+}
 cpu_share() { # program: per cent of one core over the idle time
-    awk -v ns="$(($(cpu_ns "${program_pid[$1]}") - cpu_before[$1]))" -v s="$idle_seconds" \
-        'BEGIN { printf "%.2f %%", 100 * ns / 1e9 / s }'
+    idle_use "$1" | awk -v s="$idle_seconds" '{ printf "%.2f %%", 100 * $1 / 1e9 / s }'
+}
+cpu_ms() { # program: milliseconds of CPU over the idle time
+    idle_use "$1" | awk '{ printf "%.1f ms", $1 / 1e6 }'
+}
+wakeup_rate() { # program: wake-ups per second over the idle time
+    idle_use "$1" | awk -v s="$idle_seconds" '{ printf "%.2f /s (%d)", $2 / s, $2 }'
 }
 row() { printf '| %s | %s | %s | %s |\n' "$@"; }
 row "" Quorvane CuteCom "empty Qt window, 50 ms timer"
@@ -191,6 +217,9 @@ row "RSS 2 s after start, median of $runs" \
     "$(($(median_of "${rss[floor]}") / 1024)) MiB"
 row "CPU over $idle_seconds s idle (port open)" "$(cpu_share quorvane)" "$(cpu_share cutecom)" \
     "$(cpu_share floor)"
+row "CPU time in those $idle_seconds s" "$(cpu_ms quorvane)" "$(cpu_ms cutecom)" "$(cpu_ms floor)"
+row "wake-ups in those $idle_seconds s (voluntary context switches)" "$(wakeup_rate quorvane)" \
+    "$(wakeup_rate cutecom)" "$(wakeup_rate floor)"
 row "RSS after $idle_seconds s idle (port open)" \
     "$(($(rss_kb "${program_pid[quorvane]}") / 1024)) MiB" \
     "$(($(rss_kb "${program_pid[cutecom]}") / 1024)) MiB" \

@@ -1,10 +1,15 @@
-// Time from a click on a remote-control key to the first byte of its frame at the far end of the
-// line: the main window with its real serial port on a pseudo-terminal, clicked on "Adjust" with
-// QTest::mouseClick; the far end is the terminal's master side, which also answers each frame
-// with ACK so that the next click goes out at once. Beside it, the floor: the same nine bytes
-// written by a bare QSerialPort on a pseudo-terminal of its own.
+// How long the link makes the operator and the projectors wait, with the main window on its real
+// serial port over a pseudo-terminal whose master side plays the far end of the line:
+//   - click to first byte: from a click on "Adjust" (QTest::mouseClick) to the first byte of its
+//     frame at the far end; the far end answers each frame with ACK, and the next click waits
+//     until the window has taken it. Beside it, the floor: the same nine bytes written by a bare
+//     QSerialPort on a pseudo-terminal of its own.
+//   - acknowledgement to next frame: two clicks queue two frames; the far end takes the first,
+//     answers ACK and measures until the first byte of the second, which the send tick after the
+//     acknowledgement sends.
 //
-//   bench_click_to_byte [clicks]      (default 1000; runs headless unless QT_QPA_PLATFORM is set)
+//   bench_line_latency [clicks] [pairs]   (defaults 1000 and 200; headless unless QT_QPA_PLATFORM
+//                                          is set)
 
 #include "ConfigHome.h"
 #include "FMain.h"
@@ -31,6 +36,9 @@ using Clock = std::chrono::steady_clock;
 
 // Adjust to projector 1, the frame that the click sends.
 const QByteArray AdjustFrame = UBarco::BuildCommand(1, UBarco::Cmd::KeyAdjust, 0, 0, 0, 0);
+
+// Nine bytes of ten bits at 9600 baud.
+constexpr std::chrono::microseconds FrameTimeOnTheLine(9 * 10 * 1000000 / 9600);
 
 struct Figures {
     double median, p90, max;
@@ -77,6 +85,40 @@ std::vector<double> Measure(int count, PseudoTerminal& line, qsizetype frameSize
     return micros;
 }
 
+// The far end's time from writing ACK for the first of two queued frames to the first byte of the
+// second, for each of `pairs` pairs, while the window runs its event loop. The far end answers as a
+// projector does at the earliest: once the frame's nine bytes have crossed the 9600-baud line.
+std::vector<double> MeasureAckToNextFrame(int pairs, TFormMain& form, PseudoTerminal& line)
+{
+    const auto readFrame = [&form, &line](const char* which) {
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+        QByteArray frame;
+        while (frame.size() < AdjustFrame.size() && Clock::now() < deadline) {
+            QCoreApplication::processEvents();
+            frame += line.ReadAvailable();
+        }
+        if (frame != AdjustFrame)
+            qFatal("the %s frame did not arrive at the far end", which);
+        return Clock::now();
+    };
+    std::vector<double> micros;
+    for (int i = 0; i < pairs; ++i) {
+        QTest::mouseClick(form.SpeedButtonAdjust, Qt::LeftButton);
+        QTest::mouseClick(form.SpeedButtonAdjust, Qt::LeftButton);
+        const Clock::time_point sent = readFrame("first");
+        while (Clock::now() < sent + FrameTimeOnTheLine)
+            QCoreApplication::processEvents();
+        const Clock::time_point acknowledged = Clock::now();
+        line.Write(QByteArray(1, char(0x06)));
+        const Clock::time_point next = readFrame("second");
+        micros.push_back(std::chrono::duration<double, std::micro>(next - acknowledged).count());
+        line.Write(QByteArray(1, char(0x06)));
+        if (!QTest::qWaitFor([&form] { return form.AwaitedAnswers == 0; }, 5000))
+            qFatal("the window did not take the acknowledgement");
+    }
+    return micros;
+}
+
 void Print(const char* what, const Figures& f)
 {
     std::printf("%-44s median %7.1f us   90%% %7.1f us   max %8.1f us\n", what, f.median, f.p90,
@@ -92,6 +134,7 @@ int main(int argc, char* argv[])
     TemporaryConfigHome configHome;
     QApplication application(argc, argv);
     const int clicks = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const int pairs = argc > 2 ? std::atoi(argv[2]) : 200;
 
     PseudoTerminal windowLine;
     PseudoTerminal bareLine;
@@ -111,6 +154,7 @@ int main(int argc, char* argv[])
     const Figures window = Summarise(Measure(
         clicks, windowLine, AdjustFrame.size(),
         [&form] { QTest::mouseClick(form.SpeedButtonAdjust, Qt::LeftButton); }, acknowledged));
+    const Figures ackToNext = Summarise(MeasureAckToNextFrame(pairs, form, windowLine));
 
     QSerialPort bare;
     bare.setPortName(bareLine.SlavePath());
@@ -131,5 +175,8 @@ int main(int argc, char* argv[])
     Print("window: click, queue, send tick, port write", window);
     Print("floor: QSerialPort write and flush", floor);
     std::printf("ratio of the medians: %.1f\n", window.median / floor.median);
+    std::printf("%d pairs of queued frames, time from ACK to the first byte of the next frame\n",
+                pairs);
+    Print("window: data event, send tick, port write", ackToNext);
     return 0;
 }
