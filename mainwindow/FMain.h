@@ -410,5 +410,14 @@ private:
     void StartEventMonitor(const QString& heading);
     // Puts a line on top of the event monitor.
     void FastSetupLog(const QString& line);
+
+    // The sending half of the send tick: takes line 0 of the send queue and writes it, or drops
+    // it when no port opens; leaves it queued while the port is still opening.
+    void SendFirstQueuedFrame();
+    // The send tick rests (TimerSend stopped) while the link is idle, where a tick would change
+    // nothing, and runs again as soon as it is not (FMainLink.cpp).
+    bool LinkIdle() const;
+    void RestOrWakeSendTick();
+    bool SendTickResting = false;
     TFormMainOptions Options;
 };

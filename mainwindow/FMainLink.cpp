@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTimer>
 
 namespace
 {
@@ -95,8 +96,13 @@ void TFormMain::TimerSendTimer()
     }
 
     // Sending: at most one queued frame per tick, and only while no acknowledgement is awaited.
-    if (AwaitedAnswers != 0 || LineView::LineCount(MemoSendQueue) == 0)
-        return;
+    if (AwaitedAnswers == 0 && LineView::LineCount(MemoSendQueue) > 0)
+        SendFirstQueuedFrame();
+    RestOrWakeSendTick();
+}
+
+void TFormMain::SendFirstQueuedFrame()
+{
     if (!CommPortDriver1->IsOpen() && ComPortIndex >= 1 && ComPortIndex <= HighestPortNumber) {
         CommPortDriver1->SetPortNumber(ComPortIndex);
         CommPortDriver1->Open();
@@ -148,6 +154,30 @@ void TFormMain::CommPortDriver1ReceiveData(const QByteArray& chunk)
     // An answer still incomplete keeps the counter running down towards its time-out.
     if (!waitForMore)
         SetTimeoutCounter(TimeoutResetTicks);
+    RestOrWakeSendTick();
+}
+
+bool TFormMain::LinkIdle() const
+{
+    return LineView::LineCount(MemoSendQueue) == 0 && AwaitedAnswers == 0 && RxBuffer.isEmpty() &&
+           TimeoutCounter == TimeoutResetTicks;
+}
+
+void TFormMain::RestOrWakeSendTick()
+{
+    // A tick on an idle link changes nothing, so the timer need not wake the program for it. A
+    // queued line, a sent frame and arriving bytes all pass through the send tick or the data
+    // event, which wake it again; the first tick after that comes at most one period later than
+    // it would have. A timer that someone else stopped stays stopped.
+    if (LinkIdle()) {
+        if (TimerSend->isActive()) {
+            TimerSend->stop();
+            SendTickResting = true;
+        }
+    } else if (SendTickResting) {
+        TimerSend->start();
+        SendTickResting = false;
+    }
 }
 
 bool TFormMain::FrameOutstanding(int n) const

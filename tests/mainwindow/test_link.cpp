@@ -407,6 +407,73 @@ private slots:
         QCOMPARE(w.form.ErrorFlag, false);
     }
 
+    // The send tick rests while a tick would change nothing (no queued line, no acknowledgement
+    // awaited, nothing held, counter at 100) and runs again whenever that stops being so: each
+    // row leaves the idle link one way and comes back another.
+    void sendTickRestsWhileLinkIsIdle_data()
+    {
+        QTest::addColumn<int>("portIndex");
+        QTest::addColumn<QByteArrayList>("queued");
+        QTest::addColumn<QByteArray>("arriving");
+        QTest::addColumn<int>("ticksUntilIdle");
+        QTest::addColumn<QByteArray>("closingBytes");
+
+        const QByteArray record = QByteArray::fromHex("01 4A 11 51 03 A1 51");
+        QTest::newRow("frame sent, acknowledged")
+            << 1 << QByteArrayList{Adjust} << QByteArray() << 3 << AckByte;
+        QTest::newRow("frame sent, no acknowledgement: time-out")
+            << 1 << QByteArrayList{Adjust} << QByteArray() << 100 << QByteArray();
+        // Each frame is dropped in the tick that its queuing runs: the link never leaves idle.
+        QTest::newRow("no port: frames dropped")
+            << 0 << QByteArrayList{Adjust, Enter} << QByteArray() << 0 << QByteArray();
+        QTest::newRow("bytes while idle, answer completed")
+            << 1 << QByteArrayList{} << record.first(3) << 3 << record.mid(3);
+        QTest::newRow("bytes while idle, answer never completed: time-out")
+            << 1 << QByteArrayList{} << record.first(3) << 100 << QByteArray();
+    }
+    void sendTickRestsWhileLinkIsIdle()
+    {
+        QFETCH(int, portIndex);
+        QFETCH(QByteArrayList, queued);
+        QFETCH(QByteArray, arriving);
+        QFETCH(int, ticksUntilIdle);
+        QFETCH(QByteArray, closingBytes);
+        FakePortWindow w; // ticks come from the test only: the event loop never runs here
+        w.form.SetComPortIndex(portIndex);
+        w.form.TimerSend->start();
+        w.Ticks(1);
+        QVERIFY(!w.form.TimerSend->isActive());
+
+        for (const QByteArray& frame : queued)
+            w.form.QueueFrame(frame);
+        if (!arriving.isEmpty())
+            w.port->Receive(arriving);
+        for (int tick = 0; tick < ticksUntilIdle; ++tick) {
+            QVERIFY2(w.form.TimerSend->isActive(), qPrintable(QString::number(tick)));
+            w.Ticks(1);
+        }
+        if (!closingBytes.isEmpty())
+            w.port->Receive(closingBytes);
+
+        QVERIFY(!w.form.TimerSend->isActive());
+        QCOMPARE(w.form.TimeoutCounter, 100);
+        QCOMPARE(w.form.AwaitedAnswers, 0);
+        QVERIFY(w.form.RxBuffer.isEmpty());
+        QCOMPARE(w.QueueLines(), QStringList());
+    }
+
+    // A test, or anyone else, that stops the timer to tick by hand keeps it stopped.
+    void stoppedSendTickStaysStopped()
+    {
+        FakePortWindow w;
+        w.form.QueueFrame(Adjust);
+        w.form.QueueFrame(Enter);
+        w.port->Receive(AckByte);
+        w.Ticks(1);
+        QCOMPARE(w.port->written, QByteArrayList({Adjust, Enter}));
+        QVERIFY(!w.form.TimerSend->isActive());
+    }
+
     void lostDeviceIsReopenedByTheNextFrame()
     {
         FakePortWindow w;
