@@ -51,6 +51,7 @@ int main(int argc, char* argv[])
     TFormMainOptions options;
     options.blocksIntervalMs = argc > 1 ? std::atoi(argv[1]) : 100;
     options.sendIntervalMs = argc > 2 ? std::atoi(argv[2]) : 5;
+    options.receiveGatherMs = options.sendIntervalMs; // shortened alike
 
     for (int p = First; p <= Last; ++p)
         for (int s : Sim::kSources) {

@@ -209,7 +209,11 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
     connect(TimerStartup, &QTimer::timeout, this, &TFormMain::TimerStartupTimer);
     TimerSend->start();
 
-    CommPortDriver1 = Options.port ? Options.port : new ConfiguredCommPortDriver;
+    CommPortDriver1 = Options.port
+                          ? Options.port
+                          : new ConfiguredCommPortDriver(nullptr, Options.receiveGatherMs > 0
+                                                                      ? Options.receiveGatherMs
+                                                                      : ReceiveCoalescer::GatherMs);
     CommPortDriver1->setParent(this);
     Options.port = nullptr;
     connect(CommPortDriver1, &CommPortDriver::ReceiveData, this,

@@ -22,6 +22,9 @@ struct TFormMainOptions {
     int sendIntervalMs = 50;
     int blocksIntervalMs = 1000;
     int startupIntervalMs = 1000;
+    // How long the real serial port gathers received bytes into one chunk for the data event;
+    // 0 is the port's own choice.
+    int receiveGatherMs = 0;
 
     // The command line after the program name, looked at once by the startup tick.
     QStringList arguments;

@@ -7,7 +7,11 @@
 
 #include <QSettings>
 
-ConfiguredCommPortDriver::ConfiguredCommPortDriver(QObject* parent) : CommPortDriver(parent) {}
+ConfiguredCommPortDriver::ConfiguredCommPortDriver(QObject* parent, int receiveGatherMs)
+    : CommPortDriver(parent), Received(new ReceiveCoalescer(receiveGatherMs, this))
+{
+    connect(Received, &ReceiveCoalescer::Chunk, this, &CommPortDriver::ReceiveData);
+}
 
 ConfiguredCommPortDriver::~ConfiguredCommPortDriver() = default;
 
@@ -26,6 +30,7 @@ bool ConfiguredCommPortDriver::Open()
 {
     if (Busy())
         return Port->Open();
+    Received->Discard();
     const QString deviceText = PortDeviceName(PortNumber, *OpenSettingsStore());
     // A network port that has just failed keeps its failure for this Open() to report.
     if (!Port || deviceText != PortDeviceText) {
@@ -48,8 +53,15 @@ void ConfiguredCommPortDriver::Use(CommPortDriver* port, const QString& deviceTe
 {
     Port.reset(port);
     PortDeviceText = deviceText;
-    connect(port, &CommPortDriver::ReceiveData, this, &CommPortDriver::ReceiveData);
-    connect(port, &CommPortDriver::DeviceLost, this, &CommPortDriver::DeviceLost);
+    connect(port, &CommPortDriver::ReceiveData, Received, &ReceiveCoalescer::Add);
+    connect(port, &CommPortDriver::DeviceLost, this, &ConfiguredCommPortDriver::PortLost);
+}
+
+void ConfiguredCommPortDriver::PortLost(const QString& reason)
+{
+    // The bytes that came before the device went away are delivered before the loss is told.
+    Received->Flush();
+    emit DeviceLost(reason);
 }
 
 bool ConfiguredCommPortDriver::IsOpen() const
@@ -72,6 +84,7 @@ void ConfiguredCommPortDriver::Close()
 {
     if (Port)
         Port->Close();
+    Received->Discard();
 }
 
 int ConfiguredCommPortDriver::OpenPortNumber() const

@@ -3,9 +3,12 @@
 // The port behind the window's port number, of the kind that the number's device text names
 // (PortDevice<n>, read at each opening): a network serial server for a "tcp://" or "rfc2217://"
 // address, a serial device for anything else. The kind is chosen anew while the port is closed,
-// so a changed setting or port number takes effect at the next opening.
+// so a changed setting or port number takes effect at the next opening. Received bytes of either
+// kind reach the data event gathered by a ReceiveCoalescer: one chunk per burst, not one per
+// adapter handover or network packet.
 
 #include "CommPortDriver.h"
+#include "ReceiveCoalescer.h"
 
 #include <memory>
 
@@ -13,7 +16,9 @@ class ConfiguredCommPortDriver : public CommPortDriver
 {
     Q_OBJECT
 public:
-    explicit ConfiguredCommPortDriver(QObject* parent = nullptr);
+    // receiveGatherMs: how long received bytes are gathered into one chunk (see ReceiveCoalescer).
+    explicit ConfiguredCommPortDriver(QObject* parent = nullptr,
+                                      int receiveGatherMs = ReceiveCoalescer::GatherMs);
     ~ConfiguredCommPortDriver() override;
 
     void SetPortNumber(int n) override;
@@ -29,8 +34,10 @@ public:
 private:
     bool Busy() const;
     void Use(CommPortDriver* port, const QString& deviceText);
+    void PortLost(const QString& reason);
 
     std::unique_ptr<CommPortDriver> Port;
+    ReceiveCoalescer* Received;
     // The device text the current port was made for.
     QString PortDeviceText;
     int PortNumber = 0;

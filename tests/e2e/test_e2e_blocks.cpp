@@ -67,6 +67,7 @@ private slots:
         QStringList boxes;
         TFormMainOptions options;
         options.sendIntervalMs = 10;
+        options.receiveGatherMs = 10;
         options.blocksIntervalMs = 200;
         options.confirm = [](const QString&) { return true; };
         options.message = [&boxes](TMessageKind, const QString& text) { boxes.append(text); };

@@ -37,11 +37,12 @@ constexpr int Sources[] = {3, 93};
 constexpr int ReadRun = 1;
 constexpr int WriteRun = 2;
 
-// Send tick and sequencer tick. A block answer or both pieces of a block write cross the
+// Send tick, gathering of received bytes and sequencer tick. A block answer or both pieces of a block write cross the
 // pseudo-terminal well within one sequencer tick, as they cross the real line within one second.
 struct Intervals {
     int sendMs = 5;
     int blocksMs = 75;
+    int gatherMs = 5;
 };
 
 // The blocks that the simulated projectors keep when a run starts, and the ones on the program's
@@ -210,6 +211,7 @@ class TestE2eLine : public QObject
 
         TFormMainOptions options;
         options.sendIntervalMs = intervals.sendMs;
+        options.receiveGatherMs = intervals.gatherMs;
         options.blocksIntervalMs = intervals.blocksMs;
         options.confirm = [](const QString&) { return true; };
         options.message = [&desk](TMessageKind kind, const QString& text) {

@@ -1,19 +1,23 @@
 // The real serial port over a pseudo-terminal pair: the device behind a port number, the line
 // settings, bytes both ways, a device that goes away, and the main window on that port.
 
+#include "AnswerBytes.h"
 #include "ConfigHome.h"
 #include "FMain.h"
 #include "LineView.h"
 #include "PseudoTerminal.h"
+#include "ReceiveCoalescer.h"
 #include "SerialCommPortDriver.h"
 #include "SettingsStore.h"
 #include "UBarco.h"
 #include "UTools.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +31,16 @@ namespace
 const QByteArray ReadSource = UBarco::BuildCommand(1, UBarco::Cmd::ReadSourceRecord, 0, 0, 0, 0);
 const QByteArray Adjust = UBarco::BuildCommand(1, UBarco::Cmd::KeyAdjust, 0, 0, 0, 0);
 const QByteArray AckAndSourceRecord = QByteArray::fromHex("06 01 4A 00 00 5D 00 A8");
+const QByteArray ReadBlock = UBarco::BuildCommand(1, UBarco::Cmd::ReadBlock, 0, 0, 0, 0);
+const QByteArray AckByte("\x06", 1);
+
+QByteArray CountingBlock()
+{
+    QByteArray block(240, '\0');
+    for (int i = 0; i < block.size(); ++i)
+        block[i] = char(i);
+    return block;
+}
 
 QByteArray Concatenated(const QSignalSpy& chunks)
 {
@@ -226,6 +240,75 @@ private slots:
         QVERIFY(w.form->RxBuffer.isEmpty());
         QCOMPARE(w.TopLogLine(),
                  QStringLiteral("< RECORD: ADPR=01 CMD=4A DAT1=00 DAT2=00 DAT3=5D DAT4=00"));
+    }
+
+    // A USB adapter hands over a few bytes every few milliseconds: the window still sees one
+    // chunk per burst, so that one block answer takes a handful of traffic log lines.
+    void answerInSmallPiecesTakesFewLogLines()
+    {
+        PseudoTerminal line;
+        PlugIn(line);
+        WindowOnPort1 w;
+        const QByteArray answer =
+            AckByte + AnswerBytes::BlockAnswer(AnswerBytes::Record(1, 0x72, 0x11, 0x51, 0x03, 0xA1),
+                                               CountingBlock());
+        w.form->QueueFrame(ReadBlock);
+        QCOMPARE(ReceiveAtFarEnd(line, ReadBlock), ReadBlock);
+
+        // Four bytes every millisecond, as fast as the event loop lets the writer go.
+        QElapsedTimer writing;
+        writing.start();
+        qsizetype written = 0;
+        qint64 writingMs = 0;
+        QTimer writer;
+        writer.setTimerType(Qt::PreciseTimer);
+        writer.setInterval(1);
+        connect(&writer, &QTimer::timeout, &writer, [&] {
+            QVERIFY(line.Write(answer.mid(written, 4)));
+            written += 4;
+            if (written >= answer.size()) {
+                writer.stop();
+                writingMs = writing.elapsed();
+            }
+        });
+        writer.start();
+        QTRY_VERIFY_WITH_TIMEOUT(w.form->BlockReceived, 10000);
+
+        const QStringList chunkLines =
+            LineView::Lines(w.form->MemoLog).filter(QRegularExpression("^< [0-9A-F]{2}( |$)"));
+        QByteArray delivered;
+        for (auto it = chunkLines.crbegin(); it != chunkLines.crend(); ++it)
+            delivered += UTools::HexLineToBytes(it->mid(2));
+        QCOMPARE(delivered, answer);
+        // One line per 50 ms of writing, and one more for the bytes after the last full wait.
+        const qint64 bound = writingMs / ReceiveCoalescer::GatherMs + 2;
+        QVERIFY2(chunkLines.size() <= bound,
+                 qPrintable(QStringLiteral("%1 lines for %2 pieces in %3 ms")
+                                .arg(chunkLines.size())
+                                .arg((answer.size() + 3) / 4)
+                                .arg(writingMs)));
+        QCOMPARE(w.form->AwaitedAnswers, 0);
+        QCOMPARE(w.form->ErrorFlag, false);
+        QVERIFY(w.form->RxBuffer.isEmpty());
+    }
+
+    // A lone acknowledgement is not held back for more bytes: it reaches the window by itself,
+    // and the send tick after it sends the next frame.
+    void loneAcknowledgementLetsTheNextTickSend()
+    {
+        PseudoTerminal line;
+        PlugIn(line);
+        WindowOnPort1 w;
+        QSignalSpy chunks(w.form->CommPortDriver1, &CommPortDriver::ReceiveData);
+        w.form->QueueFrame(Adjust);
+        w.form->QueueFrame(ReadSource);
+        QCOMPARE(ReceiveAtFarEnd(line, Adjust), Adjust);
+
+        QVERIFY(line.Write(AckByte));
+        QTRY_COMPARE(w.form->AwaitedAnswers, 0);
+        QCOMPARE(Concatenated(chunks), AckByte);
+        w.form->TimerSendTimer();
+        QCOMPARE(ReceiveAtFarEnd(line, ReadSource), ReadSource);
     }
 
     void windowSurvivesPulledOutAdapter()
