@@ -121,6 +121,12 @@ public:
     void ButtonClearLogClick();
     void CheckBoxErrorFlagClick();
 
+private:
+    // Logs why the port did not open, unless that line was logged last and the port has not been
+    // open since.
+    void ReportOpenFailure(const QString& reason);
+    QString ReportedOpenFailure; // the line logged last; empty once the port opened
+
 signals:
     // The acknowledgement step took an ACK (acknowledged) or a NAK for frame n.
     void FrameAnswered(int n, bool acknowledged);

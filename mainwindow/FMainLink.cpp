@@ -105,7 +105,10 @@ void TFormMain::SendFirstQueuedFrame()
 {
     if (!CommPortDriver1->IsOpen() && ComPortIndex >= 1 && ComPortIndex <= HighestPortNumber) {
         CommPortDriver1->SetPortNumber(ComPortIndex);
-        CommPortDriver1->Open();
+        if (CommPortDriver1->Open())
+            ReportedOpenFailure.clear();
+        else if (!CommPortDriver1->IsOpening())
+            ReportOpenFailure(CommPortDriver1->OpenFailure());
     }
     // An opening that takes time (a connection to a network serial server) keeps line 0 queued
     // until it has ended: the frame then goes out through the open port, or is logged as not sent
@@ -186,6 +189,20 @@ bool TFormMain::FrameOutstanding(int n) const
     // it only from the front or all at once.
     const int firstQueued = QueuedFrames - LineView::LineCount(MemoSendQueue) + 1;
     return (n >= firstQueued && n <= QueuedFrames) || (AwaitedAnswers > 0 && n == FrameOnLine);
+}
+
+void TFormMain::ReportOpenFailure(const QString& reason)
+{
+    const QString line = QStringLiteral("PORT: cannot open ") +
+                         (reason.isEmpty() ? QStringLiteral("COM%1").arg(ComPortIndex) : reason);
+    // Once per reason, not once per frame: the first failure, and each time the reason changes.
+    if (line == ReportedOpenFailure)
+        return;
+    ReportedOpenFailure = line;
+    Log(line);
+    // A block program that runs into a time-out then tells why.
+    if (TimerBlocks->isActive())
+        SeqLog(line);
 }
 
 void TFormMain::CommPortDriver1DeviceLost(const QString& reason)

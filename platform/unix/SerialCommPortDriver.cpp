@@ -36,7 +36,15 @@ bool SerialCommPortDriver::Open()
     if (Port->isOpen())
         return true;
     Device = PortDeviceName(PortNumber, *OpenSettingsStore());
-    return OpenSerialLine(*Port, Device);
+    if (OpenSerialLine(*Port, Device))
+        return true;
+    LastOpenFailure = Device + QStringLiteral(": ") + Port->errorString();
+    return false;
+}
+
+QString SerialCommPortDriver::OpenFailure() const
+{
+    return LastOpenFailure;
 }
 
 bool SerialCommPortDriver::IsOpen() const

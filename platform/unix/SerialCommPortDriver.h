@@ -18,6 +18,7 @@ public:
 
     void SetPortNumber(int n) override;
     bool Open() override;
+    QString OpenFailure() const override;
     bool IsOpen() const override;
     void Write(const QByteArray& bytes) override;
     void Close() override;
@@ -31,4 +32,5 @@ private:
     QSerialPort* Port = nullptr;
     int PortNumber = 0;
     QString Device; // the device of the last opening
+    QString LastOpenFailure;
 };

@@ -372,8 +372,9 @@ private slots:
         removed.last = 3;
         removed.killOn = "Processing Projector 2";
         removed.boxes = {writeError};
-        removed.traffic = {"PORT LOST: ", ">* "};
-        removed.sequencer = {"Processing Projector 2", aborted};
+        // The device has gone with the line: the next frame says why the port does not open.
+        removed.traffic = {"PORT LOST: ", "PORT: cannot open ", ">* "};
+        removed.sequencer = {"Processing Projector 2", "PORT: cannot open ", aborted};
         removed.landed = {{1, 3}, {1, 93}};
         QTest::newRow("line's device removed") << removed;
 

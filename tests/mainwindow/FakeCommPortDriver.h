@@ -15,6 +15,7 @@ public:
 
     // How the port behaves.
     bool openSucceeds = true;
+    QString openFailure = QStringLiteral("/dev/ttyFAKE0: Permission denied"); // when it fails
     QString device = QStringLiteral("/dev/ttyFAKE0");
     // Open() starts an opening that takes time, as a network port does; the test ends it with
     // EndOpening.
@@ -42,6 +43,7 @@ public:
         open = openSucceeds;
         return open;
     }
+    QString OpenFailure() const override { return openFailure; }
     bool IsOpen() const override { return open; }
     bool IsOpening() const override { return opening; }
     void EndOpening(bool succeeded)

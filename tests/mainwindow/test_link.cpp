@@ -238,15 +238,19 @@ private slots:
         QTest::addColumn<int>("portIndex");
         QTest::addColumn<bool>("openSucceeds");
         QTest::addColumn<QList<int>>("selectedPorts");
+        QTest::addColumn<QStringList>("why"); // the line that says why, below the first ">* "
 
-        QTest::newRow("NONE chosen") << 0 << true << QList<int>();
-        QTest::newRow("port cannot be opened") << 3 << false << QList<int>({3, 3});
+        QTest::newRow("NONE chosen") << 0 << true << QList<int>() << QStringList();
+        QTest::newRow("port cannot be opened")
+            << 3 << false << QList<int>({3, 3})
+            << QStringList{"PORT: cannot open /dev/ttyFAKE0: Permission denied"};
     }
     void frameNotSentWithoutOpenPort()
     {
         QFETCH(int, portIndex);
         QFETCH(bool, openSucceeds);
         QFETCH(QList<int>, selectedPorts);
+        QFETCH(QStringList, why);
 
         FakePortWindow w;
         w.form.SetComPortIndex(portIndex);
@@ -254,9 +258,10 @@ private slots:
         w.form.QueueFrame(Adjust);
         w.form.QueueFrame(Enter);
 
-        QCOMPARE(w.LogLines(), QStringList({">* " + UTools::BytesToHexLine(Enter),
-                                            "ADD: " + UTools::BytesToHexLine(Enter),
-                                            ">* " + AdjustLine, "ADD: " + AdjustLine}));
+        QCOMPARE(w.LogLines(),
+                 QStringList({">* " + UTools::BytesToHexLine(Enter),
+                              "ADD: " + UTools::BytesToHexLine(Enter), ">* " + AdjustLine}) +
+                     why + QStringList{"ADD: " + AdjustLine});
         QCOMPARE(w.QueueLines(), QStringList());
         QCOMPARE(w.port->selectedPorts, selectedPorts); // every frame tries again
         QVERIFY(w.port->written.isEmpty());
@@ -267,15 +272,18 @@ private slots:
     void frameWaitsWhileThePortIsOpening_data()
     {
         QTest::addColumn<bool>("opened");
-        QTest::addColumn<QString>("outcomeLine");
+        QTest::addColumn<QStringList>("outcomeLines");
         QTest::addColumn<int>("awaited");
-        QTest::newRow("opening succeeds") << true << "> " + AdjustLine << 1;
-        QTest::newRow("opening fails") << false << ">* " + AdjustLine << 0;
+        QTest::newRow("opening succeeds") << true << QStringList{"> " + AdjustLine} << 1;
+        QTest::newRow("opening fails")
+            << false
+            << QStringList{">* " + AdjustLine, "PORT: cannot open /dev/ttyFAKE0: Permission denied"}
+            << 0;
     }
     void frameWaitsWhileThePortIsOpening()
     {
         QFETCH(bool, opened);
-        QFETCH(QString, outcomeLine);
+        QFETCH(QStringList, outcomeLines);
         QFETCH(int, awaited);
 
         FakePortWindow w;
@@ -289,7 +297,7 @@ private slots:
 
         w.port->EndOpening(opened);
         w.Ticks(1);
-        QCOMPARE(w.LogLines(), QStringList({outcomeLine, "ADD: " + AdjustLine}));
+        QCOMPARE(w.LogLines(), outcomeLines + QStringList{"ADD: " + AdjustLine});
         QCOMPARE(w.QueueLines(), QStringList());
         QCOMPARE(w.port->written, opened ? QByteArrayList{Adjust} : QByteArrayList());
         QCOMPARE(w.form.AwaitedAnswers, awaited);
@@ -308,6 +316,37 @@ private slots:
         QCOMPARE(w.LogLines().first(), ">* " + AdjustLine);
         QCOMPARE(w.QueueLines(), QStringList{UTools::BytesToHexLine(Enter)});
         QVERIFY(w.form.CommPortDriver1->IsOpening());
+    }
+
+    // Why the port did not open is logged the first time and whenever the reason changes, also
+    // after the port was open for a while; during a block program the block logs get it too.
+    void whyThePortDidNotOpen()
+    {
+        FakePortWindow w;
+        w.port->openSucceeds = false;
+        const auto attempt = [&w](const QString& reason) {
+            w.port->openFailure = reason;
+            w.form.QueueFrame(Adjust);
+            return w.LogLines().filter("PORT: ");
+        };
+        const QString denied = "PORT: cannot open /dev/ttyUSB0: Permission denied";
+        const QString absent = "PORT: cannot open /dev/ttyUSB0: No such file or directory";
+
+        QCOMPARE(attempt("/dev/ttyUSB0: Permission denied"), QStringList{denied});
+        QCOMPARE(attempt("/dev/ttyUSB0: Permission denied"), QStringList{denied});
+        QCOMPARE(attempt("/dev/ttyUSB0: No such file or directory"), QStringList({absent, denied}));
+        QCOMPARE(w.LogLines().count(">* " + AdjustLine), 3);
+
+        w.port->openSucceeds = true;
+        w.form.QueueFrame(Adjust); // opens
+        w.port->PullOut("gone");
+        w.port->openSucceeds = false;
+        w.form.ButtonReadAllClick();
+        w.Ticks(TFormMain::TimeoutResetTicks); // the frame on the lost line times out
+        QCOMPARE(attempt("/dev/ttyUSB0: No such file or directory"),
+                 QStringList({absent, absent, denied}));
+        QCOMPARE(LineView::Line(w.form.MemoLogBlocks, 0), absent);
+        QCOMPARE(LineView::Line(w.form.MemoLogFast, 0), absent);
     }
 
     void portStaysOnFirstChoice_data()

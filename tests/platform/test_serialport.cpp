@@ -109,6 +109,8 @@ private slots:
         port.SetPortNumber(2);
         QCOMPARE(port.Open(), false);
         QCOMPARE(port.IsOpen(), false);
+        // The device and the system's reason.
+        QCOMPARE(port.OpenFailure(), deviceDir.filePath("absent") + ": No such file or directory");
     }
 
     void lineSettingsInForce()
