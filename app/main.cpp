@@ -7,6 +7,7 @@
 #include "FMain.h"
 #include "InstanceLock.h"
 #include "SettingsStore.h"
+#include "TerminationRequest.h"
 
 #include <cstdio>
 #include <memory>
@@ -64,6 +65,13 @@ int main(int argc, char* argv[])
     TFormMain FormMain(std::move(options));
     AboutBox = std::make_unique<TAboutBox>();
     FormMain.show();
+    // A request to end (a session's logout, a shutdown) closes the window as the operator would,
+    // so that the settings are written, and ends the message loops of any box still open.
+    TerminationRequest termination;
+    QObject::connect(&termination, &TerminationRequest::Requested, &FormMain, [&FormMain] {
+        FormMain.close();
+        QApplication::quit();
+    });
     const int status = application.exec();
     // A run started from the command line says in one line what it did, for the script that
     // started it.

@@ -48,10 +48,8 @@ int main(int argc, char* argv[])
     TemporaryConfigHome configHome;
     QTemporaryDir simBlocks, blockSet;
     QApplication application(argc, argv);
-    TFormMainOptions options;
-    options.blocksIntervalMs = argc > 1 ? std::atoi(argv[1]) : 100;
-    options.sendIntervalMs = argc > 2 ? std::atoi(argv[2]) : 5;
-    options.receiveGatherMs = options.sendIntervalMs; // shortened alike
+    const int blocksIntervalMs = argc > 1 ? std::atoi(argv[1]) : 100;
+    const int sendIntervalMs = argc > 2 ? std::atoi(argv[2]) : 5;
 
     for (int p = First; p <= Last; ++p)
         for (int s : Sim::kSources) {
@@ -70,9 +68,13 @@ int main(int argc, char* argv[])
     PointCom1At(*OpenSettingsStore(), sim.Device);
 
     QString report;
+    TFormMainOptions options;
+    options.blocksIntervalMs = blocksIntervalMs;
+    options.sendIntervalMs = sendIntervalMs;
+    options.receiveGatherMs = sendIntervalMs; // shortened alike
     options.confirm = [](const QString&) { return true; };
     options.message = [&report](TMessageKind, const QString& text) { report = text; };
-    TFormMain form(options);
+    TFormMain form(std::move(options));
     form.SetFirstProjector(First);
     form.SetLastProjector(Last);
     form.EditPath31->SetPath(blockSet.path());
@@ -88,7 +90,7 @@ int main(int argc, char* argv[])
     const auto start = std::chrono::steady_clock::now();
     form.ButtonV3Click();
     if (!QTest::qWaitFor([&form] { return !form.TimerBlocks->isActive(); },
-                         (Last - First + 1) * 40 * options.blocksIntervalMs))
+                         (Last - First + 1) * 40 * blocksIntervalMs))
         qFatal("the fast setup did not end");
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -105,7 +107,7 @@ int main(int argc, char* argv[])
 
     int total = 0;
     std::printf("fast setup over projectors %d..%d, sequencer tick %d ms, send tick %d ms\n", First,
-                Last, options.blocksIntervalMs, options.sendIntervalMs);
+                Last, blocksIntervalMs, sendIntervalMs);
     std::printf("ticks per projector:");
     for (const auto& [projector, ticks] : ticksOf) {
         std::printf(" %d", ticks);

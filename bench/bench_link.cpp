@@ -76,7 +76,7 @@ std::unique_ptr<TFormMain> NewWindow(const QString& logDirectory = QString())
     options.logDirectory = logDirectory;
     options.message = [](TMessageKind, const QString&) {};
     options.confirm = [](const QString&) { return false; };
-    auto form = std::make_unique<TFormMain>(options);
+    auto form = std::make_unique<TFormMain>(std::move(options));
     form->TimerSend->stop();
     form->TimerStartup->stop();
     return form;

@@ -36,7 +36,7 @@ double ScanSeconds(const QString& device, int present)
     PointCom1At(*OpenSettingsStore(), device);
     TFormMainOptions options;
     options.message = [](TMessageKind, const QString& text) { qFatal("%s", qPrintable(text)); };
-    TFormMain form(options);
+    TFormMain form(std::move(options));
     const auto start = std::chrono::steady_clock::now();
     if (!form.StartScan())
         qFatal("the scan did not start");

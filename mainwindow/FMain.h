@@ -18,6 +18,7 @@
 #include "LineScan.h"
 
 #include <array>
+#include <memory>
 #include <QByteArray>
 #include <QList>
 #include <QMainWindow>
@@ -26,6 +27,7 @@
 
 class CommPortDriver;
 class QAction;
+class QCloseEvent;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -56,7 +58,7 @@ public:
     QByteArray RxBuffer;
     int AwaitedAnswers = 0;
     int TimeoutCounter = 100;
-    SettingsStore* Settings = nullptr;
+    std::unique_ptr<SettingsStore> Settings;
     int ComPortIndex = 0;
     int FirstProjector = 1;
     int LastProjector = 6;
@@ -73,7 +75,8 @@ public:
 
     // ---- Window, settings, projector selection (FMainWindow.cpp) --------------------------------
     void FormCreate();
-    void FormDestroy();
+    // Writes the settings back; the window's closing calls it (closeEvent).
+    void FormClose();
     void SetComPortIndex(int n);
     void SetFirstProjector(int n);
     void SetLastProjector(int n);
@@ -393,6 +396,10 @@ public:
     QPushButton* ButtonV2 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QPlainTextEdit* MemoLogFast = nullptr;
+
+protected:
+    // Closing the window ends the program: the settings are written then (FMainWindow.cpp).
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // Page builders, each in the file of its concern.

@@ -126,9 +126,10 @@ void TFormMain::SeqLog(const QString& text)
 void TFormMain::TimerBlocksTimer()
 {
     ++SeqIdle;
-    ProgressBar1->setValue(qBound(ProgressBar1->minimum(),
-                                  SeqProjector * StepsPerProjector + SeqStep,
-                                  ProgressBar1->maximum()));
+    // In 64 bits: a range read from the settings may start far from the addresses.
+    const qint64 position = qint64(SeqProjector) * StepsPerProjector + SeqStep;
+    ProgressBar1->setValue(
+        int(qBound(qint64(ProgressBar1->minimum()), position, qint64(ProgressBar1->maximum()))));
     SettleLateBlockWrites();
     if (SeqIdle > IdleLimit) {
         SetErrorFlag(true);

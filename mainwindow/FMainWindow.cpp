@@ -9,6 +9,7 @@
 #include "LineView.h"
 #include "RadioGroup.h"
 #include "SerialPortsDialog.h"
+#include "SettingsFileText.h"
 #include "SettingsStore.h"
 
 #include <limits>
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -76,10 +78,14 @@ std::optional<int> ReadInteger(const SettingsStore& settings, const QString& nam
     }
 }
 
-// A stored string, or nothing when the value is missing or of another type.
+// A stored string, or nothing when the value is missing or of another type. A string typed into
+// the settings file by hand keeps what the operator wrote, commas included, though the file store
+// reads a text with a comma outside quotes as a list.
 std::optional<QString> ReadString(const SettingsStore& settings, const QString& name)
 {
     const QVariant value = settings.value(name);
+    if (value.typeId() == QMetaType::QStringList)
+        return SettingsFileText(settings.fileName(), name);
     if (value.typeId() != QMetaType::QString)
         return std::nullopt;
     return value.toString();
@@ -157,6 +163,11 @@ QFont WindowFont()
 
 } // namespace
 
+TFormMainOptions::TFormMainOptions() = default;
+TFormMainOptions::~TFormMainOptions() = default;
+TFormMainOptions::TFormMainOptions(TFormMainOptions&&) noexcept = default;
+TFormMainOptions& TFormMainOptions::operator=(TFormMainOptions&&) noexcept = default;
+
 TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
     : QMainWindow(parent), Options(std::move(options))
 {
@@ -210,12 +221,11 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
     TimerSend->start();
 
     CommPortDriver1 = Options.port
-                          ? Options.port
+                          ? Options.port.release()
                           : new ConfiguredCommPortDriver(nullptr, Options.receiveGatherMs > 0
                                                                       ? Options.receiveGatherMs
                                                                       : ReceiveCoalescer::GatherMs);
     CommPortDriver1->setParent(this);
-    Options.port = nullptr;
     connect(CommPortDriver1, &CommPortDriver::ReceiveData, this,
             &TFormMain::CommPortDriver1ReceiveData);
     connect(CommPortDriver1, &CommPortDriver::DeviceLost, this,
@@ -228,7 +238,6 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
 
 TFormMain::~TFormMain()
 {
-    FormDestroy();
     CloseLogFile();
     if (Unattended)
         QApplication::restoreOverrideCursor();
@@ -296,7 +305,7 @@ void TFormMain::FormCreate()
     SetAwaitedAnswers(0);
     SetTimeoutCounter(TimeoutResetTicks);
 
-    Settings = OpenSettingsStore().release();
+    Settings = OpenSettingsStore();
 
     SetComPortIndex(ReadInteger(*Settings, ValueComPort).value_or(DefaultComPort));
     SetFirstProjector(ReadInteger(*Settings, ValueFirstProjector).value_or(DefaultFirstProjector));
@@ -310,7 +319,16 @@ void TFormMain::FormCreate()
     TimerStartup->start();
 }
 
-void TFormMain::FormDestroy()
+void TFormMain::closeEvent(QCloseEvent* event)
+{
+    // Written here and not when the window is destroyed: the event loop still runs, so that an
+    // error box about them can show, and every way of closing comes here (the menu, the close
+    // box, the end of an unattended run, a request to end the program).
+    FormClose();
+    QMainWindow::closeEvent(event);
+}
+
+void TFormMain::FormClose()
 {
     Settings->setValue(ValueComPort, ComPortIndex);
     Settings->setValue(ValueFirstProjector, FirstProjector);
@@ -323,8 +341,6 @@ void TFormMain::FormDestroy()
                         QStringLiteral("The settings could not be saved to %1.")
                             .arg(QDir::toNativeSeparators(Settings->fileName())));
     }
-    delete Settings;
-    Settings = nullptr;
 }
 
 void TFormMain::SetComPortIndex(int n)

@@ -5,6 +5,7 @@
 // put a double behind the port, answer the boxes and dialogs itself, and shorten the intervals.
 
 #include <functional>
+#include <memory>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -16,8 +17,14 @@ struct SerialDevice;
 enum class TMessageKind { Error, Information };
 
 struct TFormMainOptions {
-    // The serial component; null means the real serial port. The window takes ownership.
-    CommPortDriver* port = nullptr;
+    TFormMainOptions();
+    ~TFormMainOptions();
+    TFormMainOptions(TFormMainOptions&&) noexcept;
+    TFormMainOptions& operator=(TFormMainOptions&&) noexcept;
+
+    // The serial component; null means the real serial port. The window takes it over, so the
+    // options can be moved but not copied.
+    std::unique_ptr<CommPortDriver> port;
 
     int sendIntervalMs = 50;
     int blocksIntervalMs = 1000;

@@ -3,6 +3,8 @@
 #include "SerialLine.h"
 #include "SettingsStore.h"
 
+#include <poll.h>
+
 namespace
 {
 
@@ -82,6 +84,17 @@ void SerialCommPortDriver::DeliverReceivedBytes()
         emit ReceiveData(Port->read(MaxChunkSize));
 }
 
+QString SerialCommPortDriver::LossReason() const
+{
+    // A read that finds the line hung up (the adapter pulled out, the far end of a pseudo-terminal
+    // closed) returns no bytes and fails no system call, so the port's error text is then that of
+    // some earlier call ("Resource temporarily unavailable"). The line itself says it hung up.
+    pollfd line{int(Port->handle()), POLLIN, 0};
+    if (::poll(&line, 1, 0) == 1 && (line.revents & POLLHUP))
+        return QStringLiteral("hung up");
+    return Port->errorString();
+}
+
 void SerialCommPortDriver::PortErrorOccurred(QSerialPort::SerialPortError error)
 {
     // A device that went away shows as a resource error, or as reads that fail again and again
@@ -89,9 +102,9 @@ void SerialCommPortDriver::PortErrorOccurred(QSerialPort::SerialPortError error)
     const bool deviceGone = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
     if (!deviceGone || !Port->isOpen())
         return;
-    const QString reason = Port->portName() + QStringLiteral(": ") + Port->errorString();
     // Bytes that arrived before the device went away are still delivered, once and in order.
     DeliverReceivedBytes();
+    const QString reason = Device + QStringLiteral(": ") + LossReason();
     Port->close();
     emit DeviceLost(reason);
 }

@@ -28,6 +28,8 @@ public:
 private:
     void DeliverReceivedBytes();
     void PortErrorOccurred(QSerialPort::SerialPortError error);
+    // The system's reason why the open port's device went away.
+    QString LossReason() const;
 
     QSerialPort* Port = nullptr;
     int PortNumber = 0;

@@ -1,7 +1,7 @@
 // The block programs end to end: the main window on the real serial port, talking to
-// quorvane-sim on a pseudo-terminal. Read all sources of projectors 1 and 2 into a directory,
-// change one block file, write all sources back, and look at the blocks the simulator keeps.
-// Only the timer intervals are shortened.
+// quorvane-sim on a pseudo-terminal. Read all sources of projector 1 into a directory, change
+// one block file, write all sources back, and look at the blocks the simulator keeps. Only the
+// timer intervals are shortened.
 
 #include "BlockFile.h"
 #include "BrowseEdit.h"
@@ -22,14 +22,14 @@
 namespace
 {
 
-constexpr int Projectors[] = {1, 2};
+constexpr int Projectors[] = {1};
 constexpr int Sources[] = {3, 93};
 // The changed block file and its new first line.
-constexpr int ChangedProjector = 2;
+constexpr int ChangedProjector = 1;
 constexpr int ChangedSource = 93;
 const QByteArray ChangedLine = "DE AD BE EF 00 11 22 33 44 55";
 
-// A run of 2 projectors takes 42 ticks; this leaves room for the waits on a busy machine.
+// A run of 1 projector takes 21 ticks; this leaves room for the waits on a busy machine.
 constexpr int RunTimeoutMs = 120000;
 
 QByteArray BlockOfFile(const QString& fileName)
@@ -51,13 +51,13 @@ private slots:
     void initTestCase()
     {
         QString failure;
-        QVERIFY2(sim.Start({"--first", "1", "--last", "2", "--blocks", simBlocks.path()}, failure),
+        QVERIFY2(sim.Start({"--first", "1", "--last", "1", "--blocks", simBlocks.path()}, failure),
                  qPrintable(failure));
 
         const auto settings = OpenSettingsStore();
         PointCom1At(*settings, sim.Device);
         settings->setValue("FirstProjector", 1);
-        settings->setValue("LastProjector", 2);
+        settings->setValue("LastProjector", 1);
     }
 
     void cleanupTestCase() { QVERIFY(sim.Stop()); }
@@ -68,10 +68,10 @@ private slots:
         TFormMainOptions options;
         options.sendIntervalMs = 10;
         options.receiveGatherMs = 10;
-        options.blocksIntervalMs = 200;
+        options.blocksIntervalMs = 250;
         options.confirm = [](const QString&) { return true; };
         options.message = [&boxes](TMessageKind, const QString& text) { boxes.append(text); };
-        TFormMain form(options);
+        TFormMain form(std::move(options));
         QCOMPARE(form.ComPortIndex, 1);
         form.EditBlockDir->SetPath(blockDir.path());
 

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <functional>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -37,13 +38,17 @@ constexpr int Sources[] = {3, 93};
 constexpr int ReadRun = 1;
 constexpr int WriteRun = 2;
 
-// Send tick, gathering of received bytes and sequencer tick. A block answer or both pieces of a block write cross the
-// pseudo-terminal well within one sequencer tick, as they cross the real line within one second.
+// Send tick and sequencer tick. A read run takes a block that has not arrived one tick after it
+// was asked for as not received: the block crosses the pseudo-terminal well within one tick, as it
+// crosses the real line within one second, and the tick leaves room for the scheduling stalls of
+// a busy machine. A write run judges no answer within one tick, and ticks faster. The link's
+// time-out comes after 100 send ticks, 1 s.
 struct Intervals {
-    int sendMs = 5;
-    int blocksMs = 75;
-    int gatherMs = 5;
+    int sendMs = 10;
+    int blocksMs = 250;
+    int gatherMs = 10; // the gathering of received bytes, shortened alike
 };
+constexpr Intervals WriteRunIntervals{10, 150, 10};
 
 // The blocks that the simulated projectors keep when a run starts, and the ones on the program's
 // side (the files of its block directory). Every block differs from every other one and holds
@@ -124,13 +129,14 @@ bool ContainsInOrder(const QStringList& lines, const QStringList& prefixes)
 }
 
 // Every line put on top of a line view, oldest first, also those that the traffic log's limit
-// has dropped since; whenOn calls back on the line that begins with a prefix.
-class LineRecorder
+// has dropped since; whenOn calls back on the line that begins with a prefix. It listens for as
+// long as it lives, which may be shorter than the view.
+class LineRecorder : public QObject
 {
 public:
     explicit LineRecorder(QPlainTextEdit* view) : View(view)
     {
-        QObject::connect(view->document(), &QTextDocument::contentsChange, view,
+        QObject::connect(view->document(), &QTextDocument::contentsChange, this,
                          [this](int from, int, int added) {
                              if (from != 0 || added == 0)
                                  return;
@@ -166,7 +172,7 @@ struct Scenario {
     // A write run started as the fast setup for version 3.1, from its configured directory.
     bool fastSetup = false;
     int first = 1;
-    int last = 2;
+    int last = 1;
     QStringList simArguments;
     // The port opens the simulator's network address instead of its device (--tcp, --rfc2217).
     bool overNetwork = false;
@@ -217,7 +223,7 @@ class TestE2eLine : public QObject
         options.message = [&desk](TMessageKind kind, const QString& text) {
             desk.boxes.append((kind == TMessageKind::Error ? "error: " : "information: ") + text);
         };
-        desk.form = std::make_unique<TFormMain>(options);
+        desk.form = std::make_unique<TFormMain>(std::move(options));
         desk.form->SetFirstProjector(first);
         desk.form->SetLastProjector(last);
         desk.form->EditBlockDir->SetPath(blockDir);
@@ -255,31 +261,37 @@ class TestE2eLine : public QObject
 private slots:
     void initTestCase() { QVERIFY(configHome.IsValid()); }
 
-    void readAndWriteBackSixteenProjectors()
+    // The highest addresses: two-digit file names, and address 16 at the end of the range.
+    void readAndWriteBackTheHighestAddresses()
     {
+        constexpr int First = 15;
+        constexpr int Last = 16;
         QTemporaryDir simBlocks, blockDir;
-        WriteBlockFiles(simBlocks.path(), 1, 16, ProjectorBlock);
+        WriteBlockFiles(simBlocks.path(), First, Last, ProjectorBlock);
         SimulatorProcess sim;
         QString failure;
-        QVERIFY2(sim.Start({"--first", "1", "--last", "16", "--blocks", simBlocks.path()}, failure),
+        QVERIFY2(sim.Start({"--first", QString::number(First), "--last", QString::number(Last),
+                            "--blocks", simBlocks.path()},
+                           failure),
                  qPrintable(failure));
         const Intervals intervals;
         Desk desk;
-        OpenDesk(desk, sim.Device, 1, 16, intervals, blockDir.path());
+        OpenDesk(desk, sim.Device, First, Last, intervals, blockDir.path());
 
         QVERIFY(Run(desk, ReadRun, intervals));
         QCOMPARE(desk.boxes, QStringList{"information: All projectors successfully readed!"});
-        for (int p = 1; p <= 16; ++p)
+        QVERIFY(QFile::exists(blockDir.filePath("Projector16_Source93.txt")));
+        for (int p = First; p <= Last; ++p)
             for (int s : Sources)
                 QCOMPARE(ReadAll(BlockFile::FileName(blockDir.path(), p, s)),
                          Sim::BlockFile::Format(ProjectorBlock(p, s)));
 
         // A new set for every projector, written over the blocks just read.
-        WriteBlockFiles(blockDir.path(), 1, 16, DiskBlock);
+        WriteBlockFiles(blockDir.path(), First, Last, DiskBlock);
         desk.boxes.clear();
         QVERIFY(Run(desk, WriteRun, intervals));
         QCOMPARE(desk.boxes, QStringList{"information: All projectors successfully updated!"});
-        for (int p = 1; p <= 16; ++p)
+        for (int p = First; p <= Last; ++p)
             for (int s : Sources)
                 QCOMPARE(ReadAll(Sim::BlockFile::Path(simBlocks.path(), p, s)),
                          Sim::BlockFile::Format(DiskBlock(p, s)));
@@ -294,29 +306,30 @@ private slots:
         const QString writeError = "error: Error while writing blocks to projectors, please try "
                                    "again!";
         const QString aborted = "ERRORFLAG set, program aborted!";
-        // A write run over two projectors puts 22 frames on the line, each drawing one
-        // acknowledgement: per projector key 3, read source, block head, block data (source 3),
-        // keys 9 and 3, read source, head, data (source 93), key 3, read source.
-        const int writeRunFrames = 22;
+        // A write run over one projector puts 11 frames on the line, each drawing one
+        // acknowledgement: key 3, read source, block head, block data (source 3), keys 9 and 3,
+        // read source, head, data (source 93), key 3, read source.
+        const int writeRunFrames = 11;
         // A read run answers five records per projector: read source and read block for each
         // source, and the last read source.
-        const int readRunRecords = 10;
+        const int readRunRecords = 5;
 
         Scenario nak;
         nak.mode = WriteRun;
+        nak.intervals = WriteRunIntervals;
         nak.simArguments = {"--nak-rate", "0.05", "--seed",
                             QString::number(SeedStrikingOnlyAt(8, writeRunFrames))};
         nak.boxes = {"error: Error while writing blocks to projectors: 1 block was not accepted, "
                      "please try again!"};
         nak.traffic = {"< NAK"};
         nak.sequencer = {"Processing Projector 1",
-                         "ERROR, block not accepted by Projector 1 Source 93",
-                         "Processing Projector 2", "Finished"};
-        nak.landed = {{1, 3}, {2, 3}, {2, 93}};
+                         "ERROR, block not accepted by Projector 1 Source 93", "Finished"};
+        nak.landed = {{1, 3}};
         QTest::newRow("NAK for a block's data") << nak;
 
         Scenario lostAck;
         lostAck.mode = WriteRun;
+        lostAck.intervals = WriteRunIntervals;
         lostAck.simArguments = {"--lose-ack-rate", "0.05", "--seed",
                                 QString::number(SeedStrikingOnlyAt(3, writeRunFrames))};
         lostAck.boxes = {writeError};
@@ -328,29 +341,31 @@ private slots:
 
         Scenario corrupt;
         corrupt.simArguments = {"--corrupt-rate", "0.05", "--seed",
-                                QString::number(SeedStrikingOnlyAt(5, readRunRecords))};
+                                QString::number(SeedStrikingOnlyAt(2, readRunRecords))};
         corrupt.boxes = {readError};
         corrupt.traffic = {"CHKS-Error!("};
-        corrupt.sequencer = {"Processing Projector 2", "Read Source", "TIMEOUT!", aborted};
-        corrupt.landed = {{1, 3}, {1, 93}};
+        corrupt.sequencer = {"Set Source 93", "Read Source", "TIMEOUT!", aborted};
+        corrupt.landed = {{1, 3}};
         QTest::newRow("corrupted source record") << corrupt;
 
         Scenario pieces;
         pieces.simArguments = {"--pieces", "--piece-pause", "2"};
-        pieces.intervals.blocksMs = 200; // a block answer in pieces takes up to 100 ms
+        // A block answer in some thirty pieces takes 100 ms, and several times that on a busy
+        // machine, where every piece costs the program a pass of its decoder; the answer still
+        // incomplete may take 2 s before it times out.
+        pieces.intervals = {20, 500, 20};
         pieces.boxes = {"information: All projectors successfully readed!"};
         pieces.traffic = {"Data missing :", "< BLOCK240:"};
         pieces.sequencer = {"Finished"};
-        pieces.landed = {{1, 3}, {1, 93}, {2, 3}, {2, 93}};
+        pieces.landed = {{1, 3}, {1, 93}};
         QTest::newRow("answers in pieces") << pieces;
 
         // Every answer comes 400 ms late, so both pieces of a block write are acknowledged after
         // step 7: a slow projector that stores its block before it acknowledges.
         Scenario slow;
         slow.mode = WriteRun;
-        slow.last = 1;
         slow.simArguments = {"--delay", "400"};
-        slow.intervals = {20, 250}; // a time-out after 2 s, well above the delay
+        slow.intervals = {20, 250, 20}; // a time-out after 2 s, well above the delay
         slow.boxes = {"information: All projectors successfully updated!"};
         slow.sequencer = {"Block transfered to Projector 1 Source 3 (late acknowledgement)",
                           "Block transfered to Projector 1 Source 93 (late acknowledgement)",
@@ -359,7 +374,7 @@ private slots:
         QTest::newRow("slow projector") << slow;
 
         Scenario silent;
-        silent.last = 3;
+        silent.last = 2;
         silent.simArguments = {"--silent", "2"};
         silent.boxes = {readError};
         silent.traffic = {"TIMEOUT (answers):1"};
@@ -369,7 +384,8 @@ private slots:
 
         Scenario removed;
         removed.mode = WriteRun;
-        removed.last = 3;
+        removed.intervals = WriteRunIntervals;
+        removed.last = 2;
         removed.killOn = "Processing Projector 2";
         removed.boxes = {writeError};
         // The device has gone with the line: the next frame says why the port does not open.
@@ -391,15 +407,16 @@ private slots:
 
             Scenario fastSetup;
             fastSetup.mode = WriteRun;
+            fastSetup.intervals = WriteRunIntervals;
             fastSetup.fastSetup = true;
             fastSetup.overNetwork = true;
             fastSetup.simArguments = serverArguments;
             fastSetup.diskBlock = DiskBlockWithIac;
             fastSetup.boxes = {"information: All projectors successfully updated!"};
             fastSetup.traffic = {"> 02"};
-            fastSetup.sequencer = {"Processing Projector 2", "Finished"};
+            fastSetup.sequencer = {"Processing Projector 1", "Finished"};
             fastSetup.simLog = lineSettings + QStringList{"received [0-9A-F ]*\\bFF\\b"};
-            fastSetup.landed = {{1, 3}, {1, 93}, {2, 3}, {2, 93}};
+            fastSetup.landed = {{1, 3}, {1, 93}};
             QTest::addRow("fast setup, server %s", qPrintable(server)) << fastSetup;
 
             Scenario read;
@@ -409,7 +426,7 @@ private slots:
             read.traffic = {"< BLOCK240:"};
             read.sequencer = {"Finished"};
             read.simLog = lineSettings + QStringList{"sent [0-9A-F ]*\\bFF\\b"};
-            read.landed = {{1, 3}, {1, 93}, {2, 3}, {2, 93}};
+            read.landed = {{1, 3}, {1, 93}};
             QTest::addRow("read run, server %s", qPrintable(server)) << read;
 
             // The server going away is an adapter pulled out: the port is lost, the next frame

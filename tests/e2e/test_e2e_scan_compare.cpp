@@ -162,7 +162,7 @@ private slots:
             TFormMainOptions options = QuietBoxes(boxes);
             options.sendIntervalMs = 10;
             options.blocksIntervalMs = 200;
-            TFormMain form(options);
+            TFormMain form(std::move(options));
             form.EditBlockDir->SetPath(setDir.path());
             form.ButtonCompareAll->click();
             QTRY_VERIFY_WITH_TIMEOUT(!form.TimerBlocks->isActive(), RunTimeoutMs);

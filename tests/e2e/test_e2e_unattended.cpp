@@ -1,7 +1,11 @@
 // Unattended fast setup end to end, as an operator starts it before a show: the program itself,
-// started with /V3, against quorvane-sim on a pseudo-terminal. It writes the 3.1 block set into
-// projectors 1 and 2, closes itself and exits with 0, and stores its settings on the way out.
-// The program runs with its own intervals: about 21 s per projector.
+// started with /V3, against quorvane-sim on a pseudo-terminal. Its projector is a slow one that
+// acknowledges every frame 600 ms late, the blocks too, as a projector that stores a block before
+// it acknowledges does. The program writes the 3.1 block set into it, closes itself and exits
+// with 0, and stores its settings on the way out. Ended by SIGTERM instead, as at a session's
+// logout, it closes its window in order: it stores its settings and exits with 1, for the
+// projectors were not all updated. The program runs with its own intervals: about 21 s per
+// projector.
 
 #include "PortSettings.h"
 #include "SimBlockFile.h"
@@ -17,10 +21,11 @@
 namespace
 {
 
-constexpr int Projectors[] = {1, 2};
+constexpr int Projectors[] = {1};
 constexpr int Sources[] = {3, 93};
-// One second to the startup tick, 42 ticks of one second, and room for a busy machine.
-constexpr int RunTimeoutMs = 150000;
+// One second to the startup tick, 21 ticks of one second and the waits for a slow projector, and
+// room for a busy machine.
+constexpr int RunTimeoutMs = 120000;
 
 // A block of the set that differs from every block the simulator starts with.
 QByteArray SetBlock(int projector, int source)
@@ -44,39 +49,22 @@ class TestE2eUnattended : public QObject
 
     QString SettingsFile() const { return configHome.filePath("Sandvale/Quorvane.conf"); }
 
-private slots:
-    void initTestCase()
+    // Settings that lead COM1 to the line, over projector 1, with the 3.1 set; the program writes
+    // "BlockDirVersion2" back, empty, when it ends.
+    void WriteSettings(const QString& line)
     {
-        QVERIFY(configHome.isValid() && dataHome.isValid() && simBlocks.isValid() &&
-                setDir.isValid());
-        QString failure;
-        QVERIFY2(sim.Start({"--first", "1", "--last", "2", "--blocks", simBlocks.path()}, failure),
-                 qPrintable(failure));
+        QSettings settings(SettingsFile(), QSettings::IniFormat);
+        settings.clear();
+        PointCom1At(settings, line);
+        settings.setValue("FirstProjector", 1);
+        settings.setValue("LastProjector", 1);
+        settings.setValue("BlockDirVersion3", setDir.path());
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::NoError);
     }
 
-    void cleanupTestCase() { QVERIFY(sim.Stop()); }
-
-    void writesTheSetClosesAndExitsWithZero()
+    void StartProgram(QProcess& program)
     {
-        for (int p : Projectors)
-            for (int s : Sources) {
-                QString error;
-                QVERIFY2(Sim::BlockFile::Write(Sim::BlockFile::Path(setDir.path(), p, s),
-                                               SetBlock(p, s), &error),
-                         qPrintable(error));
-            }
-        {
-            // "BlockDirVersion2" is left out: the program writes it back, empty, when it ends.
-            QSettings settings(SettingsFile(), QSettings::IniFormat);
-            PointCom1At(settings, sim.Device);
-            settings.setValue("FirstProjector", 1);
-            settings.setValue("LastProjector", 2);
-            settings.setValue("BlockDirVersion3", setDir.path());
-            settings.sync();
-            QCOMPARE(settings.status(), QSettings::NoError);
-        }
-
-        QProcess program;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_CONFIG_HOME", configHome.path());
         environment.insert("XDG_DATA_HOME", dataHome.path());
@@ -84,12 +72,54 @@ private slots:
         program.setProcessEnvironment(environment);
         program.start(QStringLiteral(QUORVANE_PROGRAM), {"/V3"});
         QVERIFY2(program.waitForStarted(5000), qPrintable(program.errorString()));
-        const bool finished = program.waitForFinished(RunTimeoutMs);
+    }
+
+    // The program ended by itself, normally, with this exit code, and wrote its settings.
+    void CheckEnd(QProcess& program, int waitMs, int exitCode)
+    {
+        const bool finished = program.waitForFinished(waitMs);
         if (!finished)
             program.kill();
         QVERIFY2(finished, program.readAllStandardError().constData());
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(program.exitCode(), exitCode);
+
+        QSettings settings(SettingsFile(), QSettings::IniFormat);
+        QCOMPARE(settings.value("ComPort").toInt(), 1);
+        QCOMPARE(settings.value("FirstProjector").toInt(), 1);
+        QCOMPARE(settings.value("LastProjector").toInt(), 1);
+        QCOMPARE(settings.value("BlockDirVersion3").toString(), setDir.path());
+        QVERIFY(settings.contains("BlockDirVersion2"));
+        QCOMPARE(settings.value("BlockDirVersion2").toString(), QString());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(configHome.isValid() && dataHome.isValid() && simBlocks.isValid() &&
+                setDir.isValid());
+        QString failure;
+        QVERIFY2(sim.Start({"--first", "1", "--last", "1", "--blocks", simBlocks.path(), "--delay",
+                            "600"},
+                           failure),
+                 qPrintable(failure));
+        for (int p : Projectors)
+            for (int s : Sources) {
+                QString error;
+                QVERIFY2(Sim::BlockFile::Write(Sim::BlockFile::Path(setDir.path(), p, s),
+                                               SetBlock(p, s), &error),
+                         qPrintable(error));
+            }
+    }
+
+    void cleanupTestCase() { QVERIFY(sim.Stop()); }
+
+    void writesTheSetClosesAndExitsWithZero()
+    {
+        WriteSettings(sim.Device);
+        QProcess program;
+        StartProgram(program);
+        CheckEnd(program, RunTimeoutMs, 0);
 
         for (int p : Projectors)
             for (int s : Sources) {
@@ -111,14 +141,23 @@ private slots:
         QVERIFY(logged.contains("[fast setup] SSwitching Projectors to Version 3.1\n"));
         QVERIFY(logged.contains("[link] < ACK\n"));
         QVERIFY(logged.contains("[blocks] "));
+    }
 
-        QSettings settings(SettingsFile(), QSettings::IniFormat);
-        QCOMPARE(settings.value("ComPort").toInt(), 1);
-        QCOMPARE(settings.value("FirstProjector").toInt(), 1);
-        QCOMPARE(settings.value("LastProjector").toInt(), 2);
-        QCOMPARE(settings.value("BlockDirVersion3").toString(), setDir.path());
-        QVERIFY(settings.contains("BlockDirVersion2"));
-        QCOMPARE(settings.value("BlockDirVersion2").toString(), QString());
+    void sigtermClosesTheWindowInOrder()
+    {
+        // A simulator of its own, whose log holds only this program's frames.
+        SimulatorProcess line;
+        QString failure;
+        QVERIFY2(line.Start({"--first", "1", "--last", "1", "--verbose"}, failure),
+                 qPrintable(failure));
+        WriteSettings(line.Device);
+        QProcess program;
+        StartProgram(program);
+        // Once its first frame has reached the line, the program runs its event loop.
+        QString lineLog;
+        QTRY_VERIFY_WITH_TIMEOUT((lineLog += line.TakeStandardError()).contains("received"), 30000);
+        program.terminate();
+        CheckEnd(program, 10000, 1);
     }
 };
 

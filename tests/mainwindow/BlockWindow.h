@@ -93,7 +93,7 @@ private:
     TFormMainOptions Options(const QStringList& arguments)
     {
         TFormMainOptions options;
-        options.port = line;
+        options.port.reset(line);
         options.arguments = arguments;
         // A run's ticks come only from the test.
         options.blocksIntervalMs = 24 * 3600 * 1000;

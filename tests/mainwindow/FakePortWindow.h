@@ -36,7 +36,7 @@ private:
     TFormMainOptions Options()
     {
         TFormMainOptions options;
-        options.port = port;
+        options.port.reset(port);
         options.message = [this](TMessageKind, const QString& text) { messages.append(text); };
         options.confirm = [](const QString&) { return false; };
         return options;

@@ -39,7 +39,7 @@ struct Window {
     explicit Window(const QStringList& arguments = {})
     {
         TFormMainOptions options;
-        options.port = new FakeCommPortDriver;
+        options.port = std::make_unique<FakeCommPortDriver>();
         options.arguments = arguments;
         options.confirm = [this](const QString& text) {
             questions.append(text);
@@ -54,9 +54,6 @@ struct Window {
         };
         form = std::make_unique<TFormMain>(std::move(options));
         form->TimerSend->stop();
-        // Every window writes its settings when it ends: the range of an earlier one is reset.
-        form->SetFirstProjector(1);
-        form->SetLastProjector(6);
         form->EditPath31->SetPath(Dir31);
         form->EditPath232->SetPath(Dir232);
     }

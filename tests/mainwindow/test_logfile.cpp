@@ -33,7 +33,7 @@ struct Window {
     explicit Window(const QString& directory)
     {
         TFormMainOptions options;
-        options.port = new FakeCommPortDriver;
+        options.port = std::make_unique<FakeCommPortDriver>();
         options.message = [](TMessageKind, const QString&) {};
         options.confirm = [](const QString&) { return false; };
         options.logDirectory = directory;

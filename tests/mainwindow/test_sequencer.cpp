@@ -548,21 +548,29 @@ private slots:
         QCOMPARE(w.form.CurrentProjector, 2);
     }
 
-    void progressBarIsFullFromAddress10_data()
+    // The position at the first tick counts the address itself: full from address 10 on, and
+    // empty for a range from the settings that starts far below the addresses, whose position
+    // would not fit 32 bits.
+    void progressBarAtTheFirstTick_data()
     {
-        QTest::addColumn<int>("projector");
-        QTest::newRow("address 10: 140") << 10;
-        QTest::newRow("address 11: 154, shown full") << 11;
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<int>("position");
+        QTest::newRow("address 10: 140") << 10 << 10 << 140;
+        QTest::newRow("address 11: 154, shown full") << 11 << 11 << 140;
+        QTest::newRow("from -200000000: below the bar, shown empty") << -200000000 << 1 << 0;
     }
-    void progressBarIsFullFromAddress10()
+    void progressBarAtTheFirstTick()
     {
-        QFETCH(int, projector);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QFETCH(int, position);
         Sequencer w;
-        w.form.SetFirstProjector(projector);
-        w.form.SetLastProjector(projector);
+        w.form.SetFirstProjector(first);
+        w.form.SetLastProjector(last);
         w.form.ButtonReadAllClick();
         w.SeqTick();
-        QCOMPARE(w.form.ProgressBar1->value(), 140);
+        QCOMPARE(w.form.ProgressBar1->value(), position);
     }
 
     // A range without an address of 1..16 starts no run: it would report success having read or

@@ -64,7 +64,7 @@ struct Window {
     Window()
     {
         TFormMainOptions options;
-        options.port = port;
+        options.port.reset(port);
         options.message = [](TMessageKind, const QString&) {};
         options.listSerialDevices = [this] { return devices; };
         options.showSerialPorts = [this](TSerialPortsDialog& dialog) { step(dialog); };

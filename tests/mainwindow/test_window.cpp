@@ -6,6 +6,7 @@
 #include "FakeCommPortDriver.h"
 #include "FMain.h"
 #include "RadioGroup.h"
+#include "TestFiles.h"
 
 #include <memory>
 #include <QAction>
@@ -36,7 +37,7 @@ struct Window {
     Window()
     {
         TFormMainOptions options;
-        options.port = new FakeCommPortDriver;
+        options.port = std::make_unique<FakeCommPortDriver>();
         options.message = [this](TMessageKind kind, const QString& text) {
             if (kind == TMessageKind::Error)
                 errors.append(text);
@@ -46,7 +47,8 @@ struct Window {
         form->TimerSend->stop();
     }
     TFormMain* operator->() const { return form.get(); }
-    // Closing the window writes the settings.
+    // Closing the window writes the settings; destroying it does not.
+    void Close() { form->close(); }
     void Destroy() { form.reset(); }
 };
 
@@ -219,9 +221,9 @@ private slots:
             << 0 << 1 << 0 << 6 << Addresses(1, 6) << "";
         QTest::newRow("integer beyond 32 bits") << QVariantMap{{"LastProjector", "4294967296"}} << 0
                                                 << 0 << 1 << 0 << 6 << Addresses(1, 6) << "";
-        QTest::newRow("list instead of a string")
+        QTest::newRow("list instead of a string: its text in the file")
             << QVariantMap{{"BlockDirVersion2", QStringList{"a", "b"}}} << 0 << 0 << 1 << 0 << 6
-            << Addresses(1, 6) << "";
+            << Addresses(1, 6) << "a, b";
         QTest::newRow("first projector 0") << QVariantMap{{"FirstProjector", 0}} << 0 << 0 << 0
                                            << -1 << 6 << Addresses(1, 6) << "";
         QTest::newRow("range far beyond 1..16: sixteen entries")
@@ -258,11 +260,37 @@ private slots:
         QCOMPARE(w->EditPath232->Path(), path232);
 
         // Values without an entry go back unchanged.
-        w.Destroy();
+        w.Close();
         auto store = Store();
         QCOMPARE(store->value("ComPort").toInt(), comPort);
         QCOMPARE(store->value("FirstProjector").toInt(), first);
         QCOMPARE(store->value("LastProjector").toInt(), last);
+    }
+
+    // A directory typed into the settings file by hand keeps what the operator wrote, also with a
+    // comma outside quotes, which the file store reads as a list; closing writes it back as it was.
+    void directoryTypedByHand_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("comma") << QByteArray("BlockDirVersion3=/srv/blocks/v3.1,dome")
+                               << "/srv/blocks/v3.1,dome";
+        QTest::newRow("commas and blanks")
+            << QByteArray("BlockDirVersion3 = /srv/v3, old ,dome ") << "/srv/v3, old ,dome";
+        QTest::newRow("in quotes")
+            << QByteArray("BlockDirVersion3=\"/srv/blocks/v3.1,dome\"") << "/srv/blocks/v3.1,dome";
+    }
+    void directoryTypedByHand()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, path);
+        WriteFile(Store()->fileName(), "[General]\nBlockDirVersion2=/srv/v2\n" + line + "\n");
+
+        Window w;
+        QCOMPARE(w->EditPath31->Path(), path);
+        QCOMPARE(w->EditPath232->Path(), QStringLiteral("/srv/v2"));
+        w.Close();
+        QCOMPARE(Store()->value("BlockDirVersion3").toString(), path);
     }
 
     void choicesAreKeptAcrossARestart()
@@ -300,12 +328,58 @@ private slots:
         const QString fileName = Store()->fileName();
         QFile::remove(fileName);
         QVERIFY(QDir().mkpath(fileName));
+        w.Close(); // the box opens while the window closes, not when it is destroyed
+        QCOMPARE(w.errors.size(), 1);
         w.Destroy();
         QDir(fileName).removeRecursively();
 
         QCOMPARE(w.errors.size(), 1);
         QVERIFY2(w.errors.first().contains(QDir::toNativeSeparators(fileName)),
                  qPrintable(w.errors.first()));
+    }
+
+    // The settings are written each time the window closes, and only then.
+    void settingsAreWrittenWhenTheWindowCloses()
+    {
+        Window w;
+        w->SetComPortIndex(5);
+        w.Close();
+        QCOMPARE(Store()->value("ComPort").toInt(), 5);
+        // Shown and closed again: written again, the store still in hand.
+        w->show();
+        w->SetComPortIndex(7);
+        w.Close();
+        QCOMPARE(Store()->value("ComPort").toInt(), 7);
+        w->SetComPortIndex(9);
+        w.Destroy();
+        QCOMPARE(Store()->value("ComPort").toInt(), 7);
+        QVERIFY(w.errors.isEmpty());
+    }
+
+    // The program as shipped ticks at the protocol's pace: a send tick of 50 ms, a sequencer
+    // tick of one second (a projector needs that long to switch its source), and the look at the
+    // command line one second after start.
+    void shippedTimerIntervals_data()
+    {
+        QTest::addColumn<QString>("timer");
+        QTest::addColumn<int>("intervalMs");
+        QTest::addColumn<bool>("singleShot");
+        QTest::newRow("send tick") << "TimerSend" << 50 << false;
+        QTest::newRow("sequencer tick") << "TimerBlocks" << 1000 << false;
+        QTest::newRow("startup") << "TimerStartup" << 1000 << true;
+    }
+    void shippedTimerIntervals()
+    {
+        QFETCH(QString, timer);
+        QFETCH(int, intervalMs);
+        QFETCH(bool, singleShot);
+        TFormMain form; // the options the program entry uses
+        const QTimer* const timers[] = {form.TimerSend, form.TimerBlocks, form.TimerStartup};
+        const QTimer* t = timers[timer == "TimerSend" ? 0 : timer == "TimerBlocks" ? 1 : 2];
+        QCOMPARE(t->interval(), intervalMs);
+        QCOMPARE(t->isSingleShot(), singleShot);
+        // The send tick runs from the start, the startup timer is waiting, the sequencer is not.
+        QCOMPARE(t->isActive(), timer != "TimerBlocks");
     }
 
     void programmaticChoicesDoNotEchoBack()

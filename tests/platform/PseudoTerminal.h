@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -34,15 +35,24 @@ public:
     bool IsOpen() const { return masterFd >= 0; }
     QString SlavePath() const { return slavePath; }
 
-    // Writes all bytes to the line.
-    bool Write(const QByteArray& bytes)
+    // Writes all bytes to the line; false when that fails, or when the line takes no byte for
+    // `patienceMs` (nobody reads the other side, which may be this very thread).
+    bool Write(const QByteArray& bytes, int patienceMs = 5000)
     {
         qsizetype done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::write(masterFd, bytes.constData() + done, bytes.size() - done);
-            if (n < 0 && errno != EAGAIN && errno != EINTR)
+            if (n > 0) {
+                done += n;
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno != EAGAIN)
                 return false;
-            done += qMax<ssize_t>(n, 0);
+            pollfd writable{masterFd, POLLOUT, 0};
+            if (::poll(&writable, 1, patienceMs) <= 0)
+                return false;
         }
         return true;
     }

@@ -87,7 +87,7 @@ class TestSerialPort : public QObject
             TFormMainOptions options;
             options.message = [](TMessageKind, const QString&) {};
             options.confirm = [](const QString&) { return false; };
-            form = std::make_unique<TFormMain>(options);
+            form = std::make_unique<TFormMain>(std::move(options));
             form->TimerSend->stop();
             form->TimerStartup->stop();
             form->SetComPortIndex(1);
@@ -111,6 +111,22 @@ private slots:
         QCOMPARE(port.IsOpen(), false);
         // The device and the system's reason.
         QCOMPARE(port.OpenFailure(), deviceDir.filePath("absent") + ": No such file or directory");
+    }
+
+    // Nobody reads the line: the far end's helper gives up instead of hanging the test.
+    void farEndWriteGivesUpWhenNobodyReads()
+    {
+        PseudoTerminal line;
+        // The program's side, open and never read.
+        const int program = ::open(qPrintable(line.SlavePath()), O_RDWR | O_NOCTTY);
+        QVERIFY(program >= 0);
+        // Raw, as a serial port is opened: a full input queue holds the far end up.
+        termios raw{};
+        tcgetattr(program, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(program, TCSANOW, &raw);
+        QCOMPARE(line.Write(QByteArray(1 << 20, 'x'), 100), false);
+        ::close(program);
     }
 
     void lineSettingsInForce()
@@ -189,7 +205,8 @@ private slots:
         line->Close();
         QVERIFY(lost.wait(5000));
         QCOMPARE(lost.count(), 1);
-        QVERIFY(!lost.first().at(0).toString().isEmpty());
+        // The reason that belongs to the loss, not the text of some earlier failed call.
+        QCOMPARE(lost.first().at(0).toString(), Port1Device() + ": hung up");
         QCOMPARE(port.IsOpen(), false);
 
         line = std::make_unique<PseudoTerminal>();

@@ -10,7 +10,6 @@
 // ended (as it does after a lost device) would reach the line of another test's simulator. The
 // link goes when the simulator goes, as a pulled-out adapter takes its device node with it.
 
-#include <csignal>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
@@ -47,16 +46,18 @@ public:
     {
         if (Process.state() == QProcess::NotRunning)
             return true;
-        ::kill(pid_t(Process.processId()), SIGTERM);
+        Process.terminate(); // SIGTERM
         return Process.waitForFinished(10000) && Process.exitStatus() == QProcess::NormalExit &&
                Process.exitCode() == 0;
     }
 
     // Ends it with SIGKILL in the middle of whatever it does, as when the line's device is pulled
-    // out, and removes the link that it had no time to remove.
+    // out, and removes the link that it had no time to remove. QProcess signals only a process
+    // that still runs: the id of one that has ended is 0, and a signal to 0 would reach the whole
+    // process group, the test runner with it.
     void Kill()
     {
-        ::kill(pid_t(Process.processId()), SIGKILL);
+        Process.kill();
         Process.waitForFinished(10000);
         QFile::remove(Device);
     }
