@@ -5,22 +5,8 @@
 # i386 architecture for the 32-bit half, which the `wine` package only recommends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/deps.sh
-
-packages=(
-    g++-mingw-w64-x86-64-posix
-    nsis
-    wine wine64
+tools/deps.sh \
+    g++-mingw-w64-x86-64-posix \
+    nsis \
+    wine wine64 \
     xvfb xauth
-)
-
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-"${sudo_cmd[@]}" apt-get update
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing Quorvane need.
-# Run as root (or with sudo available); does nothing that is already done.
+# Run as root (or with sudo available); does nothing that is already done. Arguments name further
+# packages to install the same way (tools/deps-windows.sh passes those of the Windows build).
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,7 @@ packages=(
     fonts-dejavu-core # the window's sans and fixed-pitch fonts
     libbenchmark-dev
     dpkg-dev # dpkg-shlibdeps, for the Debian package
+    "$@"
 )
 
 missing=()
