@@ -2,6 +2,7 @@
 // its first byte started is over; every byte once and in order.
 
 #include "ReceiveCoalescer.h"
+#include "ReceivedChunks.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -24,14 +25,6 @@ QList<qsizetype> Sizes(const QSignalSpy& chunks)
     for (const QList<QVariant>& chunk : chunks)
         sizes.append(chunk.at(0).toByteArray().size());
     return sizes;
-}
-
-QByteArray Concatenated(const QSignalSpy& chunks)
-{
-    QByteArray bytes;
-    for (const QList<QVariant>& chunk : chunks)
-        bytes += chunk.at(0).toByteArray();
-    return bytes;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "FMain.h"
 #include "LineView.h"
 #include "PseudoTerminal.h"
+#include "ReceivedChunks.h"
 #include "ReceiveCoalescer.h"
 #include "SerialCommPortDriver.h"
 #include "SettingsStore.h"
@@ -40,14 +41,6 @@ QByteArray CountingBlock()
     for (int i = 0; i < block.size(); ++i)
         block[i] = char(i);
     return block;
-}
-
-QByteArray Concatenated(const QSignalSpy& chunks)
-{
-    QByteArray bytes;
-    for (const QList<QVariant>& chunk : chunks)
-        bytes += chunk.at(0).toByteArray();
-    return bytes;
 }
 
 } // namespace
