@@ -4,9 +4,9 @@
 //     frame at the far end; the far end answers each frame with ACK, and the next click waits
 //     until the window has taken it. Beside it, the floor: the same nine bytes written by a bare
 //     QSerialPort on a pseudo-terminal of its own.
-//   - acknowledgement to next frame: two clicks queue two frames; the far end takes the first,
-//     answers ACK and measures until the first byte of the second, which the send tick after the
-//     acknowledgement sends.
+//   - acknowledgement to next frame: after a pause of random length, two clicks queue two
+//     frames; the far end takes the first, answers ACK and measures until the first byte of the
+//     second, which the send tick after the acknowledgement sends.
 //
 //   bench_line_latency [clicks] [pairs]   (defaults 1000 and 200; headless unless QT_QPA_PLATFORM
 //                                          is set)
@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <functional>
 #include <QApplication>
+#include <QRandomGenerator>
 #include <QSerialPort>
 #include <QTabWidget>
 #include <QTest>
@@ -101,8 +102,15 @@ std::vector<double> MeasureAckToNextFrame(int pairs, TFormMain& form, PseudoTerm
             qFatal("the %s frame did not arrive at the far end", which);
         return Clock::now();
     };
+    // An operator's clicks fall at any phase of the send tick: each pair starts after a pause
+    // drawn evenly from zero to two tick periods, in which the window runs its event loop.
+    QRandomGenerator pauses(14);
     std::vector<double> micros;
     for (int i = 0; i < pairs; ++i) {
+        const Clock::time_point resume =
+            Clock::now() + std::chrono::microseconds(pauses.bounded(100000));
+        while (Clock::now() < resume)
+            QCoreApplication::processEvents();
         QTest::mouseClick(form.SpeedButtonAdjust, Qt::LeftButton);
         QTest::mouseClick(form.SpeedButtonAdjust, Qt::LeftButton);
         const Clock::time_point sent = readFrame("first");

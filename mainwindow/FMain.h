@@ -20,6 +20,7 @@
 #include <array>
 #include <memory>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QString>
@@ -431,6 +432,13 @@ private:
     // nothing, and runs again as soon as it is not (FMainLink.cpp).
     bool LinkIdle() const;
     void RestOrWakeSendTick();
+    // Restores the period after the first tick of a wake, which came at the next point of the old
+    // grid.
+    void SendTickFired();
     bool SendTickResting = false;
+    // Where the grid stood when the send tick went to rest: the time to its next tick then, and
+    // the time since.
+    qint64 SendTickRestRemainingMs = 0;
+    QElapsedTimer SendTickRestClock;
     TFormMainOptions Options;
 };

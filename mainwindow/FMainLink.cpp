@@ -10,6 +10,7 @@
 #include "ControlTag.h"
 #include "FMain.h"
 #include "LineView.h"
+#include "TickGrid.h"
 #include "UTools.h"
 
 #include <QCheckBox>
@@ -170,17 +171,28 @@ void TFormMain::RestOrWakeSendTick()
 {
     // A tick on an idle link changes nothing, so the timer need not wake the program for it. A
     // queued line, a sent frame and arriving bytes all pass through the send tick or the data
-    // event, which wake it again; the first tick after that comes at most one period later than
-    // it would have. A timer that someone else stopped stays stopped.
+    // event, which wake it again. It wakes on its old grid: the first tick comes when it would
+    // have come had the timer run on, never later. A timer that someone else stopped stays
+    // stopped.
     if (LinkIdle()) {
         if (TimerSend->isActive()) {
+            SendTickRestRemainingMs = TimerSend->remainingTime();
+            SendTickRestClock.start();
             TimerSend->stop();
             SendTickResting = true;
         }
     } else if (SendTickResting) {
-        TimerSend->start();
+        TimerSend->start(int(MsToNextGridTick(SendTickRestRemainingMs, SendTickRestClock.elapsed(),
+                                              Options.sendIntervalMs)));
         SendTickResting = false;
     }
+}
+
+void TFormMain::SendTickFired()
+{
+    if (TimerSend->interval() != Options.sendIntervalMs)
+        TimerSend->setInterval(Options.sendIntervalMs);
+    TimerSendTimer();
 }
 
 bool TFormMain::FrameOutstanding(int n) const

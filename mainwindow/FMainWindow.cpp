@@ -210,7 +210,7 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
 
     TimerSend = new QTimer(this);
     TimerSend->setInterval(Options.sendIntervalMs);
-    connect(TimerSend, &QTimer::timeout, this, &TFormMain::TimerSendTimer);
+    connect(TimerSend, &QTimer::timeout, this, &TFormMain::SendTickFired);
     TimerBlocks = new QTimer(this);
     TimerBlocks->setInterval(Options.blocksIntervalMs);
     connect(TimerBlocks, &QTimer::timeout, this, &TFormMain::TimerBlocksTimer);

@@ -2,10 +2,13 @@
 
 #include "ConfigHome.h"
 #include "FakePortWindow.h"
+#include "TickGrid.h"
 #include "UBarco.h"
 #include "UTools.h"
 
 #include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -499,6 +502,58 @@ private slots:
         QCOMPARE(w.form.AwaitedAnswers, 0);
         QVERIFY(w.form.RxBuffer.isEmpty());
         QCOMPARE(w.QueueLines(), QStringList());
+    }
+
+    void nextGridTick_data()
+    {
+        QTest::addColumn<qint64>("remainingMs");
+        QTest::addColumn<qint64>("restedMs");
+        QTest::addColumn<qint64>("periodMs");
+        QTest::addColumn<qint64>("expectedMs");
+        QTest::newRow("before the next tick") << 30LL << 12LL << 50LL << 18LL;
+        QTest::newRow("on the next tick") << 30LL << 30LL << 50LL << 0LL;
+        QTest::newRow("just past it") << 30LL << 31LL << 50LL << 49LL;
+        QTest::newRow("many periods later") << 30LL << 1030LL << 50LL << 0LL;
+        QTest::newRow("many periods and a bit") << 30LL << 1041LL << 50LL << 39LL;
+        QTest::newRow("no period") << 30LL << 12LL << 0LL << 0LL;
+    }
+    void nextGridTick()
+    {
+        QFETCH(qint64, remainingMs);
+        QFETCH(qint64, restedMs);
+        QFETCH(qint64, periodMs);
+        QFETCH(qint64, expectedMs);
+        QCOMPARE(MsToNextGridTick(remainingMs, restedMs, periodMs), expectedMs);
+    }
+
+    // A resting send tick wakes on the grid it ran on before it rested, not on a fresh period
+    // from the wake, and runs on at its own period after that first tick.
+    void sendTickWakesOnItsOldGrid()
+    {
+        FakePortWindow w;
+        QTimer& timer = *w.form.TimerSend;
+        timer.start();
+        // Wait for a phase well away from a whole period, where a fresh start would stand.
+        const QDeadlineTimer bound(1000);
+        while (timer.remainingTime() > 30 && !bound.hasExpired()) {
+        }
+        const qint64 remainingAtRest = timer.remainingTime();
+        QElapsedTimer sinceRest;
+        sinceRest.start();
+        w.Ticks(1);
+        QVERIFY(!timer.isActive());
+
+        w.form.QueueFrame(Adjust);
+        const qint64 left = timer.remainingTime();
+        const qint64 rested = sinceRest.elapsed();
+        QVERIFY(timer.isActive());
+        const qint64 offGrid = (left - MsToNextGridTick(remainingAtRest, rested, 50) + 50) % 50;
+        QVERIFY2(qMin(offGrid, 50 - offGrid) <= 3, qPrintable(QString::number(offGrid)));
+
+        QSignalSpy fired(&timer, &QTimer::timeout);
+        QVERIFY(fired.wait(1000));
+        QCOMPARE(timer.interval(), 50);
+        QVERIFY(timer.isActive()); // the acknowledgement is still awaited
     }
 
     // A test, or anyone else, that stops the timer to tick by hand keeps it stopped.
