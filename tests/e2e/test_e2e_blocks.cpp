@@ -68,7 +68,8 @@ private slots:
         TFormMainOptions options;
         options.sendIntervalMs = 10;
         options.receiveGatherMs = 10;
-        options.blocksIntervalMs = 250;
+        // A read run judges a block within one tick.
+        options.blocksIntervalMs = 150;
         options.confirm = [](const QString&) { return true; };
         options.message = [&boxes](TMessageKind, const QString& text) { boxes.append(text); };
         TFormMain form(std::move(options));

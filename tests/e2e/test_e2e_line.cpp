@@ -39,16 +39,15 @@ constexpr int ReadRun = 1;
 constexpr int WriteRun = 2;
 
 // Send tick and sequencer tick. A read run takes a block that has not arrived one tick after it
-// was asked for as not received: the block crosses the pseudo-terminal well within one tick, as it
+// was asked for as not received: the block crosses the pseudo-terminal in well under 50 ms, as it
 // crosses the real line within one second, and the tick leaves room for the scheduling stalls of
-// a busy machine. A write run judges no answer within one tick, and ticks faster. The link's
-// time-out comes after 100 send ticks, 1 s.
+// a busy machine. A write run judges no answer within one tick. The link's time-out comes after
+// 100 send ticks, 1 s.
 struct Intervals {
     int sendMs = 10;
-    int blocksMs = 250;
+    int blocksMs = 150;
     int gatherMs = 10; // the gathering of received bytes, shortened alike
 };
-constexpr Intervals WriteRunIntervals{10, 150, 10};
 
 // The blocks that the simulated projectors keep when a run starts, and the ones on the program's
 // side (the files of its block directory). Every block differs from every other one and holds
@@ -316,7 +315,6 @@ private slots:
 
         Scenario nak;
         nak.mode = WriteRun;
-        nak.intervals = WriteRunIntervals;
         nak.simArguments = {"--nak-rate", "0.05", "--seed",
                             QString::number(SeedStrikingOnlyAt(8, writeRunFrames))};
         nak.boxes = {"error: Error while writing blocks to projectors: 1 block was not accepted, "
@@ -329,7 +327,6 @@ private slots:
 
         Scenario lostAck;
         lostAck.mode = WriteRun;
-        lostAck.intervals = WriteRunIntervals;
         lostAck.simArguments = {"--lose-ack-rate", "0.05", "--seed",
                                 QString::number(SeedStrikingOnlyAt(3, writeRunFrames))};
         lostAck.boxes = {writeError};
@@ -350,10 +347,9 @@ private slots:
 
         Scenario pieces;
         pieces.simArguments = {"--pieces", "--piece-pause", "2"};
-        // A block answer in some thirty pieces takes 100 ms, and several times that on a busy
-        // machine, where every piece costs the program a pass of its decoder; the answer still
-        // incomplete may take 2 s before it times out.
-        pieces.intervals = {20, 500, 20};
+        // A block answer in some thirty pieces takes 100 ms, and longer on a busy machine; the
+        // answer still incomplete may take 2 s before it times out.
+        pieces.intervals = {20, 250, 20};
         pieces.boxes = {"information: All projectors successfully readed!"};
         pieces.traffic = {"Data missing :", "< BLOCK240:"};
         pieces.sequencer = {"Finished"};
@@ -382,16 +378,16 @@ private slots:
         silent.landed = {{1, 3}, {1, 93}};
         QTest::newRow("silent projector") << silent;
 
+        // The line goes away between the two blocks of a projector: once the first is accepted.
         Scenario removed;
         removed.mode = WriteRun;
-        removed.intervals = WriteRunIntervals;
-        removed.last = 2;
-        removed.killOn = "Processing Projector 2";
+        removed.killOn = "Block transfered";
         removed.boxes = {writeError};
         // The device has gone with the line: the next frame says why the port does not open.
         removed.traffic = {"PORT LOST: ", "PORT: cannot open ", ">* "};
-        removed.sequencer = {"Processing Projector 2", "PORT: cannot open ", aborted};
-        removed.landed = {{1, 3}, {1, 93}};
+        removed.sequencer = {"Processing Projector 1", "Block transfered", "PORT: cannot open ",
+                             aborted};
+        removed.landed = {{1, 3}};
         QTest::newRow("line's device removed") << removed;
 
         // The same installation behind a serial device server. Blocks hold 0xFF, which is the
@@ -407,7 +403,6 @@ private slots:
 
             Scenario fastSetup;
             fastSetup.mode = WriteRun;
-            fastSetup.intervals = WriteRunIntervals;
             fastSetup.fastSetup = true;
             fastSetup.overNetwork = true;
             fastSetup.simArguments = serverArguments;

@@ -1,12 +1,14 @@
-// Unattended fast setup end to end, as an operator starts it before a show: the program itself,
-// started with /V3, against quorvane-sim on a pseudo-terminal. Its projector is a slow one that
-// acknowledges every frame 600 ms late, the blocks too, as a projector that stores a block before
-// it acknowledges does. The program writes the 3.1 block set into it, closes itself and exits
-// with 0, and stores its settings on the way out. Ended by SIGTERM instead, as at a session's
-// logout, it closes its window in order: it stores its settings and exits with 1, for the
-// projectors were not all updated. The program runs with its own intervals: about 21 s per
+// Unattended runs end to end, as an operator starts them before a show: the program itself,
+// started with /V3 or /C3, against quorvane-sim on a pseudo-terminal. The fast setup's projector
+// is a slow one that acknowledges every frame 600 ms late, the blocks too, as a projector that
+// stores a block before it acknowledges does. The program writes the 3.1 block set into it, closes
+// itself and exits with 0, and stores its settings on the way out. Ended by SIGTERM instead, as at
+// a session's logout, it closes its window in order: it stores its settings and exits with 1, for
+// the projectors were not all updated. A compare with a set that differs in one block exits with
+// 1 and says so in its closing line. The program runs with its own intervals: about 21 s per
 // projector.
 
+#include "ChangedBlockSet.h"
 #include "PortSettings.h"
 #include "SimBlockFile.h"
 #include "SimulatorProcess.h"
@@ -26,6 +28,8 @@ constexpr int Sources[] = {3, 93};
 // One second to the startup tick, 21 ticks of one second and the waits for a slow projector, and
 // room for a busy machine.
 constexpr int RunTimeoutMs = 120000;
+// One second to the startup tick, 42 ticks of one second, and room.
+constexpr int CompareTimeoutMs = 150000;
 
 // A block of the set that differs from every block the simulator starts with.
 QByteArray SetBlock(int projector, int source)
@@ -49,33 +53,34 @@ class TestE2eUnattended : public QObject
 
     QString SettingsFile() const { return configHome.filePath("Sandvale/Quorvane.conf"); }
 
-    // Settings that lead COM1 to the line, over projector 1, with the 3.1 set; the program writes
-    // "BlockDirVersion2" back, empty, when it ends.
-    void WriteSettings(const QString& line)
+    // Settings that lead COM1 to the line, over projectors 1..last, with the 3.1 set in the
+    // directory; the program writes "BlockDirVersion2" back, empty, when it ends.
+    void WriteSettings(const QString& line, int last, const QString& set)
     {
         QSettings settings(SettingsFile(), QSettings::IniFormat);
         settings.clear();
         PointCom1At(settings, line);
         settings.setValue("FirstProjector", 1);
-        settings.setValue("LastProjector", 1);
-        settings.setValue("BlockDirVersion3", setDir.path());
+        settings.setValue("LastProjector", last);
+        settings.setValue("BlockDirVersion3", set);
         settings.sync();
         QCOMPARE(settings.status(), QSettings::NoError);
     }
 
-    void StartProgram(QProcess& program)
+    void StartProgram(QProcess& program, const QString& run = QStringLiteral("/V3"))
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_CONFIG_HOME", configHome.path());
         environment.insert("XDG_DATA_HOME", dataHome.path());
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         program.setProcessEnvironment(environment);
-        program.start(QStringLiteral(QUORVANE_PROGRAM), {"/V3"});
+        program.start(QStringLiteral(QUORVANE_PROGRAM), {run});
         QVERIFY2(program.waitForStarted(5000), qPrintable(program.errorString()));
     }
 
-    // The program ended by itself, normally, with this exit code, and wrote its settings.
-    void CheckEnd(QProcess& program, int waitMs, int exitCode)
+    // The program ended by itself, normally, with this exit code, and wrote back the settings
+    // that WriteSettings wrote.
+    void CheckEnd(QProcess& program, int waitMs, int exitCode, int last, const QString& set)
     {
         const bool finished = program.waitForFinished(waitMs);
         if (!finished)
@@ -87,8 +92,8 @@ class TestE2eUnattended : public QObject
         QSettings settings(SettingsFile(), QSettings::IniFormat);
         QCOMPARE(settings.value("ComPort").toInt(), 1);
         QCOMPARE(settings.value("FirstProjector").toInt(), 1);
-        QCOMPARE(settings.value("LastProjector").toInt(), 1);
-        QCOMPARE(settings.value("BlockDirVersion3").toString(), setDir.path());
+        QCOMPARE(settings.value("LastProjector").toInt(), last);
+        QCOMPARE(settings.value("BlockDirVersion3").toString(), set);
         QVERIFY(settings.contains("BlockDirVersion2"));
         QCOMPARE(settings.value("BlockDirVersion2").toString(), QString());
     }
@@ -116,10 +121,10 @@ private slots:
 
     void writesTheSetClosesAndExitsWithZero()
     {
-        WriteSettings(sim.Device);
+        WriteSettings(sim.Device, 1, setDir.path());
         QProcess program;
         StartProgram(program);
-        CheckEnd(program, RunTimeoutMs, 0);
+        CheckEnd(program, RunTimeoutMs, 0, 1, setDir.path());
 
         for (int p : Projectors)
             for (int s : Sources) {
@@ -150,14 +155,40 @@ private slots:
         QString failure;
         QVERIFY2(line.Start({"--first", "1", "--last", "1", "--verbose"}, failure),
                  qPrintable(failure));
-        WriteSettings(line.Device);
+        WriteSettings(line.Device, 1, setDir.path());
         QProcess program;
         StartProgram(program);
         // Once its first frame has reached the line, the program runs its event loop.
         QString lineLog;
         QTRY_VERIFY_WITH_TIMEOUT((lineLog += line.TakeStandardError()).contains("received"), 30000);
         program.terminate();
-        CheckEnd(program, 10000, 1);
+        CheckEnd(program, 10000, 1, 1, setDir.path());
+    }
+
+    // A set that differs from the projectors in one block: the program started with /c3 (the
+    // switch in either case) reads every block, writes nothing, exits with 1 and says why.
+    void compareWithAChangedBlockExitsWithOne()
+    {
+        QTemporaryDir lineBlocks; // the simulator would keep blocks written to it here
+        QTemporaryDir compareSet;
+        QVERIFY(lineBlocks.isValid() && compareSet.isValid());
+        ChangedBlockSet set;
+        QVERIFY(set.Write(compareSet.path()));
+        SimulatorProcess line;
+        QString failure;
+        QVERIFY2(line.Start({"--first", "1", "--last", "2", "--blocks", lineBlocks.path()},
+                            failure),
+                 qPrintable(failure));
+        WriteSettings(line.Device, 2, compareSet.path());
+
+        QProcess program;
+        StartProgram(program, "/c3");
+        CheckEnd(program, CompareTimeoutMs, 1, 2, compareSet.path());
+        QCOMPARE(QString::fromLocal8Bit(program.readAllStandardOutput()),
+                 "quorvane: compare with set 3.1 finished: not every block of projectors 1..2 "
+                 "equal to its block file (3 equal, 1 different)\n");
+        QVERIFY(QDir(lineBlocks.path()).entryList(QDir::Files).isEmpty());
+        QVERIFY(line.Stop());
     }
 };
 

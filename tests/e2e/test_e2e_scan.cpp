@@ -1,25 +1,17 @@
-// The scan of the line and the compare run end to end: the main window on the real serial port,
-// and the program itself started with /C3, against quorvane-sim on a pseudo-terminal with silent
-// addresses, slow answers and a changed block. The scan runs with the program's own intervals.
+// The scan of the line end to end: the main window on the real serial port against quorvane-sim on
+// a pseudo-terminal with silent addresses and slow answers. The scan runs with the program's own
+// intervals.
 
-#include "BlockFile.h"
-#include "BrowseEdit.h"
 #include "ConfigHome.h"
 #include "FMain.h"
 #include "PortSettings.h"
 #include "ScanDialog.h"
 #include "SettingsStore.h"
-#include "SimBlockFile.h"
-#include "SimProjector.h"
 #include "SimulatorProcess.h"
-#include "TestFiles.h"
 
 #include <QAction>
-#include <QDir>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -28,10 +20,6 @@ namespace
 
 // Sixteen addresses, the slowest of them given up after about a second each, on a busy machine.
 constexpr int ScanTimeoutMs = 60000;
-// A compare run of 2 projectors takes 42 ticks.
-constexpr int RunTimeoutMs = 120000;
-// The program's own: one second to the startup tick, 42 ticks of one second, and room.
-constexpr int ProgramTimeoutMs = 150000;
 
 void PointProgramAt(const QString& device, int first, int last)
 {
@@ -51,7 +39,7 @@ TFormMainOptions QuietBoxes(QStringList& boxes)
 
 } // namespace
 
-class TestE2eScanCompare : public QObject
+class TestE2eScan : public QObject
 {
     Q_OBJECT
     TemporaryConfigHome configHome;
@@ -131,75 +119,7 @@ private slots:
         }
         QVERIFY(sim.Stop());
     }
-
-    // The blocks read, one file changed: the window's compare run finds exactly that one, and the
-    // program started with /C3 exits with 1 and says so in its closing line. Nothing is written.
-    void compareFindsTheChangedBlock()
-    {
-        QTemporaryDir simBlocks; // the simulator would keep blocks written to it here
-        QTemporaryDir setDir;
-        SimulatorProcess sim;
-        QString failure;
-        QVERIFY2(sim.Start({"--first", "1", "--last", "2", "--blocks", simBlocks.path()}, failure),
-                 qPrintable(failure));
-        PointProgramAt(sim.Device, 1, 2);
-        for (int p : {1, 2})
-            for (int s : {3, 93})
-                WriteFile(BlockFile::FileName(setDir.path(), p, s),
-                          Sim::BlockFile::Format(Sim::Projector(p).Block(s)));
-        // Bytes 12 and 13 (line 2) of projector 2, source 93.
-        const QString changed = BlockFile::FileName(setDir.path(), 2, 93);
-        QByteArray text = ReadAll(changed);
-        text.replace(31 + 2 * 3, 5, "FF FF"); // line 1 is 31 bytes with its CR LF
-        WriteFile(changed, text);
-        const QByteArray block = Sim::Projector(2).Block(93);
-        const int differing = (quint8(block[12]) != 0xFF) + (quint8(block[13]) != 0xFF);
-        QVERIFY(differing > 0);
-        const int firstDifference = quint8(block[12]) != 0xFF ? 12 : 13;
-
-        {
-            QStringList boxes;
-            TFormMainOptions options = QuietBoxes(boxes);
-            options.sendIntervalMs = 10;
-            options.blocksIntervalMs = 200;
-            TFormMain form(std::move(options));
-            form.EditBlockDir->SetPath(setDir.path());
-            form.ButtonCompareAll->click();
-            QTRY_VERIFY_WITH_TIMEOUT(!form.TimerBlocks->isActive(), RunTimeoutMs);
-            QCOMPARE(boxes.size(), 1);
-            QVERIFY2(boxes[0].startsWith("Not all blocks are equal to the block files: 3 equal, 1 "
-                                         "different."),
-                     qPrintable(boxes[0]));
-            QVERIFY2(
-                boxes[0].contains(
-                    QString("Projector 2, source 93: differs: %1, the first is byte %2 (line 2)")
-                        .arg(differing == 1 ? "1 byte" : "2 bytes")
-                        .arg(firstDifference)),
-                qPrintable(boxes[0]));
-        }
-
-        {
-            const auto settings = OpenSettingsStore();
-            settings->setValue("BlockDirVersion3", setDir.path());
-        }
-        QProcess program;
-        program.start(QStringLiteral(QUORVANE_PROGRAM), {"/c3"});
-        QVERIFY2(program.waitForStarted(5000), qPrintable(program.errorString()));
-        const bool finished = program.waitForFinished(ProgramTimeoutMs);
-        if (!finished)
-            program.kill();
-        QVERIFY2(finished, program.readAllStandardError().constData());
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 1);
-        QCOMPARE(QString::fromLocal8Bit(program.readAllStandardOutput()),
-                 "quorvane: compare with set 3.1 finished: not every block of projectors 1..2 "
-                 "equal to its block file (3 equal, 1 different)\n");
-
-        // The simulator was written nothing: it keeps no block file.
-        QVERIFY(QDir(simBlocks.path()).entryList(QDir::Files).isEmpty());
-        QVERIFY(sim.Stop());
-    }
 };
 
-QTEST_MAIN(TestE2eScanCompare)
-#include "test_e2e_scan_compare.moc"
+QTEST_MAIN(TestE2eScan)
+#include "test_e2e_scan.moc"

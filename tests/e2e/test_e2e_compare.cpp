@@ -1,0 +1,81 @@
+// The compare run end to end in the window: the main window on the real serial port against
+// quorvane-sim on a pseudo-terminal, with one block file changed. Only the timer intervals are
+// shortened.
+
+#include "BrowseEdit.h"
+#include "ChangedBlockSet.h"
+#include "ConfigHome.h"
+#include "FMain.h"
+#include "PortSettings.h"
+#include "SettingsStore.h"
+#include "SimulatorProcess.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace
+{
+
+// A compare run of 2 projectors takes 42 ticks.
+constexpr int RunTimeoutMs = 120000;
+
+} // namespace
+
+class TestE2eCompare : public QObject
+{
+    Q_OBJECT
+    TemporaryConfigHome configHome;
+
+private slots:
+    // The blocks read, one file changed: the compare run finds exactly that one. Nothing is
+    // written.
+    void compareFindsTheChangedBlock()
+    {
+        QTemporaryDir simBlocks; // the simulator would keep blocks written to it here
+        QTemporaryDir setDir;
+        SimulatorProcess sim;
+        QString failure;
+        QVERIFY2(sim.Start({"--first", "1", "--last", "2", "--blocks", simBlocks.path()}, failure),
+                 qPrintable(failure));
+        {
+            const auto settings = OpenSettingsStore();
+            PointCom1At(*settings, sim.Device);
+            settings->setValue("FirstProjector", 1);
+            settings->setValue("LastProjector", 2);
+        }
+        ChangedBlockSet set;
+        QVERIFY(set.Write(setDir.path()));
+
+        QStringList boxes;
+        TFormMainOptions options;
+        options.confirm = [](const QString&) { return true; };
+        options.message = [&boxes](TMessageKind, const QString& text) { boxes.append(text); };
+        // A compare run judges a block within one tick, as a read run does.
+        options.sendIntervalMs = 10;
+        options.receiveGatherMs = 10;
+        options.blocksIntervalMs = 150;
+        TFormMain form(std::move(options));
+        form.EditBlockDir->SetPath(setDir.path());
+        form.ButtonCompareAll->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.TimerBlocks->isActive(), RunTimeoutMs);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].startsWith("Not all blocks are equal to the block files: 3 equal, 1 "
+                                     "different."),
+                 qPrintable(boxes[0]));
+        QVERIFY2(boxes[0].contains(
+                     QString("Projector 2, source 93: differs: %1, the first is byte %2 (line 2)")
+                         .arg(set.differingBytes == 1 ? "1 byte" : "2 bytes")
+                         .arg(set.firstDifference)),
+                 qPrintable(boxes[0]));
+
+        // The simulator was written nothing: it keeps no block file.
+        QVERIFY(QDir(simBlocks.path()).entryList(QDir::Files).isEmpty());
+        QVERIFY(sim.Stop());
+    }
+};
+
+QTEST_MAIN(TestE2eCompare)
+#include "test_e2e_compare.moc"
