@@ -70,6 +70,13 @@ TFormMain* Form = nullptr;
 
 } // namespace
 
+// Fontconfig allocates its caches when the window lays out its first text and keeps them for the
+// life of the process: not a leak of the window.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
