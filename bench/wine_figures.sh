@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Start-up of the Windows build under Wine beside the Linux build, in the same run on the same
-# machine and X display (Xvfb): the time from the launch to the main window mapped, seen by one
-# xev client watching the display. Each program runs on its platform's own window system plugin
+# machine and X display (Xvfb): the time from the launch to the main window shown. Each program runs on its platform's own window system plugin
 # (Linux: xcb; Windows: qwindows, which Wine shows through X) with fresh settings, once to warm
-# up and then `runs` times in turn; the figure is the median.
+# up and then `runs` times in turn; the figure is the median. The window is looked for every 50 ms
+# (Wine maps its windows in more than one step, so the first map seen on the display may not be
+# the main window's).
 #
 #   bench/wine_figures.sh [runs]                   (default 7)
 #
 # Needs the Linux build (build/app/quorvane) and the Windows build (tools/build-windows.sh);
-# for the bench only, not for CI: apt-get install x11-utils xdotool
+# for the bench only, not for CI: apt-get install xdotool
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -17,9 +18,7 @@ fail() {
     echo "wine_figures.sh: $*" >&2
     exit 1
 }
-for tool in xev xdotool; do
-    command -v "$tool" >/dev/null || fail "missing $tool: apt-get install x11-utils xdotool"
-done
+command -v xdotool >/dev/null || fail "missing xdotool: apt-get install xdotool"
 [ -x build/app/quorvane ] || fail "no Linux build: tools/build.sh quorvane"
 [ -e build-windows/quorvane.exe ] || fail "no Windows build: tools/build-windows.sh"
 
@@ -45,25 +44,20 @@ launch() { # linux|wine
     wine_session_pids+=($pid)
 }
 
-# One X client watches the display and prints a line for every window mapped on it.
-coproc XEV { exec stdbuf -oL xev -root -event substructure; }
-wine_session_pids+=($XEV_PID)
-
 # Starts the program and sets elapsed to the milliseconds until its main window is mapped.
 start_timed() { # linux|wine
-    local start line
-    while read -r -t 0.2 -u "${XEV[0]}" line; do :; done # what the last run left
+    local start
     start=$(now_ms)
     launch "$1"
     elapsed=
-    while read -r -t 60 -u "${XEV[0]}" line; do
-        case $line in MapNotify*) ;; *) continue ;; esac
+    for _ in $(seq 1200); do
         if xdotool search --onlyvisible --name '^Quorvane 708' >/dev/null 2>&1; then
             elapsed=$(($(now_ms) - start))
             break
         fi
+        sleep 0.05
     done
-    [ -n "$elapsed" ] || fail "$1: no main window within 60 s: $(cat "$work/$1.log")"
+    [ -n "$elapsed" ] || fail "$1: no main window within a minute: $(cat "$work/$1.log")"
     kill "$pid"
     wait "$pid" 2>/dev/null || true
     [ "$1" = linux ] || wine_settle
