@@ -123,5 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at += chunkSize;
         CheckLink(form);
     }
+    // In the program every data event comes from the event loop, which also handles what the
+    // window posts (layout and update requests, deferred deletions): so does each input here.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }
