@@ -6,9 +6,8 @@
 #include "BlockFile.h"
 #include "BrowseEdit.h"
 #include "ConfigHome.h"
+#include "DeskSetup.h"
 #include "FMain.h"
-#include "PortSettings.h"
-#include "SettingsStore.h"
 #include "SimBlockFile.h"
 #include "SimProjector.h"
 #include "SimulatorProcess.h"
@@ -53,11 +52,7 @@ private slots:
         QString failure;
         QVERIFY2(sim.Start({"--first", "1", "--last", "1", "--blocks", simBlocks.path()}, failure),
                  qPrintable(failure));
-
-        const auto settings = OpenSettingsStore();
-        PointCom1At(*settings, sim.Device);
-        settings->setValue("FirstProjector", 1);
-        settings->setValue("LastProjector", 1);
+        PointProgramAt(sim.Device, 1, 1);
     }
 
     void cleanupTestCase() { QVERIFY(sim.Stop()); }
@@ -65,13 +60,11 @@ private slots:
     void readAllChangeOneWriteAll()
     {
         QStringList boxes;
-        TFormMainOptions options;
+        TFormMainOptions options = QuietBoxes(boxes);
         options.sendIntervalMs = 10;
         options.receiveGatherMs = 10;
         // A read run judges a block within one tick.
         options.blocksIntervalMs = 150;
-        options.confirm = [](const QString&) { return true; };
-        options.message = [&boxes](TMessageKind, const QString& text) { boxes.append(text); };
         TFormMain form(std::move(options));
         QCOMPARE(form.ComPortIndex, 1);
         form.EditBlockDir->SetPath(blockDir.path());

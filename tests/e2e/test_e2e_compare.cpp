@@ -5,9 +5,8 @@
 #include "BrowseEdit.h"
 #include "ChangedBlockSet.h"
 #include "ConfigHome.h"
+#include "DeskSetup.h"
 #include "FMain.h"
-#include "PortSettings.h"
-#include "SettingsStore.h"
 #include "SimulatorProcess.h"
 
 #include <QDir>
@@ -40,19 +39,12 @@ private slots:
         QString failure;
         QVERIFY2(sim.Start({"--first", "1", "--last", "2", "--blocks", simBlocks.path()}, failure),
                  qPrintable(failure));
-        {
-            const auto settings = OpenSettingsStore();
-            PointCom1At(*settings, sim.Device);
-            settings->setValue("FirstProjector", 1);
-            settings->setValue("LastProjector", 2);
-        }
+        PointProgramAt(sim.Device, 1, 2);
         ChangedBlockSet set;
         QVERIFY(set.Write(setDir.path()));
 
         QStringList boxes;
-        TFormMainOptions options;
-        options.confirm = [](const QString&) { return true; };
-        options.message = [&boxes](TMessageKind, const QString& text) { boxes.append(text); };
+        TFormMainOptions options = QuietBoxes(boxes);
         // A compare run judges a block within one tick, as a read run does.
         options.sendIntervalMs = 10;
         options.receiveGatherMs = 10;

@@ -3,10 +3,9 @@
 // intervals.
 
 #include "ConfigHome.h"
+#include "DeskSetup.h"
 #include "FMain.h"
-#include "PortSettings.h"
 #include "ScanDialog.h"
-#include "SettingsStore.h"
 #include "SimulatorProcess.h"
 
 #include <QAction>
@@ -20,22 +19,6 @@ namespace
 
 // Sixteen addresses, the slowest of them given up after about a second each, on a busy machine.
 constexpr int ScanTimeoutMs = 60000;
-
-void PointProgramAt(const QString& device, int first, int last)
-{
-    const auto settings = OpenSettingsStore();
-    PointCom1At(*settings, device);
-    settings->setValue("FirstProjector", first);
-    settings->setValue("LastProjector", last);
-}
-
-TFormMainOptions QuietBoxes(QStringList& boxes)
-{
-    TFormMainOptions options;
-    options.confirm = [](const QString&) { return true; };
-    options.message = [&boxes](TMessageKind, const QString& text) { boxes.append(text); };
-    return options;
-}
 
 } // namespace
 
