@@ -1,5 +1,5 @@
 // The program on a real line: the main window with its real serial port against quorvane-sim on
-// a pseudo-terminal. A full read of sources 3 and 93 of sixteen projectors and a full write back;
+// a pseudo-terminal. A read of sources 3 and 93 of the two highest addresses and a write back;
 // then one run for each fault the simulator can inject, each of which must end as the program's
 // behaviour says, be told by the traffic log and the sequencer log, and lose or truncate no block
 // file on either side of the line; and runs over the simulator's line served on the loopback
@@ -230,7 +230,8 @@ class TestE2eLine : public QObject
         desk.sequencer = std::make_unique<LineRecorder>(desk.form->MemoLogBlocks);
     }
 
-    // Starts a run and waits for its end: a sixteen-projector run takes 336 ticks.
+    // Starts a run and waits for its end: a run takes 21 ticks per projector, and the bound
+    // leaves room for sixteen.
     static bool Run(Desk& desk, int mode, Intervals intervals, bool fastSetup = false)
     {
         if (fastSetup) {
