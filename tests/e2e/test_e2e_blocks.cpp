@@ -61,10 +61,7 @@ private slots:
     {
         QStringList boxes;
         TFormMainOptions options = QuietBoxes(boxes);
-        options.sendIntervalMs = 10;
-        options.receiveGatherMs = 10;
-        // A read run judges a block within one tick.
-        options.blocksIntervalMs = 150;
+        ShortenTicks(options);
         TFormMain form(std::move(options));
         QCOMPARE(form.ComPortIndex, 1);
         form.EditBlockDir->SetPath(blockDir.path());

@@ -45,10 +45,7 @@ private slots:
 
         QStringList boxes;
         TFormMainOptions options = QuietBoxes(boxes);
-        // A compare run judges a block within one tick, as a read run does.
-        options.sendIntervalMs = 10;
-        options.receiveGatherMs = 10;
-        options.blocksIntervalMs = 150;
+        ShortenTicks(options);
         TFormMain form(std::move(options));
         form.EditBlockDir->SetPath(setDir.path());
         form.ButtonCompareAll->click();

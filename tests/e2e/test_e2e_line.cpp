@@ -9,6 +9,7 @@
 #include "BlockFile.h"
 #include "BrowseEdit.h"
 #include "ConfigHome.h"
+#include "DeskSetup.h"
 #include "FMain.h"
 #include "LineView.h"
 #include "PortSettings.h"
@@ -38,15 +39,12 @@ constexpr int Sources[] = {3, 93};
 constexpr int ReadRun = 1;
 constexpr int WriteRun = 2;
 
-// Send tick and sequencer tick. A read run takes a block that has not arrived one tick after it
-// was asked for as not received: the block crosses the pseudo-terminal in well under 50 ms, as it
-// crosses the real line within one second, and the tick leaves room for the scheduling stalls of
-// a busy machine. A write run judges no answer within one tick. The link's time-out comes after
-// 100 send ticks, 1 s.
+// Send tick, sequencer tick and the gathering of received bytes: the shortened ticks of the
+// end-to-end tests, unless a scenario needs longer ones.
 struct Intervals {
-    int sendMs = 10;
-    int blocksMs = 150;
-    int gatherMs = 10; // the gathering of received bytes, shortened alike
+    int sendMs = ShortSendTickMs;
+    int blocksMs = ShortSequencerTickMs;
+    int gatherMs = ShortGatherMs;
 };
 
 // The blocks that the simulated projectors keep when a run starts, and the ones on the program's
