@@ -216,7 +216,8 @@ private:
 public:
     // ---- Compare all sources (FMainCompare.cpp) -------------------------------------------------
     void ButtonCompareAllClick();
-    // The outcome per projector and source of the compare run in hand, in the order compared.
+    // The outcome per projector and source of the compare run in hand, in the order compared; a
+    // run of any kind starts it empty.
     QList<TBlockComparison> CompareResults;
 
 private:

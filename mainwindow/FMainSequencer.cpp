@@ -97,6 +97,7 @@ void TFormMain::StartRun(int mode)
     SeqFailedBlocks = 0;
     SeqBlockWrites.clear();
     SeqAwaitingVerdict = false;
+    CompareResults.clear();
     SetCurrentProjector(SeqProjector);
     SetErrorFlag(false);
     SetSeqRunning(true);

@@ -168,6 +168,59 @@ private slots:
         QCOMPARE(w.form.ErrorFlag, false);
     }
 
+    // The run before the last one, ended or stopped part-way, leaves nothing in the last one's
+    // counts, verdict or list: the last run finds block (2, 93) as the row leaves its file.
+    void eachRunIsJudgedOnItsOwnBlocks_data()
+    {
+        QTest::addColumn<QString>("before"); // the run before the last one
+        QTest::addColumn<bool>("mended");    // the file of (2, 93) is back before the last run
+
+        QTest::newRow("the same run twice") << "whole" << false;
+        QTest::newRow("the file mended between the runs") << "whole" << true;
+        QTest::newRow("stopped after its first block") << "stopped" << false;
+        QTest::newRow("aborted after its first block") << "aborted" << true;
+    }
+
+    void eachRunIsJudgedOnItsOwnBlocks()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, mended);
+        CompareWindow w;
+        const QByteArray text = ReadAll(w.File(2, 93));
+        QVERIFY(QFile::remove(w.File(2, 93)));
+
+        w.form.ButtonCompareAllClick();
+        if (before == "whole") {
+            w.RunToEnd();
+        } else {
+            while (w.form.CompareResults.isEmpty())
+                w.SeqTick();
+            if (before == "stopped")
+                w.form.ButtonStopPrg->click();
+            else
+                w.form.CheckBoxErrorFlag->click();
+            w.RunToEnd();
+        }
+        QVERIFY(!w.form.TimerBlocks->isActive());
+        if (mended)
+            WriteFile(w.File(2, 93), text);
+        w.boxes.clear();
+
+        w.form.ButtonCompareAllClick();
+        w.RunToEnd();
+        const QString last = mended ? "equal" : "no file";
+        QCOMPARE(w.form.CompareResults.size(), 4);
+        QCOMPARE(w.SeqLogLines().first(),
+                 mended ? "Compared: 4 equal" : "Compared: 3 equal, 1 no file");
+        QCOMPARE(w.boxes.size(), 1);
+        QCOMPARE(w.boxes[0].text.split('\n'),
+                 QStringList({mended ? "All blocks are equal to the block files."
+                                     : "Not all blocks are equal to the block files: 3 equal, "
+                                       "1 no file.",
+                              "", "Projector 1, source 3: equal", "Projector 1, source 93: equal",
+                              "Projector 2, source 3: equal", "Projector 2, source 93: " + last}));
+    }
+
     // An abort says which program it was.
     void abortIsReported()
     {
