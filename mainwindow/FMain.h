@@ -121,6 +121,9 @@ public:
     void TimerSendTimer();
     void CommPortDriver1ReceiveData(const QByteArray& chunk);
     void CommPortDriver1DeviceLost(const QString& reason);
+    // Closes the port, or ends its opening, so that the next frame opens the port chosen then;
+    // why says what changed, for the traffic log.
+    void ReleasePort(const QString& why);
     void ButtonClearSendQueueClick();
     void ButtonClearLogClick();
     void CheckBoxErrorFlagClick();

@@ -217,6 +217,16 @@ void TFormMain::ReportOpenFailure(const QString& reason)
         SeqLog(line);
 }
 
+void TFormMain::ReleasePort(const QString& why)
+{
+    if (!CommPortDriver1->IsOpen() && !CommPortDriver1->IsOpening())
+        return;
+    const QString device = CommPortDriver1->OpenDeviceName();
+    CommPortDriver1->Close();
+    Log(QStringLiteral("PORT: closed") + (device.isEmpty() ? QString() : QChar(' ') + device) +
+        QStringLiteral(", ") + why);
+}
+
 void TFormMain::CommPortDriver1DeviceLost(const QString& reason)
 {
     // The driver has closed the port; the next frame the send tick takes opens it again.

@@ -7,6 +7,7 @@
 #include "ConfiguredCommPortDriver.h"
 #include "ControlTag.h"
 #include "LineView.h"
+#include "PortDevice.h"
 #include "RadioGroup.h"
 #include "SerialPortsDialog.h"
 #include "SettingsFileText.h"
@@ -345,6 +346,10 @@ void TFormMain::FormClose()
 
 void TFormMain::SetComPortIndex(int n)
 {
+    // The next frame opens the port now chosen.
+    if (n != ComPortIndex)
+        ReleasePort(n >= 1 && n <= PortCount ? QStringLiteral("COM%1 chosen").arg(n)
+                                             : QStringLiteral("no port chosen"));
     ComPortIndex = n;
     UpdateTagged(ComboBoxComPort,
                  [&] { ComboBoxComPort->setCurrentIndex(n >= 0 && n <= PortCount ? n : -1); });
@@ -457,5 +462,8 @@ void TFormMain::About1Click()
 void TFormMain::SerialPorts1Click()
 {
     TSerialPortsDialog dialog(*Settings, *CommPortDriver1, Options.listSerialDevices, this);
+    connect(&dialog, &TSerialPortsDialog::LinkDeviceReassigned, this, [this](int n) {
+        ReleasePort(QStringLiteral("COM%1 assigned to %2").arg(n).arg(PortDeviceName(n, *Settings)));
+    });
     Options.showSerialPorts(dialog);
 }

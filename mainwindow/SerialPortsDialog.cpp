@@ -208,12 +208,20 @@ void TSerialPortsDialog::ButtonAssignClick()
         return;
     const int n = ComboBoxPort->currentData().toInt();
     const QString name = LastingName(*device);
+    const bool linkHadOther = Link.OpenPortNumber() == n && !IsSameDevice(Link.OpenDeviceName(), name);
     Settings.setValue(AssignmentKey(n), name);
     Settings.sync();
-    QString text = QStringLiteral("%1 is now %2.").arg(PortName(n), name);
-    if (Link.OpenPortNumber() == n && !IsSameDevice(Link.OpenDeviceName(), name))
-        text += QStringLiteral(" The link keeps %1 open until the port is next opened.")
-                    .arg(Link.OpenDeviceName());
+    ShowNewDevice(n, name, QStringLiteral("%1 is now %2.").arg(PortName(n), name), linkHadOther);
+}
+
+void TSerialPortsDialog::ShowNewDevice(int n, const QString& device, QString text,
+                                       bool linkHadOther)
+{
+    if (linkHadOther) {
+        text += QStringLiteral(" The link has closed %1 and opens %2 with its next frame.")
+                    .arg(Link.OpenDeviceName(), device);
+        emit LinkDeviceReassigned(n);
+    }
     Refresh();
     ShowResult(text);
 }
@@ -223,11 +231,13 @@ void TSerialPortsDialog::ButtonRemoveClick()
     const int n = TablePorts->currentRow() + 1;
     if (n < 1 || !Settings.contains(AssignmentKey(n)))
         return;
+    const QString device = DefaultPortDeviceName(n);
+    const bool linkHadOther =
+        Link.OpenPortNumber() == n && !IsSameDevice(Link.OpenDeviceName(), device);
     Settings.remove(AssignmentKey(n));
     Settings.sync();
-    Refresh();
-    ShowResult(
-        QStringLiteral("%1 is the system's %2 again.").arg(PortName(n), DefaultPortDeviceName(n)));
+    ShowNewDevice(n, device, QStringLiteral("%1 is the system's %2 again.").arg(PortName(n), device),
+                  linkHadOther);
 }
 
 void TSerialPortsDialog::ButtonTestClick()
@@ -261,14 +271,11 @@ void TSerialPortsDialog::ButtonAssignNetworkClick()
     if (address.isEmpty())
         return;
     const int n = ComboBoxPort->currentData().toInt();
+    const bool linkHadOther = Link.OpenPortNumber() == n && Link.OpenDeviceName() != address;
     Settings.setValue(AssignmentKey(n), address);
     Settings.sync();
-    QString text = QStringLiteral("%1 is now %2.").arg(PortName(n), address);
-    if (Link.OpenPortNumber() == n && Link.OpenDeviceName() != address)
-        text += QStringLiteral(" The link keeps %1 open until the port is next opened.")
-                    .arg(Link.OpenDeviceName());
-    Refresh();
-    ShowResult(text);
+    ShowNewDevice(n, address, QStringLiteral("%1 is now %2.").arg(PortName(n), address),
+                  linkHadOther);
 }
 
 void TSerialPortsDialog::ButtonTestNetworkClick()

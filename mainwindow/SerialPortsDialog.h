@@ -4,7 +4,7 @@
 // COM16 each one serves (the settings values "PortDevice<n>"), and a trial opening with the line
 // settings. Assigning a device to a port writes its stable name where it has one, so that the
 // port keeps its device when the adapter is plugged into another socket. A port the link has
-// open keeps its device until it is next opened. A port may also be given the address of a
+// open on another device is closed by the link, which opens the new device with its next frame. A port may also be given the address of a
 // network serial server (tcp://HOST:PORT or rfc2217://HOST:PORT), and that address tried: the
 // trial connects in the background and says how it went.
 
@@ -72,7 +72,16 @@ public:
     QPushButton* ButtonAssignNetwork = nullptr;
     QPushButton* ButtonTestNetwork = nullptr;
 
+signals:
+    // Port n, which the link has open on another device, was given a new one: the link closes it,
+    // so that its next frame opens the new device.
+    void LinkDeviceReassigned(int n);
+
 private:
+    // Shows text about the new device of port n; when the link had port n open on another device,
+    // adds that the link closes it, and has it closed.
+    void ShowNewDevice(int n, const QString& device, QString text, bool linkHadOther);
+
     const SerialDevice* ChosenDevice() const;
     // The ports whose device is device, as "COM1, COM3".
     QString PortsOf(const SerialDevice& device) const;

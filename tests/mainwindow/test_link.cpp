@@ -7,6 +7,7 @@
 #include "UTools.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -352,24 +353,34 @@ private slots:
         QCOMPARE(LineView::Line(w.form.MemoLogFast, 0), absent);
     }
 
-    void portStaysOnFirstChoice_data()
+    // A port chosen on the "Config" page while another is open closes the open one: the next
+    // frame opens the port chosen, or is not sent when "NONE" is chosen.
+    void portFollowsTheChoice_data()
     {
         QTest::addColumn<int>("laterChoice");
-        QTest::newRow("another port") << 2;
-        QTest::newRow("NONE") << 0;
+        QTest::addColumn<QString>("closing"); // the log line; empty when the port stays open
+        QTest::newRow("another port") << 2 << "PORT: closed /dev/ttyFAKE0, COM2 chosen";
+        QTest::newRow("NONE") << 0 << "PORT: closed /dev/ttyFAKE0, no port chosen";
+        QTest::newRow("the same port") << 1 << "";
     }
-    void portStaysOnFirstChoice()
+    void portFollowsTheChoice()
     {
         QFETCH(int, laterChoice);
+        QFETCH(QString, closing);
         FakePortWindow w;
         w.form.QueueFrame(Adjust);
         w.port->Receive(AckByte);
-        w.form.SetComPortIndex(laterChoice);
+        w.form.ComboBoxComPort->setCurrentIndex(laterChoice);
+        QCOMPARE(w.port->IsOpen(), closing.isEmpty());
+        QCOMPARE(w.LogLines().first(), closing.isEmpty() ? "< ACK" : closing);
         w.form.QueueFrame(Enter);
 
-        QCOMPARE(w.port->written, QByteArrayList({Adjust, Enter}));
-        QCOMPARE(w.port->selectedPorts, QList<int>({1}));
-        QCOMPARE(w.port->openAttempts, 1);
+        QCOMPARE(w.port->written, laterChoice ? QByteArrayList({Adjust, Enter})
+                                              : QByteArrayList({Adjust}));
+        QCOMPARE(w.port->selectedPorts, laterChoice == 2 ? QList<int>({1, 2}) : QList<int>({1}));
+        QCOMPARE(w.port->OpenPortNumber(), laterChoice);
+        if (!laterChoice)
+            QCOMPARE(w.LogLines().first(), ">* " + UTools::BytesToHexLine(Enter));
     }
 
     void frameSentWhileAnswerPendingTakesOldestByteAsAcknowledgement()

@@ -15,7 +15,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
@@ -234,19 +236,77 @@ private slots:
             QTest::mouseClick(d.ButtonTest, Qt::LeftButton);
             QCOMPARE(d.LabelResult->text(),
                      QString("/dev/ttyFAKE0: in use, the link has it open as COM1."));
-
-            // A new device for COM1 waits until the port is next opened.
-            d.TableDevices->selectRow(RowOf(d.TableDevices, Plain.path));
-            d.ComboBoxPort->setCurrentText("COM1");
-            QTest::mouseClick(d.ButtonAssign, Qt::LeftButton);
-            QCOMPARE(Cell(d.TablePorts, 0, d.ColumnDevice), Plain.path);
-            QCOMPARE(Cell(d.TablePorts, 0, d.ColumnState),
-                     QString("in use by the link on /dev/ttyFAKE0 until it is next opened"));
-            QVERIFY(d.LabelResult->text().contains("keeps /dev/ttyFAKE0 open"));
         });
-        QCOMPARE(Store()->value("PortDevice1").toString(), Plain.path);
         QVERIFY(w.port->IsOpen());
-        QCOMPARE(w.port->openAttempts, 1);
+    }
+
+    // A new device for the port the link has open closes it there and then: the next frame opens
+    // the new device. Another port's new device leaves the link alone.
+    void newDeviceForTheLinksPortClosesIt_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("device"); // PortDevice<n> afterwards; empty: none
+        QTest::addColumn<QString>("said");   // the dialog's first sentence
+        QTest::addColumn<bool>("closed");
+
+        QTest::newRow("a serial device") << "assign" << "COM1" << Plain.path
+                                         << "COM1 is now " + Plain.path + "." << true;
+        QTest::newRow("a network address")
+            << "network" << "COM1" << "tcp://127.0.0.1:4001"
+            << "COM1 is now tcp://127.0.0.1:4001." << true;
+        QTest::newRow("the system's own again")
+            << "remove" << "COM1" << "" << "COM1 is the system's /dev/ttyS0 again." << true;
+        QTest::newRow("another port") << "assign" << "COM2" << Plain.path
+                                      << "COM2 is now " + Plain.path + "." << false;
+        QTest::newRow("the same device") << "assign" << "COM1" << "/dev/ttyFAKE0"
+                                         << "COM1 is now /dev/ttyFAKE0." << false;
+    }
+
+    void newDeviceForTheLinksPortClosesIt()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, port);
+        QFETCH(QString, device);
+        QFETCH(QString, said);
+        QFETCH(bool, closed);
+        const SerialDevice linked{"/dev/ttyFAKE0", "", "the link's", "", ""};
+        Store()->setValue("PortDevice1", linked.path);
+        Window w;
+        w.devices = {linked, Plain};
+        w.form->SetComPortIndex(1);
+        const QByteArray frame = UBarco::BuildCommand(1, UBarco::Cmd::KeyAdjust, 0, 0, 0, 0);
+        w.form->QueueFrame(frame);
+        w.port->Receive(QByteArray(1, 0x06));
+        w.InDialog([&](TSerialPortsDialog& d) {
+            d.ComboBoxPort->setCurrentText(port);
+            if (action == "remove") {
+                d.TablePorts->selectRow(0);
+                QTest::mouseClick(d.ButtonRemove, Qt::LeftButton);
+            } else if (action == "network") {
+                d.EditNetworkAddress->setText(device);
+                QTest::mouseClick(d.ButtonAssignNetwork, Qt::LeftButton);
+            } else {
+                d.TableDevices->selectRow(RowOf(d.TableDevices, device));
+                QTest::mouseClick(d.ButtonAssign, Qt::LeftButton);
+            }
+            const QString closing = " The link has closed /dev/ttyFAKE0 and opens " +
+                                    (device.isEmpty() ? QString("/dev/ttyS0") : device) +
+                                    " with its next frame.";
+            QCOMPARE(d.LabelResult->text(), closed ? said + closing : said);
+            QCOMPARE(w.port->IsOpen(), !closed);
+            QCOMPARE(Cell(d.TablePorts, 0, d.ColumnState) == "in use by the link", !closed);
+        });
+        QCOMPARE(Store()->value("PortDevice" + port.mid(3)).toString(), device);
+        QCOMPARE(w.form->MemoLog->toPlainText().contains("PORT: closed /dev/ttyFAKE0, COM1 "
+                                                         "assigned to " +
+                                                         (device.isEmpty() ? "/dev/ttyS0" : device)),
+                 closed);
+
+        w.form->QueueFrame(frame);
+        QCOMPARE(w.port->openAttempts, closed ? 2 : 1);
+        QCOMPARE(w.port->written, QByteArrayList({frame, frame}));
+        QCOMPARE(w.port->OpenPortNumber(), 1);
     }
 
     void refreshShowsDevicesThatCameAndWent()
