@@ -128,15 +128,37 @@ public:
     void ButtonClearLogClick();
     void CheckBoxErrorFlagClick();
 
+    // Lines about single answers (a stray acknowledgement byte, a record failing its checksum, a
+    // record or block) that one data event writes at most; it sums up the stray bytes beyond them
+    // in one line, so that noise on the line costs a bounded number of log lines per event.
+    static constexpr int DetailLinesPerEvent = 8;
+
 private:
     // Logs why the port did not open, unless that line was logged last and the port has not been
     // open since.
     void ReportOpenFailure(const QString& reason);
     QString ReportedOpenFailure; // the line logged last; empty once the port opened
+    // The data event in hand: its detail lines so far, its stray bytes (bytes that were no answer:
+    // taken as acknowledgement but neither ACK nor NAK, or in a record or block failing its
+    // checksum) and what it did not show line by line.
+    struct TEventDetail {
+        int lines = 0;
+        int strayBytes = 0;
+        int unshownStrayBytes = 0;
+        int unshownRecords = 0;
+    };
+    TEventDetail EventDetail;
+    // Counts strayBytes (0 for a well-formed record) in the data event in hand; true while it may
+    // still write a detail line about them.
+    bool ShowDetail(int strayBytes);
+    // The one line that sums up what the data event in hand did not show line by line.
+    void LogUnshownDetail();
 
 signals:
     // The acknowledgement step took an ACK (acknowledged) or a NAK for frame n.
     void FrameAnswered(int n, bool acknowledged);
+    // SetErrorFlag was called, whoever called it.
+    void ErrorFlagSet(bool value);
 
 public:
     // ---- Answer decoder (FMainDecoder.cpp) ------------------------------------------------------
@@ -250,6 +272,8 @@ public:
     static constexpr int ScanAckWaitTicks = 10;    // for the acknowledgement of "read source"
     static constexpr int ScanRecordWaitTicks = 10; // for the source record after it
     static constexpr int ScanQuietTicks = 4;       // of silence before the next address is asked
+    // At most, however often bytes keep coming: a noisy line does not hold the scan up for ever.
+    static constexpr int ScanQuietLimitTicks = 20;
     void ScanProjectors1Click();
     // Starts a scan of addresses 1..16; false, after an error box, while a block program runs.
     bool StartScan();
@@ -270,14 +294,26 @@ private:
     // dropped unsent.
     bool ScanQuestionSent();
     void AskScanAddressAgain();
+    // Ends the wait for the question's acknowledgement, when it is still awaited.
+    void GiveUpScanQuestion();
+    // Bytes that were no answer came while the address in hand was waited for.
+    void EndScanAddressInNoise();
     void EndScanAddress(TScanReply reply);
     void EnterScanQuiet();
     void NextScanAddress();
     void EndScan(TLineScan::End end);
     // From the answer decoder: a source record came from the address.
     void NoteScanSourceRecord(int addr, int source);
-    // From the data event: true when the chunk is a late answer that the scan drops.
-    bool DropsLateScanAnswer();
+    // From the data event: true when the scan drops the chunk, a late answer or bytes nobody
+    // asked for. An answer to a frame of the operator is never dropped.
+    bool ScanDropsChunk(const QByteArray& chunk);
+    // From the data event: it found n stray bytes.
+    void NoteScanStrayBytes(int n);
+    // Notes a frame of the operator gone out on the line since the last look; its answer may
+    // still come (see TLineScan::operatorAnswer).
+    void WatchOperatorFrames();
+    // Drops what RxBuffer holds, as bytes nobody asked for.
+    void DropHeldBytes();
 
 public:
     // ---- Logs on disk (FMainLogFile.cpp) -------------------------------------------------------

@@ -60,13 +60,20 @@ bool TFormMain::DecodeRecord()
 
     const quint8 sum = UBarco::Checksum(record.first(RecordSize - 1));
     if (sum != checksum) {
-        Log(QStringLiteral("CHKS-Error!(") + UTools::ByteToHex(sum) + QStringLiteral(") :") +
-            UTools::BytesToHexLine(record));
+        if (ShowDetail(RecordSize))
+            Log(QStringLiteral("CHKS-Error!(") + UTools::ByteToHex(sum) + QStringLiteral(") :") +
+                UTools::BytesToHexLine(record));
         return false;
     }
-    Log(QStringLiteral("< RECORD: ADPR=%1 CMD=%2 DAT1=%3 DAT2=%4 DAT3=%5 DAT4=%6")
-            .arg(UTools::ByteToHex(addr), UTools::ByteToHex(cmd), UTools::ByteToHex(dat1),
-                 UTools::ByteToHex(dat2), UTools::ByteToHex(dat3), UTools::ByteToHex(dat4)));
+    // A block answer incomplete so far is logged again when the event that completes it decodes
+    // it.
+    const bool shown = cmd == UBarco::Cmd::ReadBlock && RxBuffer.size() < UBarco::BlockSize + 1
+                           ? true
+                           : ShowDetail(0);
+    if (shown)
+        Log(QStringLiteral("< RECORD: ADPR=%1 CMD=%2 DAT1=%3 DAT2=%4 DAT3=%5 DAT4=%6")
+                .arg(UTools::ByteToHex(addr), UTools::ByteToHex(cmd), UTools::ByteToHex(dat1),
+                     UTools::ByteToHex(dat2), UTools::ByteToHex(dat3), UTools::ByteToHex(dat4)));
 
     switch (cmd) {
     case UBarco::Cmd::ReadSourceRecord:
@@ -88,10 +95,13 @@ bool TFormMain::DecodeRecord()
         RxBuffer.remove(0, UBarco::BlockSize);
         const quint8 dataChecksum = TakeByte();
         if (UBarco::Checksum(block) == dataChecksum) {
-            Log(QStringLiteral("< BLOCK240:") + UTools::BytesToHexLine(block));
+            if (shown)
+                Log(QStringLiteral("< BLOCK240:") + UTools::BytesToHexLine(block));
             ShowBlock(block);
         } else {
-            Log(QStringLiteral("BLOCK240 Checksum Error"));
+            // The block and its checksum byte are stray bytes.
+            if (ShowDetail(UBarco::BlockSize + 1))
+                Log(QStringLiteral("BLOCK240 Checksum Error"));
         }
         SetTimeoutCounter(TimeoutResetTicks);
         return false;

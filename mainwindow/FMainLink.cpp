@@ -70,6 +70,7 @@ void TFormMain::SetErrorFlag(bool value)
 {
     ErrorFlag = value;
     UpdateTagged(CheckBoxErrorFlag, [&] { CheckBoxErrorFlag->setChecked(value); });
+    emit ErrorFlagSet(value);
 }
 
 void TFormMain::TimerSendTimer()
@@ -133,9 +134,10 @@ void TFormMain::SendFirstQueuedFrame()
 void TFormMain::CommPortDriver1ReceiveData(const QByteArray& chunk)
 {
     Log(QStringLiteral("< ") + UTools::BytesToHexLine(chunk));
-    if (DropsLateScanAnswer())
+    if (ScanDropsChunk(chunk))
         return;
     RxBuffer.append(chunk);
+    EventDetail = TEventDetail{};
 
     bool waitForMore = false;
     while (!waitForMore && !RxBuffer.isEmpty()) {
@@ -151,14 +153,43 @@ void TFormMain::CommPortDriver1ReceiveData(const QByteArray& chunk)
             SetAwaitedAnswers(AwaitedAnswers - 1);
             emit FrameAnswered(FrameOnLine, byte == Ack);
         } else {
-            Log(QStringLiteral("< ??? : ") + UTools::ByteToHex(byte));
+            if (ShowDetail(1))
+                Log(QStringLiteral("< ??? : ") + UTools::ByteToHex(byte));
             SetErrorFlag(true);
         }
     }
+    LogUnshownDetail();
+    NoteScanStrayBytes(EventDetail.strayBytes);
     // An answer still incomplete keeps the counter running down towards its time-out.
     if (!waitForMore)
         SetTimeoutCounter(TimeoutResetTicks);
     RestOrWakeSendTick();
+}
+
+bool TFormMain::ShowDetail(int strayBytes)
+{
+    EventDetail.strayBytes += strayBytes;
+    if (EventDetail.lines < DetailLinesPerEvent) {
+        ++EventDetail.lines;
+        return true;
+    }
+    if (strayBytes > 0)
+        EventDetail.unshownStrayBytes += strayBytes;
+    else
+        ++EventDetail.unshownRecords;
+    return false;
+}
+
+void TFormMain::LogUnshownDetail()
+{
+    QStringList unshown;
+    if (EventDetail.unshownStrayBytes > 0)
+        unshown.append(QStringLiteral("%1 more stray bytes").arg(EventDetail.unshownStrayBytes));
+    if (EventDetail.unshownRecords > 0)
+        unshown.append(QStringLiteral("%1 more records").arg(EventDetail.unshownRecords));
+    if (!unshown.isEmpty())
+        Log(QStringLiteral("< ") + unshown.join(QStringLiteral(" and ")) +
+            QStringLiteral(", not shown one by one"));
 }
 
 bool TFormMain::LinkIdle() const

@@ -8,8 +8,18 @@
 // drops what still comes in meanwhile, so that a late answer is never taken for the next
 // address's. Should a late answer come later still, the source record that follows its
 // acknowledgement names its projector: the acknowledgement is then known to be another's, and the
-// address is asked once more. The scan never runs alongside a block program, and leaves ErrorFlag
-// as it found it.
+// address is asked once more.
+//
+// An address counts as present only when its answer came clean: bytes that were no answer (a
+// byte taken as acknowledgement that is neither ACK nor NAK, a record failing its checksum)
+// while it was waited for make its answer one that cannot be told from noise. Such bytes, and
+// bytes dropped in the quiet time that are no late answer, are counted, and the scan's result says
+// that the line is noisy.
+//
+// A frame the operator sends during the scan is the link's, and so is its answer, which may
+// come in pieces: the scan neither drops bytes nor asks the next address while it may still come.
+// The scan never runs alongside a block program. It leaves ErrorFlag as it found it unless the
+// operator changed it, or a frame of the operator set it, meanwhile.
 
 #include "FMain.h"
 #include "LineView.h"
@@ -18,6 +28,7 @@
 #include "UTools.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -30,10 +41,45 @@ void TFormMain::BuildScan()
     TimerScan->setInterval(Options.sendIntervalMs);
     connect(TimerScan, &QTimer::timeout, this, &TFormMain::TimerScanTimer);
     connect(this, &TFormMain::FrameAnswered, this, [this](int frame, bool acknowledged) {
-        if (Scan.phase == TLineScan::Phase::AwaitAck && frame == Scan.frame && !acknowledged)
-            Scan.refused = true;
+        if (Scan.phase == TLineScan::Phase::AwaitAck && frame == Scan.frame) {
+            Scan.answered = true;
+            Scan.refused = !acknowledged;
+        }
+    });
+    connect(CheckBoxErrorFlag, &QCheckBox::clicked, this, [this] {
+        if (Scan.Running())
+            Scan.errorFlagKept = true;
+    });
+    connect(this, &TFormMain::ErrorFlagSet, this, [this] {
+        if (!Scan.Running())
+            return;
+        WatchOperatorFrames();
+        if (Scan.operatorAnswer)
+            Scan.errorFlagKept = true;
     });
 }
+
+namespace
+{
+
+// A late answer: acknowledgement bytes, then nothing but whole records that pass their check.
+bool IsLateAnswer(const QByteArray& chunk)
+{
+    constexpr int RecordSize = 7;
+    qsizetype at = 0;
+    while (at < chunk.size() && (chunk[at] == 0x06 || chunk[at] == 0x15))
+        ++at;
+    if ((chunk.size() - at) % RecordSize != 0)
+        return false;
+    for (; at < chunk.size(); at += RecordSize) {
+        const QByteArray record = chunk.mid(at, RecordSize);
+        if (UBarco::Checksum(record.first(RecordSize - 1)) != quint8(record[RecordSize - 1]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 void TFormMain::ScanProjectors1Click()
 {
@@ -58,6 +104,9 @@ bool TFormMain::StartScan()
     }
     Scan = TLineScan{};
     Scan.errorFlagAtStart = ErrorFlag;
+    Scan.frameSeen = FrameOnLine;
+    // What the link is busy with is the operator's.
+    Scan.operatorAnswer = AwaitedAnswers != 0 || !RxBuffer.isEmpty();
     Scan.address = 1;
     Scan.phase = TLineScan::Phase::WaitLine;
     Log(QStringLiteral("SCAN: asking projectors 1 to %1").arg(TLineScan::AddressCount));
@@ -91,19 +140,36 @@ bool TFormMain::RefusedWhileScanning()
 
 void TFormMain::TimerScanTimer()
 {
+    if (!Scan.Running())
+        return;
+    WatchOperatorFrames();
+    const bool linkBusy = AwaitedAnswers != 0 || !RxBuffer.isEmpty() ||
+                          LineView::LineCount(MemoSendQueue) != 0;
+    if (Scan.operatorAnswer) {
+        ++Scan.operatorTicks;
+        Scan.operatorIdleTicks = linkBusy ? 0 : Scan.operatorIdleTicks + 1;
+        if (Scan.operatorIdleTicks >= ScanRecordWaitTicks ||
+            Scan.operatorTicks > TimeoutResetTicks + ScanRecordWaitTicks)
+            Scan.operatorAnswer = false;
+    }
     switch (Scan.phase) {
     case TLineScan::Phase::Off:
         return;
     case TLineScan::Phase::WaitLine:
-        // Frames of the operator go first; the question goes out on an idle line.
-        if (AwaitedAnswers == 0 && RxBuffer.isEmpty() && LineView::LineCount(MemoSendQueue) == 0)
-            AskScanAddress();
+        // Frames of the operator and their answers go first; the question goes out on an idle
+        // line. Bytes held then are nobody's.
+        if (Scan.operatorAnswer || AwaitedAnswers != 0 || LineView::LineCount(MemoSendQueue) != 0)
+            return;
+        DropHeldBytes();
+        AskScanAddress();
         return;
     case TLineScan::Phase::AwaitAck:
         if (!ScanQuestionSent())
             return;
         ++Scan.ticks;
-        if (AwaitedAnswers == 0) { // acknowledged, with ACK or NAK
+        if (Scan.stray) {
+            EndScanAddressInNoise();
+        } else if (Scan.answered) {
             if (Scan.refused) {
                 EndScanAddress(TScanReply::Refused);
                 EnterScanQuiet();
@@ -117,9 +183,7 @@ void TFormMain::TimerScanTimer()
                 Scan.ticks = 0;
             }
         } else if (Scan.ticks >= ScanAckWaitTicks) {
-            // Nobody there: give the wait up rather than let the link run into its time-out.
-            SetAwaitedAnswers(0);
-            SetTimeoutCounter(TimeoutResetTicks);
+            GiveUpScanQuestion();
             Log(QStringLiteral("SCAN: no answer from projector %1").arg(Scan.address));
             EndScanAddress(TScanReply::NoAnswer);
             EnterScanQuiet();
@@ -127,7 +191,9 @@ void TFormMain::TimerScanTimer()
         return;
     case TLineScan::Phase::AwaitRecord:
         ++Scan.ticks;
-        if (Scan.recordSeen) {
+        if (Scan.stray) {
+            EndScanAddressInNoise();
+        } else if (Scan.recordSeen) {
             EndScanAddress(TScanReply::Answered);
             NextScanAddress();
         } else if (Scan.otherRecordSeen) {
@@ -140,11 +206,11 @@ void TFormMain::TimerScanTimer()
         return;
     case TLineScan::Phase::Quiet:
         // A frame of the operator sent meanwhile is the link's: its answer is not dropped.
-        if (AwaitedAnswers != 0 || LineView::LineCount(MemoSendQueue) != 0) {
+        if (Scan.operatorAnswer || linkBusy) {
             Scan.ticks = 0;
             return;
         }
-        if (++Scan.ticks >= ScanQuietTicks)
+        if (++Scan.ticks >= ScanQuietTicks || ++Scan.quietTicks >= ScanQuietLimitTicks)
             NextScanAddress();
         return;
     }
@@ -157,7 +223,9 @@ void TFormMain::AskScanAddress()
     Scan.recordSeen = false;
     Scan.otherRecordSeen = false;
     Scan.source = 0;
+    Scan.answered = false;
     Scan.refused = false;
+    Scan.stray = false;
     QueueFrame(UBarco::BuildCommand(UBarco::Byte(Scan.address), UBarco::Cmd::ReadSourceRecord, 0, 0,
                                     0, 0));
     Scan.frame = QueuedFrames;
@@ -175,6 +243,26 @@ bool TFormMain::ScanQuestionSent()
     if (!FrameOutstanding(Scan.frame))
         EndScan(TLineScan::End::PortClosed);
     return false;
+}
+
+void TFormMain::GiveUpScanQuestion()
+{
+    // Nobody there, or nobody to be told from the noise: the wait is given up rather than let the
+    // link run into its time-out. The frame awaited is the question, for one frame is on the line
+    // at a time.
+    if (Scan.answered || AwaitedAnswers == 0)
+        return;
+    SetAwaitedAnswers(0);
+    SetTimeoutCounter(TimeoutResetTicks);
+}
+
+void TFormMain::EndScanAddressInNoise()
+{
+    GiveUpScanQuestion();
+    Log(QStringLiteral("SCAN: the line is noisy, no clear answer from projector %1")
+            .arg(Scan.address));
+    EndScanAddress(TScanReply::Noise);
+    EnterScanQuiet();
 }
 
 void TFormMain::AskScanAddressAgain()
@@ -204,14 +292,22 @@ void TFormMain::EnterScanQuiet()
 {
     Scan.phase = TLineScan::Phase::Quiet;
     Scan.ticks = 0;
+    Scan.quietTicks = 0;
     // What the address began to answer will not be completed in time: it is dropped, so that the
     // link does not run into its time-out over it.
-    if (!RxBuffer.isEmpty()) {
-        Log(QStringLiteral("SCAN: dropped ") + UTools::BytesToHexLine(RxBuffer));
-        RxBuffer.clear();
-        SetTimeoutCounter(TimeoutResetTicks);
-    }
+    if (!Scan.operatorAnswer)
+        DropHeldBytes();
     emit ScanChanged();
+}
+
+void TFormMain::DropHeldBytes()
+{
+    if (RxBuffer.isEmpty())
+        return;
+    Log(QStringLiteral("SCAN: dropped ") + UTools::BytesToHexLine(RxBuffer));
+    Scan.strayBytes += int(RxBuffer.size());
+    RxBuffer.clear();
+    SetTimeoutCounter(TimeoutResetTicks);
 }
 
 void TFormMain::NextScanAddress()
@@ -241,18 +337,25 @@ void TFormMain::EndScan(TLineScan::End end)
     Scan.end = end;
     Scan.cancelling = false;
     TimerScan->stop();
-    SetErrorFlag(Scan.errorFlagAtStart);
+    if (!Scan.errorFlagKept)
+        SetErrorFlag(Scan.errorFlagAtStart);
     const int present = Scan.Present();
+    const QString noise =
+        Scan.strayBytes > 0
+            ? QStringLiteral("; the line is noisy: %1 bytes nobody asked for").arg(Scan.strayBytes)
+            : QString();
     switch (end) {
     case TLineScan::End::Complete:
         Log(QStringLiteral("SCAN: finished, %1 of %2 addresses answered")
                 .arg(present)
-                .arg(TLineScan::AddressCount));
+                .arg(TLineScan::AddressCount) +
+            noise);
         break;
     case TLineScan::End::Cancelled:
         Log(QStringLiteral("SCAN: cancelled after %1 addresses, %2 answered")
                 .arg(Scan.Done())
-                .arg(present));
+                .arg(present) +
+            noise);
         break;
     case TLineScan::End::PortClosed:
         Log(QStringLiteral("SCAN: stopped, the port is not open"));
@@ -277,11 +380,44 @@ void TFormMain::NoteScanSourceRecord(int addr, int source)
     Scan.source = source;
 }
 
-bool TFormMain::DropsLateScanAnswer()
+bool TFormMain::ScanDropsChunk(const QByteArray& chunk)
 {
+    if (!Scan.Running())
+        return false;
+    WatchOperatorFrames();
+    if (Scan.operatorAnswer) {
+        Scan.operatorIdleTicks = 0;
+        return false;
+    }
     if (Scan.phase != TLineScan::Phase::Quiet || AwaitedAnswers != 0)
         return false;
-    Log(QStringLiteral("SCAN: late answer dropped"));
+    if (IsLateAnswer(chunk)) {
+        Log(QStringLiteral("SCAN: late answer dropped"));
+    } else {
+        Log(QStringLiteral("SCAN: dropped %1 bytes nobody asked for").arg(chunk.size()));
+        Scan.strayBytes += int(chunk.size());
+    }
     Scan.ticks = 0;
     return true;
+}
+
+void TFormMain::NoteScanStrayBytes(int n)
+{
+    if (!Scan.Running() || n == 0)
+        return;
+    Scan.strayBytes += n;
+    if (Scan.phase == TLineScan::Phase::AwaitAck || Scan.phase == TLineScan::Phase::AwaitRecord)
+        Scan.stray = true;
+}
+
+void TFormMain::WatchOperatorFrames()
+{
+    if (FrameOnLine == Scan.frameSeen)
+        return;
+    Scan.frameSeen = FrameOnLine;
+    if (FrameOnLine == Scan.frame)
+        return;
+    Scan.operatorAnswer = true;
+    Scan.operatorTicks = 0;
+    Scan.operatorIdleTicks = 0;
 }

@@ -9,6 +9,7 @@
 enum class TScanReply {
     NotAsked, // not asked yet, or the scan was cancelled or stopped before it
     NoAnswer, // no acknowledgement in time
+    Noise,    // bytes came meanwhile that were no answer: the address's answer cannot be told
     Refused,  // acknowledged with NAK
     NoRecord, // acknowledged, but no source record followed in time
     Answered, // acknowledged and sent its source record
@@ -49,8 +50,22 @@ struct TLineScan {
     bool askedAgain = false; // the address in hand is being asked for the second time
     bool askAgain = false;   // after the quiet time, ask the address in hand again
     int frame = 0;           // the number of the question's frame (QueuedFrames)
+    bool answered = false;   // the question was answered with ACK or NAK
     bool refused = false;    // the question was answered with NAK
+    bool stray = false;      // stray bytes came while the address in hand was waited for
+    int quietTicks = 0;      // scan ticks spent in the quiet phase, bytes arriving or not
+    int strayBytes = 0;      // bytes nobody asked for, over the whole scan
+    // A frame of the operator went out: its answer is the link's, and may come in pieces. The
+    // scan neither drops bytes nor asks while it may still come: until the link has been idle
+    // for operatorIdleTicks and at most until the link's time-out has passed.
+    bool operatorAnswer = false;
+    int operatorTicks = 0;     // scan ticks since the operator's frame went out
+    int operatorIdleTicks = 0; // scan ticks the link has been idle since
+    int frameSeen = 0;         // FrameOnLine at the last look
     bool errorFlagAtStart = false;
+    // ErrorFlag was set or cleared meanwhile by the operator or over an operator's frame: the
+    // scan leaves it as it stands.
+    bool errorFlagKept = false;
     std::array<TScanResult, AddressCount> results{};
 
     bool Running() const { return phase != Phase::Off; }

@@ -23,6 +23,8 @@ QString ReplyText(TScanReply reply)
         return QString();
     case TScanReply::NoAnswer:
         return QStringLiteral("no answer");
+    case TScanReply::Noise:
+        return QStringLiteral("no clear answer (noise)");
     case TScanReply::Refused:
         return QStringLiteral("refused (NAK)");
     case TScanReply::NoRecord:
@@ -136,16 +138,23 @@ QString TScanDialog::StatusText() const
             .arg(scan.address)
             .arg(TLineScan::AddressCount);
     }
+    const QString noise =
+        scan.strayBytes > 0
+            ? QStringLiteral(" The line is noisy: %1 bytes came that nobody asked for.")
+                  .arg(scan.strayBytes)
+            : QString();
     switch (scan.end) {
     case TLineScan::End::Complete:
-        return present == 0 ? QStringLiteral("Scan finished: no projector answered.")
-                            : QStringLiteral("Scan finished: %1 of %2 addresses answered.")
-                                  .arg(present)
-                                  .arg(TLineScan::AddressCount);
+        return (present == 0 ? QStringLiteral("Scan finished: no projector answered.")
+                             : QStringLiteral("Scan finished: %1 of %2 addresses answered.")
+                                   .arg(present)
+                                   .arg(TLineScan::AddressCount)) +
+               noise;
     case TLineScan::End::Cancelled:
         return QStringLiteral("Scan cancelled: %1 addresses asked, %2 answered.")
-            .arg(scan.Done())
-            .arg(present);
+                   .arg(scan.Done())
+                   .arg(present) +
+               noise;
     case TLineScan::End::PortClosed:
         return QStringLiteral("Scan stopped: the port is not open. Choose it on the \"Config\" "
                               "page; the traffic log there tells what happened.");

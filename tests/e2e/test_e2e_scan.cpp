@@ -1,15 +1,18 @@
 // The scan of the line end to end: the main window on the real serial port against quorvane-sim on
-// a pseudo-terminal with silent addresses and slow answers. The scan runs with the program's own
-// intervals.
+// a pseudo-terminal with silent addresses and slow answers, and against a line that carries only
+// noise. The scan runs with the program's own intervals.
 
 #include "ConfigHome.h"
 #include "DeskSetup.h"
 #include "FMain.h"
+#include "PseudoTerminal.h"
 #include "ScanDialog.h"
 #include "SimulatorProcess.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -101,6 +104,45 @@ private slots:
             QCOMPARE(form.LastProjector, last);
         }
         QVERIFY(sim.Stop());
+    }
+
+    // The far end of the line sends random bytes at about the line's speed and nothing else: no
+    // address is present, and the scan says that the line is noisy.
+    void noisyLine()
+    {
+        constexpr int NoiseEveryMs = 10;
+        constexpr int BytesEach = 10; // 960 bytes a second, 9600 baud
+        PseudoTerminal line;
+        QVERIFY(line.IsOpen());
+        PointProgramAt(line.SlavePath(), 1, 6);
+        QRandomGenerator random(2);
+        QTimer noise;
+        connect(&noise, &QTimer::timeout, [&] {
+            QByteArray bytes(BytesEach, '\0');
+            for (char& byte : bytes)
+                byte = char(random.bounded(256));
+            line.Write(bytes);
+            line.ReadAvailable(); // what the program sent
+        });
+        noise.start(NoiseEveryMs);
+
+        QStringList boxes;
+        TFormMain form(QuietBoxes(boxes));
+        form.ScanProjectors1->trigger();
+        QVERIFY(form.Scan.Running());
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Scan.Running(), ScanTimeoutMs);
+
+        QCOMPARE(form.Scan.end, TLineScan::End::Complete);
+        QCOMPARE(form.Scan.Present(), 0);
+        QVERIFY(form.Scan.strayBytes > 0);
+        QCOMPARE(form.ScanDialog->LabelScanStatus->text(),
+                 QString("Scan finished: no projector answered. The line is noisy: %1 bytes came "
+                         "that nobody asked for.")
+                     .arg(form.Scan.strayBytes));
+        QVERIFY(!form.ScanDialog->ButtonSetRange->isEnabled());
+        QCOMPARE(form.FirstProjector, 1);
+        QCOMPARE(form.LastProjector, 6);
+        QVERIFY(boxes.isEmpty());
     }
 };
 

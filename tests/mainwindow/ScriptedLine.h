@@ -3,8 +3,9 @@
 // A line of scripted projectors for block tests. Every projector acknowledges every frame sent to
 // it, switches its source on the digit keys, answers "read source" with its source record and
 // "read block" with the block it keeps for that source, and keeps a block written to it. Answers
-// are held until the test delivers them, as the real line delivers them between handlers.
-// Faults are set per projector and source.
+// are held until the test delivers them, as the real line delivers them between handlers: in one
+// chunk, or cut after each acknowledgement where the test says so. Faults are set per projector
+// and source.
 
 #include "AnswerBytes.h"
 #include "FakeCommPortDriver.h"
@@ -28,6 +29,9 @@ public:
     QSet<int> silentProjectors;  // these addresses answer nothing at all
     QSet<int> muteSourceRecords; // these addresses acknowledge "read source" but send no record
     QSet<int> refusingProjectors; // these addresses refuse every frame with NAK
+    // The bytes after an acknowledgement (a record, a block answer) come in a later chunk than the
+    // acknowledgement, as from a projector that takes its time over them.
+    bool splitAfterAcknowledgement = false;
 
     // The source record's parameters Dat1, Dat2 and Dat4 of a projector; Dat3 is the source.
     static quint8 Dat1(int addr) { return quint8(0x10 + addr); }
@@ -52,11 +56,14 @@ public:
     }
 
     bool HasAnswers() const { return !answers.isEmpty(); }
-    // Hands every held answer to the window in one chunk.
+    // Hands the held answers to the window in one chunk, up to the next cut.
     void Deliver()
     {
-        const QByteArray chunk = answers;
-        answers.clear();
+        const qsizetype end = cuts.isEmpty() ? answers.size() : cuts.takeFirst();
+        const QByteArray chunk = answers.left(end);
+        answers.remove(0, end);
+        for (qsizetype& cut : cuts)
+            cut -= end;
         if (!chunk.isEmpty())
             Receive(chunk);
     }
@@ -69,6 +76,7 @@ private:
     static constexpr char Nak = 0x15;
 
     QByteArray answers;
+    QList<qsizetype> cuts; // where a chunk of answers ends, counted from the start of answers
     QByteArray writeHead; // plain head of a block write whose data is still to come
     bool headRefused = false;
     QMap<int, int> sources;
@@ -96,6 +104,8 @@ private:
             return;
         }
         answers.append(Ack);
+        if (splitAfterAcknowledgement)
+            cuts.append(answers.size());
         switch (cmd) {
         case 0x13: // digit 3: "3", or "93" after a 9
             sources[addr] = digits.value(addr) == 9 ? 93 : 3;

@@ -301,6 +301,60 @@ private slots:
         QCOMPARE(w.form.ReportedSource, 0);
         QCOMPARE(w.form.LabelSource->text(), QStringLiteral("Source = 0"));
     }
+
+    // One data event writes detail lines for its first few stray bytes and records, and one line
+    // that counts the rest, however much arrives; the records it does not show still take effect.
+    void dataEventLogLinesAreBounded_data()
+    {
+        constexpr int Limit = TFormMain::DetailLinesPerEvent;
+        QTest::addColumn<bool>("awaiting"); // an acknowledgement is awaited
+        QTest::addColumn<QByteArray>("chunk");
+        QTest::addColumn<QString>("detail"); // the first detail line
+        QTest::addColumn<int>("details");
+        QTest::addColumn<QString>("summary"); // empty: none
+
+        const QByteArray noise(64 * 1024, 'A'); // no acknowledgement, every record fails its sum
+        QTest::newRow("64 KiB awaiting an acknowledgement")
+            << true << noise << "< ??? : 41" << Limit
+            << QString("< %1 more stray bytes, not shown one by one").arg(noise.size() - Limit);
+        const int records = int(noise.size() / 7);
+        QTest::newRow("64 KiB with nothing awaited")
+            << false << noise << "CHKS-Error!(86) :41 41 41 41 41 41 41" << Limit
+            << QString("< %1 more stray bytes, not shown one by one").arg((records - Limit) * 7);
+        QTest::newRow("a few stray bytes") << true << QByteArray(Limit - 1, 'A') << "< ??? : 41"
+                                           << Limit - 1 << "";
+        QByteArray sources;
+        for (int n = 1; n <= 3 * Limit; ++n)
+            sources += Record(1, UBarco::Cmd::ReadSourceRecord, 0, 0, quint8(n), 0);
+        QTest::newRow("well-formed records")
+            << false << sources << "< RECORD: ADPR=01 CMD=4A DAT1=00 DAT2=00 DAT3=01 DAT4=00"
+            << Limit << QString("< %1 more records, not shown one by one").arg(2 * Limit);
+    }
+
+    void dataEventLogLinesAreBounded()
+    {
+        QFETCH(bool, awaiting);
+        QFETCH(QByteArray, chunk);
+        QFETCH(QString, detail);
+        QFETCH(int, details);
+        QFETCH(QString, summary);
+        FakePortWindow w;
+        if (awaiting)
+            w.form.QueueFrame(UBarco::BuildCommand(1, UBarco::Cmd::KeyAdjust, 0, 0, 0, 0));
+        w.form.ButtonClearLogClick();
+
+        w.port->Receive(chunk);
+        QStringList lines = w.LogLines();
+        QCOMPARE(lines.takeLast(), "< " + UTools::BytesToHexLine(chunk));
+        if (!summary.isEmpty())
+            QCOMPARE(lines.takeFirst(), summary);
+        QCOMPARE(lines.size(), details);
+        QCOMPARE(lines.last(), detail);
+        QCOMPARE(w.form.AwaitedAnswers, awaiting ? 1 : 0);
+        QCOMPARE(w.form.ErrorFlag, awaiting);
+        if (chunk.startsWith(Record(1, UBarco::Cmd::ReadSourceRecord, 0, 0, 1, 0)))
+            QCOMPARE(w.form.ReportedSource, 3 * TFormMain::DetailLinesPerEvent);
+    }
 };
 
 QTEST_MAIN(TestDecoder)

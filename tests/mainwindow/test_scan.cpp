@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTableWidget>
 #include <QTest>
@@ -90,6 +91,14 @@ struct ScanWindow : BlockWindow {
              ++i)
             ScanTick();
         QVERIFY(form.Scan.address == addr && form.Scan.phase == TLineScan::Phase::AwaitAck);
+    }
+    // Ticks until the scan has given the silent address up and waits in its quiet time.
+    void TickUntilQuietAfter(int addr)
+    {
+        TickUntilAsking(addr);
+        for (int i = 0; i < TFormMain::ScanAckWaitTicks; ++i)
+            ScanTick();
+        QCOMPARE(form.Scan.phase, TLineScan::Phase::Quiet);
     }
 };
 
@@ -290,10 +299,7 @@ private slots:
         w.line->silentProjectors = Range(2, 16);
         w.line->SetSource(1, 93);
         w.OpenAndScan();
-        w.TickUntilAsking(2);
-        for (int i = 0; i < TFormMain::ScanAckWaitTicks; ++i)
-            w.ScanTick();
-        QCOMPARE(w.form.Scan.phase, TLineScan::Phase::Quiet);
+        w.TickUntilQuietAfter(2);
         w.form.SetReportedSource(0);
         w.form.SetCurrentProjector(1);
         w.form.ButtonRCUClick(w.form.ButtonReadSource);
@@ -302,6 +308,149 @@ private slots:
         QVERIFY(!w.Logged("SCAN: late answer dropped"));
         w.ScanToEnd();
         QVERIFY(!w.errorFlagSeen);
+    }
+
+    // The record or block that answers a frame of the operator comes in a later chunk than its
+    // acknowledgement, some ticks later: it is the link's, whatever phase the scan is in.
+    void operatorAnswerInALaterChunkIsTheLinks_data()
+    {
+        QTest::addColumn<bool>("block"); // Read Block, else Read Source
+        QTest::addColumn<int>("ticks");  // between the acknowledgement and the rest
+        QTest::newRow("Read Source, the next tick") << false << 1;
+        QTest::newRow("Read Source, after the quiet time") << false << 2 * TFormMain::ScanQuietTicks;
+        QTest::newRow("Read Block, the next tick") << true << 1;
+        QTest::newRow("Read Block, after the quiet time") << true << 2 * TFormMain::ScanQuietTicks;
+    }
+
+    void operatorAnswerInALaterChunkIsTheLinks()
+    {
+        QFETCH(bool, block);
+        QFETCH(int, ticks);
+        ScanWindow w;
+        w.line->silentProjectors = Range(2, 16);
+        w.line->SetSource(1, 93);
+        w.line->blocks[{1, 93}] = ScriptedLine::Block(5);
+        w.OpenAndScan();
+        w.TickUntilQuietAfter(2);
+        w.form.SetReportedSource(0);
+        w.form.SetCurrentProjector(1);
+        w.line->splitAfterAcknowledgement = true;
+
+        w.form.ButtonRCUClick(block ? w.form.ButtonReadBlock : w.form.ButtonReadSource);
+        w.line->Deliver(); // the acknowledgement alone
+        QCOMPARE(w.form.AwaitedAnswers, 0);
+        for (int i = 0; i < ticks; ++i) {
+            w.form.TimerSendTimer();
+            w.form.TimerScanTimer();
+        }
+        QVERIFY(w.line->HasAnswers());
+        w.line->Deliver();
+        if (block)
+            QVERIFY(w.form.BlockReceived);
+        else
+            QCOMPARE(w.form.ReportedSource, 93);
+        QVERIFY(!w.Logged("SCAN: late answer dropped"));
+
+        w.ScanToEnd();
+        QCOMPARE(w.Answer(3), "no answer");
+        QCOMPARE(w.FramesTo(3), 1);
+        QVERIFY(!w.form.ErrorFlag);
+    }
+
+    // The operator's part in ErrorFlag stands after the scan: the operator changed it, or a frame
+    // of the operator timed out during the scan.
+    void keepsTheOperatorsErrorFlag_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("before");
+        QTest::addColumn<bool>("after");
+        QTest::newRow("the operator's frame times out") << "time-out" << false << true;
+        QTest::newRow("the operator ticks the box") << "tick" << false << true;
+        QTest::newRow("the operator clears the box") << "clear" << true << false;
+    }
+
+    void keepsTheOperatorsErrorFlag()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, before);
+        QFETCH(bool, after);
+        ScanWindow w;
+        w.line->silentProjectors = Range(1, 16);
+        w.form.SetErrorFlag(before);
+        w.OpenAndScan();
+        w.TickUntilAsking(2);
+        if (action == "time-out") {
+            w.form.SetCurrentProjector(5);
+            w.form.ButtonRCUClick(w.form.ButtonReadSource);
+        } else {
+            w.form.CheckBoxErrorFlag->click();
+        }
+        w.ScanToEnd();
+        QCOMPARE(w.form.Scan.end, TLineScan::End::Complete);
+        QCOMPARE(w.Logged("TIMEOUT (answers):1"), action == "time-out");
+        QCOMPARE(w.form.ErrorFlag, after);
+        QCOMPARE(w.form.CheckBoxErrorFlag->isChecked(), after);
+    }
+
+    // A line that delivers random bytes: no address is taken for present on noise, and the
+    // result says that the line is noisy. Projectors that answer between the noise are found.
+    void noiseIsNoProjector_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<bool>("onlyBetweenQuestions"); // noise only in the quiet time
+        QTest::addColumn<AddressSet>("present");
+        QTest::newRow("noise all the time, seed 1") << 1u << false << AddressSet{};
+        QTest::newRow("noise all the time, seed 2") << 2u << false << AddressSet{};
+        QTest::newRow("noise all the time, seed 3") << 3u << false << AddressSet{};
+        QTest::newRow("noise between the questions, 1..3 present")
+            << 4u << true << Range(1, 3);
+    }
+
+    void noiseIsNoProjector()
+    {
+        QFETCH(quint32, seed);
+        QFETCH(bool, onlyBetweenQuestions);
+        QFETCH(AddressSet, present);
+        constexpr int BytesPerTick = 48; // 9600 baud for 50 ms
+        QRandomGenerator random(seed);
+        ScanWindow w;
+        w.line->silentProjectors = Range(1, 16) - present;
+        w.OpenAndScan();
+        int ticks = 0;
+        while (w.form.Scan.Running() && ticks < 10000) {
+            w.ScanTick();
+            ++ticks;
+            if (onlyBetweenQuestions && w.form.Scan.phase != TLineScan::Phase::Quiet)
+                continue;
+            QByteArray noise(BytesPerTick, '\0');
+            for (char& byte : noise)
+                byte = char(random.bounded(256));
+            w.line->Receive(noise);
+        }
+
+        int noisy = 0;
+        for (int addr = 1; addr <= 16; ++addr) {
+            if (present.contains(addr)) {
+                QCOMPARE(w.Answer(addr), "answered");
+                continue;
+            }
+            QVERIFY2(w.Answer(addr) == "no answer" || w.Answer(addr) == "no clear answer (noise)",
+                     qPrintable(w.Answer(addr)));
+            noisy += w.Answer(addr) == "no clear answer (noise)";
+        }
+        QCOMPARE(w.form.Scan.Present(), int(present.size()));
+        QCOMPARE(noisy > 0, !onlyBetweenQuestions);
+        QVERIFY(w.form.Scan.strayBytes > 0);
+        const QString noise = QString(" The line is noisy: %1 bytes came that nobody asked for.")
+                                  .arg(w.form.Scan.strayBytes);
+        QCOMPARE(w.Dialog()->LabelScanStatus->text(),
+                 present.isEmpty() ? "Scan finished: no projector answered." + noise
+                                   : "Scan finished: 3 of 16 addresses answered." + noise);
+        QCOMPARE(w.Dialog()->ButtonSetRange->isEnabled(), !present.isEmpty());
+        // Bytes that keep coming hold no address up beyond its wait and the quiet time's limit.
+        QVERIFY2(ticks <= 16 * (TFormMain::ScanAckWaitTicks + TFormMain::ScanQuietLimitTicks + 1),
+                 qPrintable(QString::number(ticks)));
+        QVERIFY(!w.form.ErrorFlag);
     }
 
     void cancelEndsAfterTheAddressInHand_data()
