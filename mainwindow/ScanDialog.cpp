@@ -24,7 +24,7 @@ QString ReplyText(TScanReply reply)
     case TScanReply::NoAnswer:
         return QStringLiteral("no answer");
     case TScanReply::Noise:
-        return QStringLiteral("no clear answer (noise)");
+        return QStringLiteral("unclear (noise)");
     case TScanReply::Refused:
         return QStringLiteral("refused (NAK)");
     case TScanReply::NoRecord:

@@ -434,9 +434,9 @@ private slots:
                 QCOMPARE(w.Answer(addr), "answered");
                 continue;
             }
-            QVERIFY2(w.Answer(addr) == "no answer" || w.Answer(addr) == "no clear answer (noise)",
+            QVERIFY2(w.Answer(addr) == "no answer" || w.Answer(addr) == "unclear (noise)",
                      qPrintable(w.Answer(addr)));
-            noisy += w.Answer(addr) == "no clear answer (noise)";
+            noisy += w.Answer(addr) == "unclear (noise)";
         }
         QCOMPARE(w.form.Scan.Present(), int(present.size()));
         QCOMPARE(noisy > 0, !onlyBetweenQuestions);
