@@ -311,32 +311,47 @@ private slots:
     }
 
     // The record or block that answers a frame of the operator comes in a later chunk than its
-    // acknowledgement, some ticks later: it is the link's, whatever phase the scan is in.
+    // acknowledgement, some ticks later: it is the link's, whatever phase the scan is in. The
+    // frame goes out in the scan's quiet time, or waits in the queue while the scan asks.
     void operatorAnswerInALaterChunkIsTheLinks_data()
     {
-        QTest::addColumn<bool>("block"); // Read Block, else Read Source
-        QTest::addColumn<int>("ticks");  // between the acknowledgement and the rest
-        QTest::newRow("Read Source, the next tick") << false << 1;
-        QTest::newRow("Read Source, after the quiet time") << false << 2 * TFormMain::ScanQuietTicks;
-        QTest::newRow("Read Block, the next tick") << true << 1;
-        QTest::newRow("Read Block, after the quiet time") << true << 2 * TFormMain::ScanQuietTicks;
+        QTest::addColumn<bool>("block");       // Read Block, else Read Source
+        QTest::addColumn<int>("ticks");        // between the acknowledgement and the rest
+        QTest::addColumn<bool>("whileAsking"); // clicked while the scan awaits its answer
+        QTest::newRow("Read Source, the next tick") << false << 1 << false;
+        QTest::newRow("Read Source, after the quiet time")
+            << false << 2 * TFormMain::ScanQuietTicks << false;
+        QTest::newRow("Read Block, the next tick") << true << 1 << false;
+        QTest::newRow("Read Block, after the quiet time")
+            << true << 2 * TFormMain::ScanQuietTicks << false;
+        QTest::newRow("Read Block while the scan asks, after the quiet time")
+            << true << 2 * TFormMain::ScanQuietTicks << true;
     }
 
     void operatorAnswerInALaterChunkIsTheLinks()
     {
         QFETCH(bool, block);
         QFETCH(int, ticks);
+        QFETCH(bool, whileAsking);
         ScanWindow w;
         w.line->silentProjectors = Range(2, 16);
         w.line->SetSource(1, 93);
         w.line->blocks[{1, 93}] = ScriptedLine::Block(5);
         w.OpenAndScan();
-        w.TickUntilQuietAfter(2);
+        if (whileAsking)
+            w.TickUntilAsking(2);
+        else
+            w.TickUntilQuietAfter(2);
         w.form.SetReportedSource(0);
         w.form.SetCurrentProjector(1);
         w.line->splitAfterAcknowledgement = true;
 
         w.form.ButtonRCUClick(block ? w.form.ButtonReadBlock : w.form.ButtonReadSource);
+        // Ticks until the frame has gone out behind the scan's question and been answered.
+        for (int i = 0; i < 100 && !w.line->HasAnswers(); ++i) {
+            w.form.TimerSendTimer();
+            w.form.TimerScanTimer();
+        }
         w.line->Deliver(); // the acknowledgement alone
         QCOMPARE(w.form.AwaitedAnswers, 0);
         for (int i = 0; i < ticks; ++i) {
