@@ -10,8 +10,8 @@
 //   bench_noise_stall [kibibytes] [bursts]   (defaults 64 and 5; headless unless QT_QPA_PLATFORM
 //                                             is set)
 
-#include "ConfigHome.h"
 #include "CommPortDriver.h"
+#include "ConfigHome.h"
 #include "FMain.h"
 #include "PortSettings.h"
 #include "PseudoTerminal.h"

@@ -143,8 +143,8 @@ void TFormMain::TimerScanTimer()
     if (!Scan.Running())
         return;
     WatchOperatorFrames();
-    const bool linkBusy = AwaitedAnswers != 0 || !RxBuffer.isEmpty() ||
-                          LineView::LineCount(MemoSendQueue) != 0;
+    const bool linkBusy =
+        AwaitedAnswers != 0 || !RxBuffer.isEmpty() || LineView::LineCount(MemoSendQueue) != 0;
     if (Scan.operatorAnswer) {
         ++Scan.operatorTicks;
         Scan.operatorIdleTicks = linkBusy ? 0 : Scan.operatorIdleTicks + 1;

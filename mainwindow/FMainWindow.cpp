@@ -463,7 +463,8 @@ void TFormMain::SerialPorts1Click()
 {
     TSerialPortsDialog dialog(*Settings, *CommPortDriver1, Options.listSerialDevices, this);
     connect(&dialog, &TSerialPortsDialog::LinkDeviceReassigned, this, [this](int n) {
-        ReleasePort(QStringLiteral("COM%1 assigned to %2").arg(n).arg(PortDeviceName(n, *Settings)));
+        ReleasePort(
+            QStringLiteral("COM%1 assigned to %2").arg(n).arg(PortDeviceName(n, *Settings)));
     });
     Options.showSerialPorts(dialog);
 }

@@ -208,7 +208,8 @@ void TSerialPortsDialog::ButtonAssignClick()
         return;
     const int n = ComboBoxPort->currentData().toInt();
     const QString name = LastingName(*device);
-    const bool linkHadOther = Link.OpenPortNumber() == n && !IsSameDevice(Link.OpenDeviceName(), name);
+    const bool linkHadOther =
+        Link.OpenPortNumber() == n && !IsSameDevice(Link.OpenDeviceName(), name);
     Settings.setValue(AssignmentKey(n), name);
     Settings.sync();
     ShowNewDevice(n, name, QStringLiteral("%1 is now %2.").arg(PortName(n), name), linkHadOther);
@@ -236,7 +237,8 @@ void TSerialPortsDialog::ButtonRemoveClick()
         Link.OpenPortNumber() == n && !IsSameDevice(Link.OpenDeviceName(), device);
     Settings.remove(AssignmentKey(n));
     Settings.sync();
-    ShowNewDevice(n, device, QStringLiteral("%1 is the system's %2 again.").arg(PortName(n), device),
+    ShowNewDevice(n, device,
+                  QStringLiteral("%1 is the system's %2 again.").arg(PortName(n), device),
                   linkHadOther);
 }
 

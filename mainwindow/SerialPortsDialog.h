@@ -4,9 +4,10 @@
 // COM16 each one serves (the settings values "PortDevice<n>"), and a trial opening with the line
 // settings. Assigning a device to a port writes its stable name where it has one, so that the
 // port keeps its device when the adapter is plugged into another socket. A port the link has
-// open on another device is closed by the link, which opens the new device with its next frame. A port may also be given the address of a
-// network serial server (tcp://HOST:PORT or rfc2217://HOST:PORT), and that address tried: the
-// trial connects in the background and says how it went.
+// open on another device is closed by the link, which opens the new device with its next frame. A
+// port may also be given the address of a network serial server (tcp://HOST:PORT or
+// rfc2217://HOST:PORT), and that address tried: the trial connects in the background and says how
+// it went.
 
 #include "SerialDevices.h"
 

@@ -321,8 +321,8 @@ private slots:
         QTest::newRow("64 KiB with nothing awaited")
             << false << noise << "CHKS-Error!(86) :41 41 41 41 41 41 41" << Limit
             << QString("< %1 more stray bytes, not shown one by one").arg((records - Limit) * 7);
-        QTest::newRow("a few stray bytes") << true << QByteArray(Limit - 1, 'A') << "< ??? : 41"
-                                           << Limit - 1 << "";
+        QTest::newRow("a few stray bytes")
+            << true << QByteArray(Limit - 1, 'A') << "< ??? : 41" << Limit - 1 << "";
         QByteArray sources;
         for (int n = 1; n <= 3 * Limit; ++n)
             sources += Record(1, UBarco::Cmd::ReadSourceRecord, 0, 0, quint8(n), 0);

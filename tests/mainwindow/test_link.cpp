@@ -375,8 +375,8 @@ private slots:
         QCOMPARE(w.LogLines().first(), closing.isEmpty() ? "< ACK" : closing);
         w.form.QueueFrame(Enter);
 
-        QCOMPARE(w.port->written, laterChoice ? QByteArrayList({Adjust, Enter})
-                                              : QByteArrayList({Adjust}));
+        QCOMPARE(w.port->written,
+                 laterChoice ? QByteArrayList({Adjust, Enter}) : QByteArrayList({Adjust}));
         QCOMPARE(w.port->selectedPorts, laterChoice == 2 ? QList<int>({1, 2}) : QList<int>({1}));
         QCOMPARE(w.port->OpenPortNumber(), laterChoice);
         if (!laterChoice)

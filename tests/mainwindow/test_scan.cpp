@@ -417,8 +417,7 @@ private slots:
         QTest::newRow("noise all the time, seed 1") << 1u << false << AddressSet{};
         QTest::newRow("noise all the time, seed 2") << 2u << false << AddressSet{};
         QTest::newRow("noise all the time, seed 3") << 3u << false << AddressSet{};
-        QTest::newRow("noise between the questions, 1..3 present")
-            << 4u << true << Range(1, 3);
+        QTest::newRow("noise between the questions, 1..3 present") << 4u << true << Range(1, 3);
     }
 
     void noiseIsNoProjector()

@@ -250,16 +250,23 @@ private slots:
         QTest::addColumn<QString>("said");   // the dialog's first sentence
         QTest::addColumn<bool>("closed");
 
-        QTest::newRow("a serial device") << "assign" << "COM1" << Plain.path
-                                         << "COM1 is now " + Plain.path + "." << true;
-        QTest::newRow("a network address")
-            << "network" << "COM1" << "tcp://127.0.0.1:4001"
-            << "COM1 is now tcp://127.0.0.1:4001." << true;
-        QTest::newRow("the system's own again")
-            << "remove" << "COM1" << "" << "COM1 is the system's /dev/ttyS0 again." << true;
-        QTest::newRow("another port") << "assign" << "COM2" << Plain.path
-                                      << "COM2 is now " + Plain.path + "." << false;
-        QTest::newRow("the same device") << "assign" << "COM1" << "/dev/ttyFAKE0"
+        QTest::newRow("a serial device")
+            << "assign"
+            << "COM1" << Plain.path << "COM1 is now " + Plain.path + "." << true;
+        QTest::newRow("a network address") << "network"
+                                           << "COM1"
+                                           << "tcp://127.0.0.1:4001"
+                                           << "COM1 is now tcp://127.0.0.1:4001." << true;
+        QTest::newRow("the system's own again") << "remove"
+                                                << "COM1"
+                                                << ""
+                                                << "COM1 is the system's /dev/ttyS0 again." << true;
+        QTest::newRow("another port")
+            << "assign"
+            << "COM2" << Plain.path << "COM2 is now " + Plain.path + "." << false;
+        QTest::newRow("the same device") << "assign"
+                                         << "COM1"
+                                         << "/dev/ttyFAKE0"
                                          << "COM1 is now /dev/ttyFAKE0." << false;
     }
 
@@ -298,10 +305,11 @@ private slots:
             QCOMPARE(Cell(d.TablePorts, 0, d.ColumnState) == "in use by the link", !closed);
         });
         QCOMPARE(Store()->value("PortDevice" + port.mid(3)).toString(), device);
-        QCOMPARE(w.form->MemoLog->toPlainText().contains("PORT: closed /dev/ttyFAKE0, COM1 "
-                                                         "assigned to " +
-                                                         (device.isEmpty() ? "/dev/ttyS0" : device)),
-                 closed);
+        QCOMPARE(
+            w.form->MemoLog->toPlainText().contains("PORT: closed /dev/ttyFAKE0, COM1 "
+                                                    "assigned to " +
+                                                    (device.isEmpty() ? "/dev/ttyS0" : device)),
+            closed);
 
         w.form->QueueFrame(frame);
         QCOMPARE(w.port->openAttempts, closed ? 2 : 1);
