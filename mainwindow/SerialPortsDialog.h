@@ -18,6 +18,7 @@
 
 class CommPortDriver;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -71,6 +72,10 @@ public:
     QLineEdit* EditNetworkAddress = nullptr;
     QPushButton* ButtonAssignNetwork = nullptr;
     QPushButton* ButtonTestNetwork = nullptr;
+
+protected:
+    // Enter in the network server field assigns the address typed, not the chosen device.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     const SerialDevice* ChosenDevice() const;
