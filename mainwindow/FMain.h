@@ -78,6 +78,11 @@ public:
     void FormCreate();
     // Writes the settings back; the window's closing calls it (closeEvent).
     void FormClose();
+    // Writes the settings back when the session manager asks, before a log-off or shutdown ends
+    // the program without closing its window; a failure is told in the logs.
+    void CommitSessionData();
+    // Writes the five settings; empty, or the text that says they could not be saved.
+    QString SaveSettings();
     void SetComPortIndex(int n);
     void SetFirstProjector(int n);
     void SetLastProjector(int n);

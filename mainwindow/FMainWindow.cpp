@@ -6,14 +6,17 @@
 #include "CommPortDriver.h"
 #include "ConfiguredCommPortDriver.h"
 #include "ControlTag.h"
+#include "DailyLogFile.h"
 #include "LineView.h"
 #include "RadioGroup.h"
 #include "SerialPortsDialog.h"
 #include "SettingsFileText.h"
 #include "SettingsStore.h"
 
+#include <cstdio>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -106,6 +109,12 @@ void InstallStandardBoxes(TFormMainOptions& options, QWidget* window)
                 QMessageBox::critical(window, QString(), text);
             else
                 QMessageBox::information(window, QString(), text);
+        };
+    }
+    if (!options.printError) {
+        options.printError = [](const QString& line) {
+            std::fputs((line + '\n').toLocal8Bit().constData(), stderr);
+            std::fflush(stderr);
         };
     }
     const QString filter = QStringLiteral("Textfile (*.txt)");
@@ -233,6 +242,10 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
     connect(this, &TFormMain::FrameAnswered, this, &TFormMain::SeqFrameAnswered);
 
     CreateLogFile();
+#ifndef QT_NO_SESSIONMANAGER
+    // Windows ends a session without closing the windows: no close event comes then.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &TFormMain::CommitSessionData);
+#endif
     FormCreate();
 }
 
@@ -330,17 +343,38 @@ void TFormMain::closeEvent(QCloseEvent* event)
 
 void TFormMain::FormClose()
 {
+    const QString failure = SaveSettings();
+    if (failure.isEmpty())
+        return;
+    Log(failure);
+    // An unattended run ends whatever happens: a box would wait for an operator who is not there.
+    if (Unattended)
+        Options.printError(QStringLiteral("quorvane: ") + failure);
+    else
+        Options.message(TMessageKind::Error, failure);
+}
+
+void TFormMain::CommitSessionData()
+{
+    if (const QString failure = SaveSettings(); !failure.isEmpty())
+        Log(failure);
+    // The session's end may not give the log file's timer another turn.
+    if (LogFile)
+        LogFile->Flush();
+}
+
+QString TFormMain::SaveSettings()
+{
     Settings->setValue(ValueComPort, ComPortIndex);
     Settings->setValue(ValueFirstProjector, FirstProjector);
     Settings->setValue(ValueLastProjector, LastProjector);
     Settings->setValue(ValueBlockDirVersion2, EditPath232->Path());
     Settings->setValue(ValueBlockDirVersion3, EditPath31->Path());
     Settings->sync();
-    if (Settings->status() != QSettings::NoError) {
-        Options.message(TMessageKind::Error,
-                        QStringLiteral("The settings could not be saved to %1.")
-                            .arg(QDir::toNativeSeparators(Settings->fileName())));
-    }
+    if (Settings->status() == QSettings::NoError)
+        return QString();
+    return QStringLiteral("The settings could not be saved to %1.")
+        .arg(QDir::toNativeSeparators(Settings->fileName()));
 }
 
 void TFormMain::SetComPortIndex(int n)
