@@ -69,7 +69,7 @@ int main(int argc, char* argv[])
     // so that the settings are written, and ends the message loops of any box still open.
     TerminationRequest termination;
     QObject::connect(&termination, &TerminationRequest::Requested, &FormMain, [&FormMain] {
-        FormMain.close();
+        FormMain.CloseWithoutQuestion();
         QApplication::quit();
     });
     const int status = application.exec();

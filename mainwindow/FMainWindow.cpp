@@ -334,6 +334,13 @@ void TFormMain::FormCreate()
 
 void TFormMain::closeEvent(QCloseEvent* event)
 {
+    // The operator's "Exit" and close box ask first while blocks are being written; a request to
+    // end the program does not wait for an answer.
+    if (!std::exchange(CloseUnasked, false) && !MayCloseDuringRun()) {
+        event->ignore();
+        return;
+    }
+    NoteInterruptedRun();
     // Written here and not when the window is destroyed: the event loop still runs, so that an
     // error box about them can show, and every way of closing comes here (the menu, the close
     // box, the end of an unattended run, a request to end the program).
@@ -479,6 +486,12 @@ void TFormMain::SetUnattended(bool value)
 
 void TFormMain::Exit1Click()
 {
+    close();
+}
+
+void TFormMain::CloseWithoutQuestion()
+{
+    CloseUnasked = true;
     close();
 }
 
