@@ -1,5 +1,6 @@
 // The send queue, the send tick, the acknowledgement step and the traffic log, on a fake port.
 
+#include "BrowseEdit.h"
 #include "ConfigHome.h"
 #include "FakePortWindow.h"
 #include "TickGrid.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace
@@ -344,6 +346,8 @@ private slots:
         w.form.QueueFrame(Adjust); // opens
         w.port->PullOut("gone");
         w.port->openSucceeds = false;
+        const QTemporaryDir blocks; // a read run needs a directory
+        w.form.EditBlockDir->SetPath(blocks.path());
         w.form.ButtonReadAllClick();
         w.Ticks(TFormMain::TimeoutResetTicks); // the frame on the lost line times out
         QCOMPARE(attempt("/dev/ttyUSB0: No such file or directory"),
