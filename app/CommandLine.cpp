@@ -29,7 +29,9 @@ QString HelpText()
         "  /C2          the same with the block set for Digistar 2.32\n"
         "  --help       show this text and exit\n"
         "  --version    show the version and exit\n"
-        "Any other command line starts the program for the operator.\n"
+        "Another word that starts with / or - (and is no Qt option), or two of the switches\n"
+        "above that start a run, end the program with exit status 2. Any other command line\n"
+        "starts the program for the operator.\n"
         "\n"
         "Qt options, among others:\n"
         "  -platform NAME        window system: xcb, wayland, offscreen\n"
@@ -46,14 +48,42 @@ QString VersionText()
     return info.ProductName + QLatin1Char(' ') + info.FileVersion;
 }
 
-bool IsUnattendedStart(const QStringList& arguments)
+namespace
 {
-    if (arguments.size() != 1)
-        return false;
+
+bool IsRunSwitch(const QString& word)
+{
     // None of the letters V and C has another character that folds to it.
     for (const char* unattended : {"/V2", "/V3", "/C2", "/C3"}) {
-        if (arguments.first().compare(QLatin1String(unattended), Qt::CaseInsensitive) == 0)
+        if (word.compare(QLatin1String(unattended), Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
+}
+
+} // namespace
+
+bool IsUnattendedStart(const QStringList& arguments)
+{
+    return arguments.size() == 1 && IsRunSwitch(arguments.first());
+}
+
+QString SwitchError(const QStringList& arguments)
+{
+    const QString known =
+        QStringLiteral("The switches are /V3, /V2, /C3, /C2 (one of them), --help and --version; "
+                       "\"quorvane --help\" tells more.");
+    QStringList runSwitches;
+    for (const QString& word : arguments) {
+        if (IsRunSwitch(word))
+            runSwitches.append(word);
+        else if ((word.startsWith('/') || word.startsWith('-')) && word != u"--help" &&
+                 word != u"--version")
+            return QStringLiteral("quorvane: unknown switch \"%1\".\n").arg(word) + known;
+    }
+    if (runSwitches.size() > 1)
+        return QStringLiteral("quorvane: more than one switch that starts a run: %1.\n")
+                   .arg(runSwitches.join(QStringLiteral(" "))) +
+               known;
+    return QString();
 }

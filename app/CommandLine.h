@@ -15,3 +15,7 @@ QString HelpText();
 QString VersionText();
 // True for a start that runs without an operator: a single switch /V2, /V3, /C2 or /C3.
 bool IsUnattendedStart(const QStringList& arguments);
+// What is wrong with a command line whose Qt options the application has taken out: a word that
+// looks like a switch (it starts with "/" or "-") but is none of the program's, or more than one
+// of the run switches. Empty when nothing is wrong.
+QString SwitchError(const QStringList& arguments);

@@ -44,6 +44,11 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
     QApplication::setWindowIcon(QIcon(TAboutBox::ProgramPicture()));
     arguments = QApplication::arguments().mid(1);
+    // A mistyped switch would open the window without a word, where a script waits for a run.
+    if (const QString error = SwitchError(arguments); !error.isEmpty()) {
+        Print(stderr, error + '\n');
+        return 2;
+    }
 
     // A second program on the same settings would fight the first for the port and overwrite
     // its settings at exit.
@@ -69,7 +74,7 @@ int main(int argc, char* argv[])
     // so that the settings are written, and ends the message loops of any box still open.
     TerminationRequest termination;
     QObject::connect(&termination, &TerminationRequest::Requested, &FormMain, [&FormMain] {
-        FormMain.close();
+        FormMain.CloseWithoutQuestion();
         QApplication::quit();
     });
     const int status = application.exec();

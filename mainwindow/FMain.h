@@ -78,6 +78,11 @@ public:
     void FormCreate();
     // Writes the settings back; the window's closing calls it (closeEvent).
     void FormClose();
+    // Writes the settings back when the session manager asks, before a log-off or shutdown ends
+    // the program without closing its window; a failure is told in the logs.
+    void CommitSessionData();
+    // Writes the five settings; empty, or the text that says they could not be saved.
+    QString SaveSettings();
     void SetComPortIndex(int n);
     void SetFirstProjector(int n);
     void SetLastProjector(int n);
@@ -89,6 +94,8 @@ public:
     void RebuildProjectorList();
     void SetUnattended(bool value);
     void Exit1Click();
+    // Closes the window, as for a request to end the program: no question is asked.
+    void CloseWithoutQuestion();
     void About1Click();
     // Menu "Tools", "Serial ports...": which device serves which port.
     void SerialPorts1Click();
@@ -165,6 +172,8 @@ public:
     bool DecodeRecord();
     void ShowBlock(const QByteArray& block);
     void SetReportedSource(int n);
+    // Source records decoded so far.
+    int SourceRecords = 0;
 
     // ---- Remote control and colour setup (FMainRcu.cpp) -----------------------------------------
     void ButtonRCUClick(QObject* Sender);
@@ -222,7 +231,14 @@ private:
     // The run went past its last projector with a block write still open; no step is taken until
     // every one has its verdict.
     bool SeqAwaitingVerdict = false;
-    bool RefuseEmptyRange(); // true, with an error box, when the range holds no projector
+    // A block program that does not start says why in its log; the error box follows, except
+    // for an unattended compare, which closes the program instead. Returns true.
+    bool RefuseToStart(int mode, const QString& text);
+    bool RefuseEmptyRange(int mode); // true, refused, when the range holds no projector
+    // True, refused, when the directory field named field holds no directory.
+    bool RefuseEmptyDirectory(int mode, const QString& directory, const QString& field);
+    // A read run makes its block directory first; true, refused, when that cannot be done.
+    bool RefuseMissingReadDirectory();
     void StartRun(int mode);
     void TakeSeqStep();
     void RequestBlock();       // step 6 of a read run
@@ -234,9 +250,28 @@ private:
     void SettleLateBlockWrites(); // logs and counts the late block writes that have their verdict
     void LogBlockNotAccepted(int projector, int source);
     void FinishRun();
-    // The run that the command line started has ended in this way: the closing line's words.
-    // Only the first outcome counts.
+    // The run that the command line started, or the last one started after it, has ended in this
+    // way: the closing line's words. Only the first outcome of a run counts.
     void NoteRunOutcome(const QString& outcome);
+    // After a start from the command line, the run of this mode that starts (or is refused) is
+    // the one that the closing line and the exit status describe.
+    void DescribeRun(int mode);
+    // Why the error flag went up, as the traffic log told it: the latest problem of the line
+    // since the run started (a port that did not open or was lost, a time-out).
+    QString LinkTrouble;
+    // The projector's source before a compare run switched it, from the source record asked for
+    // when SourceRecords stood at SeqRecordsBefore.
+    int SeqSourceBefore = 0;
+    int SeqRecordsBefore = 0;
+    // A compare run reads the source of the projector before it switches it (step 0), and puts
+    // it back there at step 8.
+    bool NoteSourceBeforeCompare(); // false while the source record is awaited
+    void SetSourceBeforeCompare();
+    // Closing the window while a block program writes asks first, unless the run is unattended.
+    bool MayCloseDuringRun();
+    bool CloseUnasked = false; // set by CloseWithoutQuestion for its close
+    // A run still in progress when the window closes says so in its log.
+    void NoteInterruptedRun();
 
 public:
     // ---- Compare all sources (FMainCompare.cpp) -------------------------------------------------
@@ -455,10 +490,12 @@ private:
     // Set by the command line's run; cleared when a write run ends with every block accepted or a
     // compare run with every block equal.
     bool CommandLineSetupPending = false;
-    // The run the command line started, "fast setup 3.1" or "compare with set 2.32", and how it
-    // ended; see ClosingLine.
+    // The run the command line started, "fast setup 3.1" or "compare with set 2.32", or the last
+    // one started after it, and how it ended; see ClosingLine.
     QString CommandLineRun;
     QString RunOutcome;
+    // The name of the fast setup or compare with a set that is starting a run.
+    QString NextRunName;
     // Empties the event monitor and puts the heading of a fast setup on it, with an empty line
     // above.
     void StartEventMonitor(const QString& heading);

@@ -1,6 +1,7 @@
 // Compare all sources: the read cycle of the block sequencer over the range, but each block
 // received is compared with the block file of its projector and source instead of being saved.
-// Nothing is ever written to a projector or to a file. At the end a message box lists the
+// Nothing is ever written to a projector or to a file. Each projector is switched to sources 3
+// and 93 to read their blocks, and then back to the source it was on before. At the end a message box lists the
 // outcome per projector and source; started from the command line (/C3, /C2), the program closes
 // itself instead, and its exit status says whether every block was equal.
 
@@ -13,14 +14,37 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QStringList>
+#include <QToolButton>
 
 void TFormMain::ButtonCompareAllClick()
 {
-    if (RefusedWhileScanning() || RefuseEmptyRange())
+    if (RefusedWhileScanning() || RefuseEmptyRange(CompareRun) ||
+        RefuseEmptyDirectory(CompareRun, EditBlockDir->Path(),
+                             QStringLiteral("Directory for block files")))
         return;
     LineView::SetLines(MemoLogBlocks, {"Comparing all Blocks with " + EditBlockDir->Path()});
     LogToDisk(QStringLiteral("blocks"), LineView::Line(MemoLogBlocks, 0));
     StartRun(CompareRun);
+}
+
+bool TFormMain::NoteSourceBeforeCompare()
+{
+    // The record asked for at step 0; a projector that does not send it runs into the idle limit,
+    // as at step 6.
+    if (AwaitedAnswers != 0 || SourceRecords == SeqRecordsBefore)
+        return false;
+    SeqSourceBefore = ReportedSource;
+    SeqLog(QStringLiteral("Projector %1 is on Source %2").arg(SeqProjector).arg(SeqSourceBefore));
+    return true;
+}
+
+void TFormMain::SetSourceBeforeCompare()
+{
+    SeqLog(QStringLiteral("Set Source %1, the source before the compare").arg(SeqSourceBefore));
+    SetReportedSource(0);
+    // A source is chosen by its digits, as on the remote control.
+    for (const QChar digit : QString::number(SeqSourceBefore))
+        ButtonRCUClick(SpeedButtonDigit[digit.digitValue()]);
 }
 
 void TFormMain::CompareReceivedBlock()

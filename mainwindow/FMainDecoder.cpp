@@ -81,6 +81,7 @@ bool TFormMain::DecodeRecord()
         EditDat2->setText(UTools::ByteToHex(dat2));
         EditDat3->setText(UTools::ByteToHex(dat3));
         SetReportedSource(dat3);
+        ++SourceRecords;
         EditDat4->setText(UTools::ByteToHex(dat4));
         NoteScanSourceRecord(addr, dat3);
         return false;

@@ -31,6 +31,12 @@ QString UpperCaseLetters(const QString& argument)
     return result;
 }
 
+// The caption of the fast setup directory field of a version.
+QString SetDirField(const QString& version)
+{
+    return "Fast setup directory for block files version " + version;
+}
+
 } // namespace
 
 void TFormMain::BuildFastSetupPage()
@@ -75,7 +81,10 @@ void TFormMain::ButtonV3Click()
         return;
     const QString directory = EditPath31->Path();
     StartEventMonitor(QStringLiteral("SSwitching Projectors to Version 3.1"));
-    StartFastSetup(directory);
+    NextRunName = QStringLiteral("fast setup 3.1");
+    if (!RefuseEmptyDirectory(WriteRun, directory, SetDirField(QStringLiteral("3.1"))))
+        StartFastSetup(directory);
+    NextRunName.clear();
 }
 
 void TFormMain::ButtonV2Click()
@@ -84,7 +93,10 @@ void TFormMain::ButtonV2Click()
         return;
     const QString directory = EditPath232->Path();
     StartEventMonitor(QStringLiteral("Switching Projectors to Version 2.32"));
-    StartFastSetup(directory);
+    NextRunName = QStringLiteral("fast setup 2.32");
+    if (!RefuseEmptyDirectory(WriteRun, directory, SetDirField(QStringLiteral("2.32"))))
+        StartFastSetup(directory);
+    NextRunName.clear();
 }
 
 void TFormMain::StartFastSetup(const QString& directory)
@@ -100,10 +112,14 @@ void TFormMain::StartCompareWithSet(const QString& version, const QString& direc
     if (RefusedWhileScanning())
         return;
     StartEventMonitor("Comparing Projectors with Version " + version);
-    EditBlockDir->SetPath(directory);
-    ProgressBar1->setValue(0);
-    FastSetupLog(QStringLiteral("Comparing all Blocks with ") + EditBlockDir->Path());
-    ButtonCompareAllClick();
+    NextRunName = "compare with set " + version;
+    if (!RefuseEmptyDirectory(CompareRun, directory, SetDirField(version))) {
+        EditBlockDir->SetPath(directory);
+        ProgressBar1->setValue(0);
+        FastSetupLog(QStringLiteral("Comparing all Blocks with ") + EditBlockDir->Path());
+        ButtonCompareAllClick();
+    }
+    NextRunName.clear();
 }
 
 void TFormMain::TimerStartupTimer()

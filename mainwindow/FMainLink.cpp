@@ -80,6 +80,7 @@ void TFormMain::TimerSendTimer()
         SetTimeoutCounter(TimeoutCounter - 1);
         if (TimeoutCounter <= 0) {
             if (!RxBuffer.isEmpty()) {
+                LinkTrouble = QStringLiteral("an answer from the line stayed incomplete (TIMEOUT)");
                 Log(QStringLiteral("TIMEOUT (%1):").arg(TimeoutCounter) +
                     UTools::BytesToHexLine(RxBuffer));
                 RxBuffer.clear();
@@ -87,6 +88,7 @@ void TFormMain::TimerSendTimer()
                 SetErrorFlag(true);
             }
             if (AwaitedAnswers != 0) {
+                LinkTrouble = QStringLiteral("no acknowledgement came (TIMEOUT)");
                 Log(QStringLiteral("TIMEOUT (answers):%1").arg(AwaitedAnswers));
                 SetAwaitedAnswers(0);
                 SetErrorFlag(true);
@@ -107,8 +109,10 @@ void TFormMain::SendFirstQueuedFrame()
 {
     if (!CommPortDriver1->IsOpen() && ComPortIndex >= 1 && ComPortIndex <= HighestPortNumber) {
         CommPortDriver1->SetPortNumber(ComPortIndex);
-        if (CommPortDriver1->Open())
+        if (CommPortDriver1->Open()) {
             ReportedOpenFailure.clear();
+            LinkTrouble.clear();
+        }
         else if (!CommPortDriver1->IsOpening())
             ReportOpenFailure(CommPortDriver1->OpenFailure());
     }
@@ -238,6 +242,7 @@ void TFormMain::ReportOpenFailure(const QString& reason)
 {
     const QString line = QStringLiteral("PORT: cannot open ") +
                          (reason.isEmpty() ? QStringLiteral("COM%1").arg(ComPortIndex) : reason);
+    LinkTrouble = line;
     // Once per reason, not once per frame: the first failure, and each time the reason changes.
     if (line == ReportedOpenFailure)
         return;
@@ -261,7 +266,8 @@ void TFormMain::ReleasePort(const QString& why)
 void TFormMain::CommPortDriver1DeviceLost(const QString& reason)
 {
     // The driver has closed the port; the next frame the send tick takes opens it again.
-    Log(QStringLiteral("PORT LOST: ") + reason);
+    LinkTrouble = QStringLiteral("PORT LOST: ") + reason;
+    Log(LinkTrouble);
 }
 
 void TFormMain::ButtonClearSendQueueClick()

@@ -20,12 +20,21 @@ void TFormMain::CreateLogFile()
     }
     LogFile = new TDailyLogFile(Options.logDirectory, this);
     LogFile->RemoveOldFiles(QDate::currentDate());
+    // While the file cannot be written, the window's title says so: the traffic log's line
+    // about it soon scrolls away.
+    const QString title = windowTitle();
     connect(LogFile, &TDailyLogFile::WriteFailed, this,
-            [this](const QString& fileName, const QString& reason) {
+            [this, title](const QString& fileName, const QString& reason) {
                 Log(QStringLiteral("LOG FILE: %1 cannot be written (%2); the logs stay in the "
-                                   "window only")
-                        .arg(QDir::toNativeSeparators(fileName), reason));
+                                   "window only, and the file is tried again every %3 s")
+                        .arg(QDir::toNativeSeparators(fileName), reason)
+                        .arg(TDailyLogFile::RetryPauseMs / 1000));
+                setWindowTitle(title + QStringLiteral(" - log file off"));
             });
+    connect(LogFile, &TDailyLogFile::WriteResumed, this, [this, title](int lostLines) {
+        setWindowTitle(title);
+        Log(QStringLiteral("LOG FILE: written again; %1 lines were not written").arg(lostLines));
+    });
     if (!Options.openFolder) {
         Options.openFolder = [this](const QString& folder) {
             if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) {

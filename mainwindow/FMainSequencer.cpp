@@ -10,6 +10,7 @@
 #include "FMain.h"
 #include "LineView.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -30,6 +31,9 @@ QString Quoted(const QString& text)
 {
     return QChar('"') + text + QChar('"');
 }
+
+// The caption of the block directory field, for the texts that name it.
+const QString BlockDirField = QStringLiteral("Directory for block files");
 
 QString BlockCount(int count)
 {
@@ -54,16 +58,22 @@ QString AbortedRunText(int mode)
 
 void TFormMain::ButtonReadAllClick()
 {
-    if (RefusedWhileScanning() || RefuseEmptyRange())
+    const QString directory = EditBlockDir->Path();
+    const bool missing = !QFileInfo::exists(directory);
+    if (RefusedWhileScanning() || RefuseEmptyRange(ReadRun) ||
+        RefuseEmptyDirectory(ReadRun, directory, BlockDirField) || RefuseMissingReadDirectory())
         return;
-    LineView::SetLines(MemoLogBlocks, {"Reading all Blocks to " + EditBlockDir->Path()});
+    LineView::SetLines(MemoLogBlocks, {"Reading all Blocks to " + directory});
     LogToDisk(QStringLiteral("blocks"), LineView::Line(MemoLogBlocks, 0));
+    if (missing)
+        SeqLog("Made the directory " + Quoted(directory));
     StartRun(ReadRun);
 }
 
 void TFormMain::ButtonWriteAllClick()
 {
-    if (RefusedWhileScanning() || RefuseEmptyRange())
+    if (RefusedWhileScanning() || RefuseEmptyRange(WriteRun) ||
+        RefuseEmptyDirectory(WriteRun, EditBlockDir->Path(), BlockDirField))
         return;
     if (!Unattended && !Options.confirm("Are you sure to write all blocks to the projectors ?"))
         return;
@@ -72,23 +82,60 @@ void TFormMain::ButtonWriteAllClick()
     StartRun(WriteRun);
 }
 
-bool TFormMain::RefuseEmptyRange()
+bool TFormMain::RefuseToStart(int mode, const QString& text)
 {
-    if (FirstRangeAddress() <= LastRangeAddress())
-        return false;
-    // A run over no projector would report success without having read or written anything.
-    const QString text = QStringLiteral("No projector in the range %1 to %2: nothing was read or "
-                                        "written.")
-                             .arg(FirstProjector)
-                             .arg(LastProjector);
     SeqLog(text);
+    DescribeRun(mode);
+    NoteRunOutcome("did not start: " + text);
+    // No one waits for the box of a compare started from the command line.
+    if (mode == CompareRun && Unattended) {
+        close();
+        return true;
+    }
     SetUnattended(false);
     Options.message(TMessageKind::Error, text);
     return true;
 }
 
+bool TFormMain::RefuseEmptyRange(int mode)
+{
+    if (FirstRangeAddress() <= LastRangeAddress())
+        return false;
+    // A run over no projector would report success without having read or written anything.
+    return RefuseToStart(mode, QStringLiteral("No projector in the range %1 to %2: nothing was "
+                                              "read or written.")
+                                   .arg(FirstProjector)
+                                   .arg(LastProjector));
+}
+
+bool TFormMain::RefuseEmptyDirectory(int mode, const QString& directory, const QString& field)
+{
+    // Without a directory the block files would be looked for, and written, at the top of the
+    // file system.
+    if (!directory.trimmed().isEmpty())
+        return false;
+    return RefuseToStart(mode, QStringLiteral("\"%1\" is empty: choose the directory of the block "
+                                              "files first. Nothing was read or written.")
+                                   .arg(field));
+}
+
+bool TFormMain::RefuseMissingReadDirectory()
+{
+    const QString directory = EditBlockDir->Path();
+    if (QFileInfo(directory).isDir())
+        return false;
+    if (!QFileInfo::exists(directory) && QDir().mkpath(directory))
+        return false;
+    // Every block of the run would fail to be saved, one after the other.
+    return RefuseToStart(ReadRun, QStringLiteral("The directory \"%1\" does not exist and can not be "
+                                                 "made. Nothing was read.")
+                                      .arg(directory));
+}
+
 void TFormMain::StartRun(int mode)
 {
+    DescribeRun(mode);
+    LinkTrouble.clear();
     SeqProjector = FirstProjector;
     SeqSource = FirstSource;
     SeqMode = mode;
@@ -105,6 +152,10 @@ void TFormMain::StartRun(int mode)
 
 void TFormMain::ButtonStopPrgClick()
 {
+    if (TimerBlocks->isActive())
+        NoteRunOutcome(QStringLiteral("stopped at projector %1 source %2 by the operator")
+                           .arg(SeqProjector)
+                           .arg(SeqSource));
     SetSeqRunning(false);
 }
 
@@ -139,9 +190,15 @@ void TFormMain::TimerBlocksTimer()
     if (ErrorFlag) {
         SeqLog("ERRORFLAG set, program aborted!");
         SetSeqRunning(false);
-        NoteRunOutcome(QStringLiteral("aborted at projector %1 source %2: the error flag was set")
+        const QString cause =
+            !LinkTrouble.isEmpty() ? LinkTrouble
+            : SeqIdle > IdleLimit
+                ? QStringLiteral("no answer within %1 ticks").arg(IdleLimit)
+                : QStringLiteral("the error flag was set");
+        NoteRunOutcome(QStringLiteral("aborted at projector %1 source %2: ")
                            .arg(SeqProjector)
-                           .arg(SeqSource));
+                           .arg(SeqSource) +
+                       cause);
         // A compare started from the command line ends the program in any case: no one waits.
         if (SeqMode == CompareRun && Unattended) {
             close();
@@ -176,10 +233,23 @@ void TFormMain::TakeSeqStep()
     switch (SeqStep) {
     case 0:
         SeqLog(QStringLiteral("Processing Projector %1").arg(SeqProjector));
+        if (SeqMode == CompareRun) {
+            SeqLog("Read Source");
+            SeqRecordsBefore = SourceRecords;
+            ButtonRCUClick(ButtonReadSource);
+        }
         SeqStep = 1;
         break;
     case 1:
     case 8:
+        if (SeqMode == CompareRun && SeqStep == 1 && SeqSource == FirstSource &&
+            !NoteSourceBeforeCompare())
+            return;
+        if (SeqMode == CompareRun && SeqStep == 8) {
+            SetSourceBeforeCompare();
+            ++SeqStep;
+            break;
+        }
         SeqLog(QStringLiteral("Set Source %1").arg(SeqSource));
         SetReportedSource(0);
         ButtonRCUClick(SeqSource == FirstSource ? ButtonSetSource3 : ButtonSetSource93);
@@ -247,6 +317,14 @@ bool TFormMain::SendBlockFile()
                        Quoted(fileName));
         SetErrorFlag(true);
         SetSeqRunning(false);
+        // A run started from the command line gives the window back to whoever finds it, and
+        // tells why it stopped.
+        if (Unattended) {
+            SetUnattended(false);
+            Options.message(TMessageKind::Error,
+                            "Error while writing blocks to projectors: can not find file " +
+                                Quoted(fileName) + ", please try again!");
+        }
         return false;
     }
     QString reason;
@@ -377,7 +455,8 @@ void TFormMain::FinishRun()
     const QString range =
         QStringLiteral("projectors %1..%2").arg(FirstProjector).arg(LastProjector);
     if (SeqFailedBlocks > 0) {
-        NoteRunOutcome("failed: " + BlockCount(SeqFailedBlocks) + " not accepted by " + range);
+        NoteRunOutcome("failed: " + BlockCount(SeqFailedBlocks) +
+                       (SeqMode == ReadRun ? " not received from " : " not accepted by ") + range);
         SetUnattended(false);
         Options.message(
             TMessageKind::Error,
@@ -387,6 +466,10 @@ void TFormMain::FinishRun()
                 : "Error while writing blocks to projectors: " + BlockCount(SeqFailedBlocks) +
                       " not accepted, please try again!");
     } else if (SeqMode == ReadRun) {
+        CommandLineSetupPending = false;
+        NoteRunOutcome(QStringLiteral("finished: %1 blocks read from ")
+                           .arg(2 * (LastProjector - FirstProjector + 1)) +
+                       range);
         Options.message(TMessageKind::Information, "All projectors successfully readed!");
     } else {
         CommandLineSetupPending = false;
@@ -404,4 +487,33 @@ void TFormMain::NoteRunOutcome(const QString& outcome)
 {
     if (!CommandLineRun.isEmpty() && RunOutcome.isEmpty())
         RunOutcome = outcome;
+}
+
+void TFormMain::DescribeRun(int mode)
+{
+    if (CommandLineRun.isEmpty())
+        return;
+    static const QString names[] = {QString(), QStringLiteral("read all sources"),
+                                    QStringLiteral("write all sources"),
+                                    QStringLiteral("compare all sources")};
+    CommandLineRun = !NextRunName.isEmpty() ? NextRunName : names[mode];
+    RunOutcome.clear();
+    CommandLineSetupPending = true;
+}
+
+bool TFormMain::MayCloseDuringRun()
+{
+    return Unattended || !TimerBlocks->isActive() || SeqMode != WriteRun ||
+           Options.confirm("Blocks are being written to the projectors. Stop the run and close "
+                           "Quorvane?");
+}
+
+void TFormMain::NoteInterruptedRun()
+{
+    if (!TimerBlocks->isActive())
+        return;
+    SeqLog(QStringLiteral("Interrupted at projector %1 source %2: the window was closed")
+               .arg(SeqProjector)
+               .arg(SeqSource));
+    SetSeqRunning(false);
 }

@@ -6,6 +6,7 @@
 #include "CommPortDriver.h"
 #include "ConfiguredCommPortDriver.h"
 #include "ControlTag.h"
+#include "DailyLogFile.h"
 #include "LineView.h"
 #include "PortDevice.h"
 #include "RadioGroup.h"
@@ -13,8 +14,10 @@
 #include "SettingsFileText.h"
 #include "SettingsStore.h"
 
+#include <cstdio>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -107,6 +110,12 @@ void InstallStandardBoxes(TFormMainOptions& options, QWidget* window)
                 QMessageBox::critical(window, QString(), text);
             else
                 QMessageBox::information(window, QString(), text);
+        };
+    }
+    if (!options.printError) {
+        options.printError = [](const QString& line) {
+            std::fputs((line + '\n').toLocal8Bit().constData(), stderr);
+            std::fflush(stderr);
         };
     }
     const QString filter = QStringLiteral("Textfile (*.txt)");
@@ -234,6 +243,10 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
     connect(this, &TFormMain::FrameAnswered, this, &TFormMain::SeqFrameAnswered);
 
     CreateLogFile();
+#ifndef QT_NO_SESSIONMANAGER
+    // Windows ends a session without closing the windows: no close event comes then.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &TFormMain::CommitSessionData);
+#endif
     FormCreate();
 }
 
@@ -322,6 +335,13 @@ void TFormMain::FormCreate()
 
 void TFormMain::closeEvent(QCloseEvent* event)
 {
+    // The operator's "Exit" and close box ask first while blocks are being written; a request to
+    // end the program does not wait for an answer.
+    if (!std::exchange(CloseUnasked, false) && !MayCloseDuringRun()) {
+        event->ignore();
+        return;
+    }
+    NoteInterruptedRun();
     // Written here and not when the window is destroyed: the event loop still runs, so that an
     // error box about them can show, and every way of closing comes here (the menu, the close
     // box, the end of an unattended run, a request to end the program).
@@ -331,17 +351,38 @@ void TFormMain::closeEvent(QCloseEvent* event)
 
 void TFormMain::FormClose()
 {
+    const QString failure = SaveSettings();
+    if (failure.isEmpty())
+        return;
+    Log(failure);
+    // An unattended run ends whatever happens: a box would wait for an operator who is not there.
+    if (Unattended)
+        Options.printError(QStringLiteral("quorvane: ") + failure);
+    else
+        Options.message(TMessageKind::Error, failure);
+}
+
+void TFormMain::CommitSessionData()
+{
+    if (const QString failure = SaveSettings(); !failure.isEmpty())
+        Log(failure);
+    // The session's end may not give the log file's timer another turn.
+    if (LogFile)
+        LogFile->Flush();
+}
+
+QString TFormMain::SaveSettings()
+{
     Settings->setValue(ValueComPort, ComPortIndex);
     Settings->setValue(ValueFirstProjector, FirstProjector);
     Settings->setValue(ValueLastProjector, LastProjector);
     Settings->setValue(ValueBlockDirVersion2, EditPath232->Path());
     Settings->setValue(ValueBlockDirVersion3, EditPath31->Path());
     Settings->sync();
-    if (Settings->status() != QSettings::NoError) {
-        Options.message(TMessageKind::Error,
-                        QStringLiteral("The settings could not be saved to %1.")
-                            .arg(QDir::toNativeSeparators(Settings->fileName())));
-    }
+    if (Settings->status() == QSettings::NoError)
+        return QString();
+    return QStringLiteral("The settings could not be saved to %1.")
+        .arg(QDir::toNativeSeparators(Settings->fileName()));
 }
 
 void TFormMain::SetComPortIndex(int n)
@@ -450,6 +491,12 @@ void TFormMain::SetUnattended(bool value)
 
 void TFormMain::Exit1Click()
 {
+    close();
+}
+
+void TFormMain::CloseWithoutQuestion()
+{
+    CloseUnasked = true;
     close();
 }
 

@@ -54,4 +54,7 @@ struct TFormMainOptions {
     QString logDirectory;
     // Opens a folder in the platform's file manager. Default: the desktop's handler for folders.
     std::function<void(const QString& folder)> openFolder;
+    // A line for standard error, where an unattended run tells what went wrong when no one is there
+    // to read a box. Default: the process's standard error.
+    std::function<void(const QString& line)> printError;
 };

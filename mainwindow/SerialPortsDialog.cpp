@@ -11,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -317,6 +318,19 @@ void TSerialPortsDialog::EndNetworkTrial()
     NetworkTrial->Close();
     NetworkTrial.reset();
     ButtonTestNetwork->setEnabled(true);
+}
+
+void TSerialPortsDialog::keyPressEvent(QKeyEvent* event)
+{
+    // As the dialog takes Enter: alone, or the keypad's.
+    const bool enter = (event->key() == Qt::Key_Return && event->modifiers() == Qt::NoModifier) ||
+                       (event->key() == Qt::Key_Enter &&
+                        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier);
+    if (enter && focusWidget() == EditNetworkAddress) {
+        ButtonAssignNetwork->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 const SerialDevice* TSerialPortsDialog::ChosenDevice() const

@@ -19,6 +19,7 @@
 
 class CommPortDriver;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -77,6 +78,10 @@ signals:
     // Port n, which the link has open on another device, was given a new one: the link closes it,
     // so that its next frame opens the new device.
     void LinkDeviceReassigned(int n);
+
+protected:
+    // Enter in the network server field assigns the address typed, not the chosen device.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // Shows text about the new device of port n; when the link had port n open on another device,

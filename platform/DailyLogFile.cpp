@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
+#include <utility>
 
 namespace
 {
@@ -44,8 +45,11 @@ void TDailyLogFile::Append(const QString& line)
 
 void TDailyLogFile::Append(const QDateTime& time, const QString& line)
 {
-    if (Failed)
+    if (Failed && time < RetryAt) {
+        ++LostLines;
         return;
+    }
+    LastLineTime = time;
     // A line of a new day starts the new day's file.
     if (time.date() != PendingDay) {
         Flush();
@@ -53,6 +57,7 @@ void TDailyLogFile::Append(const QDateTime& time, const QString& line)
     }
     Pending += (time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz ")) + line).toUtf8();
     Pending += '\n';
+    ++PendingLines;
     if (!FlushTimer->isActive())
         FlushTimer->start();
 }
@@ -60,7 +65,7 @@ void TDailyLogFile::Append(const QDateTime& time, const QString& line)
 void TDailyLogFile::Flush()
 {
     FlushTimer->stop();
-    if (Pending.isEmpty() || Failed)
+    if (Pending.isEmpty())
         return;
     const QString name = FileName(PendingDay);
     if (File.fileName() != name || !File.isOpen()) {
@@ -80,6 +85,11 @@ void TDailyLogFile::Flush()
         return;
     }
     Pending.clear();
+    PendingLines = 0;
+    if (Failed) {
+        Failed = false;
+        emit WriteResumed(std::exchange(LostLines, 0));
+    }
 }
 
 void TDailyLogFile::RemoveOldFiles(const QDate& today)
@@ -100,8 +110,11 @@ void TDailyLogFile::RemoveOldFiles(const QDate& today)
 
 void TDailyLogFile::Fail(const QString& reason)
 {
-    Failed = true;
+    LostLines += std::exchange(PendingLines, 0);
     Pending.clear();
     File.close();
+    RetryAt = LastLineTime.addMSecs(RetryPauseMs);
+    if (std::exchange(Failed, true))
+        return;
     emit WriteFailed(File.fileName(), reason);
 }

@@ -1,10 +1,13 @@
-// The program itself: what it prints for --help and --version, and a second start on the same
-// settings while one runs.
+// The program itself: what it prints for --help and --version, a command line with a switch it
+// does not know, an unattended compare over no projector, and a second start on the same settings
+// while one runs.
 
 #include "InstanceLock.h"
 #include "SettingsStore.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,6 +62,68 @@ private slots:
         QVERIFY(Run({"--version"}, program));
         QCOMPARE(program.exitCode(), 0);
         QCOMPARE(program.readAllStandardOutput(), QByteArray("Quorvane 708 1.0.0.15\n"));
+    }
+
+    // A word that looks like a switch but is none of the program's, or two switches that start a
+    // run: exit status 2 at once, and standard error says which switches there are. Qt's own
+    // options are no such word.
+    void aMistypedSwitchEndsWithStatusTwo_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("named"); // on standard error
+        QTest::newRow("/V4") << QStringList{"/V4"} << "\"/V4\"";
+        QTest::newRow("a dash instead of the slash") << QStringList{"-V3"} << "\"-V3\"";
+        QTest::newRow("a long option of another program") << QStringList{"--verbose"}
+                                                           << "\"--verbose\"";
+        QTest::newRow("a switch with a letter more") << QStringList{"/V3x"} << "\"/V3x\"";
+        QTest::newRow("two runs") << QStringList{"/V3", "/c3"} << "/V3 /c3";
+        QTest::newRow("a Qt option beside it")
+            << QStringList{"-style", "Fusion", "/X"} << "\"/X\"";
+    }
+    void aMistypedSwitchEndsWithStatusTwo()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, named);
+        QProcess program;
+        QVERIFY(Run(arguments, program));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 2);
+        const QString error = QString::fromLocal8Bit(program.readAllStandardError());
+        QVERIFY2(error.contains(named), qPrintable(error));
+        QVERIFY2(error.contains("/V3, /V2, /C3, /C2") && error.contains("--help"),
+                 qPrintable(error));
+        QVERIFY(program.readAllStandardOutput().isEmpty());
+        QVERIFY(!QFile::exists(OpenSettingsStore()->fileName()));
+    }
+
+    // An unattended compare has no operator to wait for: over a range without projectors it ends
+    // at once with exit status 1 and its closing line, whatever Qt options come with the switch.
+    void anUnattendedCompareOverNoProjectorEnds_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("the switch alone") << QStringList{"/C3"};
+        QTest::newRow("Qt options before it") << QStringList{"-style", "Fusion", "/c3"};
+        QTest::newRow("a Qt option after it") << QStringList{"/C3", "-reverse"};
+    }
+    void anUnattendedCompareOverNoProjectorEnds()
+    {
+        QFETCH(QStringList, arguments);
+        const QString settingsFile = OpenSettingsStore()->fileName();
+        {
+            QSettings settings(settingsFile, QSettings::IniFormat);
+            settings.setValue("FirstProjector", 3);
+            settings.setValue("LastProjector", 2);
+            settings.setValue("BlockDirVersion3", "/srv/blocks/3.1");
+        }
+        QProcess program;
+        const bool ended = Run(arguments, program);
+        QFile::remove(settingsFile);
+        QDir(dataHome.filePath("Sandvale")).removeRecursively(); // its logs
+        QVERIFY(ended);
+        QCOMPARE(program.exitCode(), 1);
+        QCOMPARE(QString::fromLocal8Bit(program.readAllStandardOutput()),
+                 "quorvane: compare with set 3.1 did not start: No projector in the range 3 to 2: "
+                 "nothing was read or written.\n");
     }
 
     void aSecondStartOnTheSameSettingsEnds_data()

@@ -1,6 +1,7 @@
 // The block programs end to end: the main window on the real serial port, talking to
 // quorvane-sim on a pseudo-terminal. Read all sources of projector 1 into a directory, change
-// one block file, write all sources back, and look at the blocks the simulator keeps. Only the
+// one block file, write all sources back, and look at the blocks the simulator keeps. A fast setup
+// started from the command line that halts at a missing file, and the operator's retry. Only the
 // timer intervals are shortened.
 
 #include "BlockFile.h"
@@ -13,7 +14,13 @@
 #include "SimulatorProcess.h"
 #include "TestFiles.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -106,6 +113,54 @@ private slots:
             Sim::BlockFile::Path(simBlocks.path(), ChangedProjector, ChangedSource), &error);
         QVERIFY2(kept, qPrintable(error));
         QCOMPARE(kept->left(10), QByteArray::fromHex(ChangedLine));
+    }
+
+    // A fast setup started from the command line halts at a missing block file: the window is the
+    // operator's again (normal cursor, menus and pages usable) and a box says why. With the file
+    // put back, the operator's second fast setup succeeds: the closing line and the exit status
+    // tell of that run.
+    void haltedFastSetupGivesTheWindowBackAndTheRetryCounts()
+    {
+        QTemporaryDir set;
+        for (int p : Projectors)
+            for (int s : Sources) {
+                QString error;
+                QVERIFY2(Sim::BlockFile::Write(Sim::BlockFile::Path(set.path(), p, s),
+                                               Sim::Projector(p).Block(s), &error),
+                         qPrintable(error));
+            }
+        const QString missing = BlockFile::FileName(set.path(), 1, 93);
+        const QByteArray kept = ReadAll(missing);
+        QVERIFY(QFile::remove(missing));
+
+        QStringList boxes;
+        TFormMainOptions options = QuietBoxes(boxes);
+        ShortenTicks(options);
+        options.arguments = {"/V3"};
+        TFormMain form(std::move(options));
+        form.EditPath31->SetPath(set.path());
+        QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), RunTimeoutMs);
+        QCOMPARE(boxes, QStringList{"Error while writing blocks to projectors: can not find file \"" +
+                                    missing + "\", please try again!"});
+        QVERIFY(!form.TimerBlocks->isActive());
+        QVERIFY(!form.Unattended);
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(form.Exit1->isEnabled());
+        QVERIFY(form.Help1->menuAction()->isEnabled());
+        QVERIFY(form.PageControl1->isEnabled());
+        QCOMPARE(form.ExitStatus(), 1);
+        QCOMPARE(form.ClosingLine(), "quorvane: fast setup 3.1 halted at projector 1 source 93: "
+                                     "can not find file \"" +
+                                         missing + "\"");
+
+        WriteFile(missing, kept);
+        boxes.clear();
+        form.ButtonV3->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.TimerBlocks->isActive(), RunTimeoutMs);
+        QCOMPARE(boxes, QStringList{"All projectors successfully updated!"});
+        QCOMPARE(form.ClosingLine(),
+                 "quorvane: fast setup 3.1 finished: 2 blocks written to projectors 1..1");
+        QCOMPARE(form.ExitStatus(), 0);
     }
 };
 

@@ -1,6 +1,6 @@
 // The compare run end to end in the window: the main window on the real serial port against
-// quorvane-sim on a pseudo-terminal, with one block file changed. Only the timer intervals are
-// shortened.
+// quorvane-sim on a pseudo-terminal, with one block file changed, and a projector that the compare
+// puts back on its source. Only the timer intervals are shortened.
 
 #include "BrowseEdit.h"
 #include "ChangedBlockSet.h"
@@ -62,6 +62,40 @@ private slots:
 
         // The simulator was written nothing: it keeps no block file.
         QVERIFY(QDir(simBlocks.path()).entryList(QDir::Files).isEmpty());
+        QVERIFY(sim.Stop());
+    }
+
+    // A projector on source 93 before the compare is on source 93 again after it, though the
+    // compare switched it to source 3 and back to read both blocks.
+    void compareLeavesTheProjectorOnItsSource()
+    {
+        QTemporaryDir setDir;
+        SimulatorProcess sim;
+        QString failure;
+        QVERIFY2(sim.Start({"--first", "1", "--last", "1"}, failure), qPrintable(failure));
+        PointProgramAt(sim.Device, 1, 1);
+        ChangedBlockSet set;
+        QVERIFY(set.Write(setDir.path()));
+
+        QStringList boxes;
+        TFormMainOptions options = QuietBoxes(boxes);
+        ShortenTicks(options);
+        TFormMain form(std::move(options));
+        form.SetCurrentProjector(1);
+        form.ButtonSetSource93->click();
+        form.ButtonReadSource->click();
+        QTRY_COMPARE_WITH_TIMEOUT(form.ReportedSource, 93, 10000);
+
+        form.EditBlockDir->SetPath(setDir.path());
+        form.ButtonCompareAll->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!form.TimerBlocks->isActive(), RunTimeoutMs);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].startsWith("All blocks are equal"), qPrintable(boxes[0]));
+
+        form.SetReportedSource(0);
+        form.SetCurrentProjector(1);
+        form.ButtonReadSource->click();
+        QTRY_COMPARE_WITH_TIMEOUT(form.ReportedSource, 93, 10000);
         QVERIFY(sim.Stop());
     }
 };

@@ -5,8 +5,9 @@
 // itself and exits with 0, and stores its settings on the way out. Ended by SIGTERM instead, as at
 // a session's logout, it closes its window in order: it stores its settings and exits with 1, for
 // the projectors were not all updated. A compare with a set that differs in one block exits with
-// 1 and says so in its closing line. The program runs with its own intervals: about 21 s per
-// projector.
+// 1 and says so in its closing line. A compare whose port refuses the connection ends with that
+// cause in its closing line, and also when its settings can no longer be written by then. The
+// program runs with its own intervals: about 21 s per projector.
 
 #include "ChangedBlockSet.h"
 #include "PortSettings.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,6 +32,8 @@ constexpr int Sources[] = {3, 93};
 constexpr int RunTimeoutMs = 120000;
 // One second to the startup tick, 42 ticks of one second, and room.
 constexpr int CompareTimeoutMs = 150000;
+// One second to the startup tick, 31 ticks to the idle limit, and room.
+constexpr int AbortTimeoutMs = 120000;
 
 // A block of the set that differs from every block the simulator starts with.
 QByteArray SetBlock(int projector, int source)
@@ -65,6 +69,19 @@ class TestE2eUnattended : public QObject
         settings.setValue("BlockDirVersion3", set);
         settings.sync();
         QCOMPARE(settings.status(), QSettings::NoError);
+    }
+
+    // The program's log lines on disk so far, of every day's file.
+    QByteArray DiskLog() const
+    {
+        const QDir logs(dataHome.filePath("Sandvale/Quorvane/logs"));
+        QByteArray logged;
+        for (const QString& name : logs.entryList({"quorvane-*.log"}, QDir::Files)) {
+            QFile file(logs.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                logged += file.readAll();
+        }
+        return logged;
     }
 
     void StartProgram(QProcess& program, const QString& run = QStringLiteral("/V3"))
@@ -136,13 +153,7 @@ private slots:
             }
 
         // The run's log lines are on disk, in the day's file (or two files around midnight).
-        const QDir logs(dataHome.filePath("Sandvale/Quorvane/logs"));
-        QByteArray logged;
-        for (const QString& name : logs.entryList({"quorvane-*.log"}, QDir::Files)) {
-            QFile file(logs.filePath(name));
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            logged += file.readAll();
-        }
+        const QByteArray logged = DiskLog();
         QVERIFY(logged.contains("[fast setup] SSwitching Projectors to Version 3.1\n"));
         QVERIFY(logged.contains("[link] < ACK\n"));
         QVERIFY(logged.contains("[blocks] "));
@@ -189,6 +200,40 @@ private slots:
                  "equal to its block file (3 equal, 1 different)\n");
         QVERIFY(QDir(lineBlocks.path()).entryList(QDir::Files).isEmpty());
         QVERIFY(line.Stop());
+    }
+
+    // A compare on a port where nothing listens: the idle limit aborts it, the program closes
+    // itself and its closing line names the cause. The settings file gives way to a folder while
+    // the run waits, as when a run as root took it over: the program says so on standard error
+    // and in its log, and still ends.
+    void aRunThatCannotReachTheLineEndsAndSaysWhy()
+    {
+        QTcpServer probe; // a free port on the loopback, closed again: nothing listens there
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const QString address = QString("tcp://127.0.0.1:%1").arg(probe.serverPort());
+        probe.close();
+        WriteSettings(address, 1, setDir.path());
+
+        QProcess program;
+        StartProgram(program, "/C3");
+        const QByteArray refused = "PORT: cannot open " + address.toLatin1();
+        QTRY_VERIFY_WITH_TIMEOUT(DiskLog().contains(refused), 30000);
+        QVERIFY(QFile::remove(SettingsFile()));
+        QVERIFY(QDir().mkpath(SettingsFile()));
+
+        const bool finished = program.waitForFinished(AbortTimeoutMs);
+        if (!finished)
+            program.kill();
+        const QString error = QString::fromLocal8Bit(program.readAllStandardError());
+        QDir(SettingsFile()).removeRecursively();
+        QVERIFY2(finished, qPrintable(error));
+        QCOMPARE(program.exitCode(), 1);
+        QCOMPARE(QString::fromLocal8Bit(program.readAllStandardOutput()),
+                 "quorvane: compare with set 3.1 aborted at projector 1 source 3: " + refused +
+                     ": Connection refused\n");
+        const QString unsaved = "The settings could not be saved to " + SettingsFile();
+        QVERIFY2(error.contains("quorvane: " + unsaved), qPrintable(error));
+        QVERIFY(DiskLog().contains("[link] " + unsaved.toUtf8()));
     }
 };
 

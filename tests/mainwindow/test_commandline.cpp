@@ -8,7 +8,12 @@
 #include "ConfigHome.h"
 #include "TestFiles.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -101,8 +106,38 @@ private slots:
             << "abort" << true << 1
             << "quorvane: compare with set 3.1 aborted at projector 1 source 3: the error flag "
                "was set";
+        QTest::newRow("/V3, the port does not open")
+            << "/V3"
+            << "noport" << false << 1
+            << "quorvane: fast setup 3.1 aborted at projector 1 source 3: PORT: cannot open "
+               "/dev/ttyFAKE0: Permission denied";
+        QTest::newRow("/C3, the port does not open")
+            << "/C3"
+            << "noport" << true << 1
+            << "quorvane: compare with set 3.1 aborted at projector 1 source 3: PORT: cannot "
+               "open /dev/ttyFAKE0: Permission denied";
+        QTest::newRow("/V3, the projectors do not answer")
+            << "/V3"
+            << "silent" << false << 1
+            << "quorvane: fast setup 3.1 aborted at projector 1 source 3: no answer within 30 "
+               "ticks";
         QTest::newRow("/C3, empty range")
-            << "/C3" << "empty" << false << 1 << "quorvane: compare with set 3.1 did not start";
+            << "/C3"
+            << "empty" << true << 1
+            << "quorvane: compare with set 3.1 did not start: No projector in the range 3 to 2: "
+               "nothing was read or written.";
+        QTest::newRow("/V3, empty set directory")
+            << "/V3"
+            << "nodir" << false << 1
+            << "quorvane: fast setup 3.1 did not start: \"Fast setup directory for block files "
+               "version 3.1\" is empty: choose the directory of the block files first. Nothing "
+               "was read or written.";
+        QTest::newRow("/c2, empty set directory")
+            << "/c2"
+            << "nodir" << true << 1
+            << "quorvane: compare with set 2.32 did not start: \"Fast setup directory for block "
+               "files version 2.32\" is empty: choose the directory of the block files first. "
+               "Nothing was read or written.";
         QTest::newRow("no switch") << ""
                                    << "" << false << 0 << "";
     }
@@ -123,6 +158,12 @@ private slots:
             QVERIFY(QFile::remove(file93));
         else if (fault == "empty")
             w.form.SetFirstProjector(3);
+        else if (fault == "noport")
+            w.line->openSucceeds = false;
+        else if (fault == "silent")
+            w.line->silentProjectors = {1, 2};
+        else if (fault == "nodir")
+            (argument.endsWith('2') ? w.form.EditPath232 : w.form.EditPath31)->SetPath(QString());
         else if (fault == "differs")
             WriteFile(file93, BlockFileText(ScriptedLine::Block(7)));
 
@@ -142,16 +183,107 @@ private slots:
         QCOMPARE(w.form.ExitStatus(), status);
         QCOMPARE(w.form.ClosingLine(),
                  closingLine.contains("%1") ? closingLine.arg(set) : closingLine);
-        if (argument.startsWith("/c", Qt::CaseInsensitive) && fault != "empty") {
-            // A compare that starts asks nothing, shows no box and never writes.
+        if (argument.startsWith("/c", Qt::CaseInsensitive)) {
+            // A compare asks nothing and shows no box: no one is there to answer.
             QVERIFY(w.questions.isEmpty());
-            QVERIFY(w.boxes.isEmpty());
+            QVERIFY2(w.boxes.isEmpty(), qPrintable(w.BoxTexts().join('\n')));
+        }
+        if (argument.startsWith("/c", Qt::CaseInsensitive) && fault != "empty" &&
+            fault != "nodir") {
             QCOMPARE(LineView::Lines(w.form.MemoLogFast)
                          .mid(LineView::LineCount(w.form.MemoLogFast) - 3),
                      QStringList({"Comparing all Blocks with " + set, "",
                                   "Comparing Projectors with Version " +
                                       QString(argument.endsWith('2') ? "2.32" : "3.1")}));
         }
+    }
+
+    // The closing line and the exit status tell of the same run: the last one, also when the
+    // operator started it in the window after the run of the command line had failed.
+    void closingLineAndStatusTellOfTheLastRun_data()
+    {
+        QTest::addColumn<QString>("retry"); // the operator's run after the aborted fast setup
+        QTest::addColumn<QString>("fault"); // of that run
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("closingLine");
+        QTest::newRow("fast setup again")
+            << "v3"
+            << "" << 0 << "quorvane: fast setup 3.1 finished: 4 blocks written to projectors 1..2";
+        QTest::newRow("fast setup again, a block not accepted")
+            << "v3"
+            << "nak" << 1
+            << "quorvane: fast setup 3.1 failed: 1 block was not accepted by projectors 1..2";
+        QTest::newRow("the other fast setup")
+            << "v2"
+            << "" << 0 << "quorvane: fast setup 2.32 finished: 4 blocks written to projectors 1..2";
+        QTest::newRow("read all sources")
+            << "read"
+            << "" << 0 << "quorvane: read all sources finished: 4 blocks read from projectors 1..2";
+        QTest::newRow("write all sources, stopped")
+            << "write"
+            << "stop" << 1
+            << "quorvane: write all sources stopped at projector 1 source 3 by the operator";
+    }
+    void closingLineAndStatusTellOfTheLastRun()
+    {
+        QFETCH(QString, retry);
+        QFETCH(QString, fault);
+        QFETCH(int, status);
+        QFETCH(QString, closingLine);
+        CommandLineWindow w({"/V3"});
+        w.form.TimerStartupTimer();
+        w.SeqTick();
+        w.form.SetErrorFlag(true);
+        w.RunToEnd();
+        QCOMPARE(w.form.ExitStatus(), 1);
+        QVERIFY(!w.form.Unattended);
+
+        QTemporaryDir readDir;
+        if (fault == "nak")
+            w.line->rejectWrite.insert({2, 93});
+        if (retry == "v3") {
+            w.form.ButtonV3->click();
+        } else if (retry == "v2") {
+            w.form.ButtonV2->click();
+        } else if (retry == "read") {
+            w.form.EditBlockDir->SetPath(readDir.path());
+            w.form.ButtonReadAll->click();
+        } else {
+            w.form.EditBlockDir->SetPath(w.set31.path());
+            w.form.ButtonWriteAll->click();
+        }
+        QVERIFY(w.form.TimerBlocks->isActive());
+        if (fault == "stop") {
+            w.SeqTick();
+            w.form.ButtonStopPrg->click();
+        } else {
+            w.RunToEnd();
+        }
+        QCOMPARE(w.form.ClosingLine(), closingLine);
+        QCOMPARE(w.form.ExitStatus(), status);
+    }
+
+    // A fast setup started from the command line and halted by a missing block file gives the
+    // window back to the operator and tells why in a box.
+    void haltedRunGivesTheWindowBack()
+    {
+        CommandLineWindow w({"/V3"});
+        const QString file93 = BlockFile::FileName(w.set31.path(), 2, 93);
+        QVERIFY(QFile::remove(file93));
+        w.form.TimerStartupTimer();
+        QVERIFY(w.form.Unattended);
+        w.RunToEnd();
+        QVERIFY(!w.form.TimerBlocks->isActive());
+        QVERIFY(!w.form.Unattended);
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(w.form.Exit1->isEnabled());
+        QVERIFY(w.form.Help1->menuAction()->isEnabled());
+        QVERIFY(w.form.PageControl1->isEnabled());
+        QCOMPARE(w.SeqLogLines().first(), "ERROR, can not find file \"" + file93 + "\"");
+        QCOMPARE(w.boxes.size(), 1);
+        QCOMPARE(w.boxes[0].kind, TMessageKind::Error);
+        QVERIFY2(w.boxes[0].text.contains(file93), qPrintable(w.boxes[0].text));
+        QCOMPARE(w.form.ExitStatus(), 1);
     }
 };
 

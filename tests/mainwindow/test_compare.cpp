@@ -221,6 +221,39 @@ private slots:
                               "Projector 2, source 3: equal", "Projector 2, source 93: " + last}));
     }
 
+    // A compare switches each projector to sources 3 and 93 to read their blocks, and then back
+    // to the source that its record reported before, and says so in its log.
+    void projectorsGoBackToTheirSources_data()
+    {
+        QTest::addColumn<int>("source1");
+        QTest::addColumn<int>("source2");
+        QTest::newRow("93 and 3") << 93 << 3;
+        QTest::newRow("both on 93") << 93 << 93;
+        QTest::newRow("both on 3") << 3 << 3;
+    }
+    void projectorsGoBackToTheirSources()
+    {
+        QFETCH(int, source1);
+        QFETCH(int, source2);
+        CompareWindow w;
+        w.line->SetSource(1, source1);
+        w.line->SetSource(2, source2);
+        w.form.ButtonCompareAllClick();
+        QCOMPARE(w.RunToEnd(), 2 * TicksPerProjector);
+
+        QCOMPARE(w.line->Source(1), source1);
+        QCOMPARE(w.line->Source(2), source2);
+        for (const auto& [projector, source] : {std::pair{1, source1}, std::pair{2, source2}}) {
+            const QStringList log = w.SeqLogLines();
+            const qsizetype before =
+                log.indexOf(QString("Projector %1 is on Source %2").arg(projector).arg(source));
+            const qsizetype back = log.indexOf(
+                QString("Set Source %1, the source before the compare").arg(source));
+            QVERIFY(before >= 0 && back >= 0);
+        }
+        QVERIFY(w.BoxTexts().value(0).startsWith("All blocks are equal to the block files."));
+    }
+
     // An abort says which program it was.
     void abortIsReported()
     {

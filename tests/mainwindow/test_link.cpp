@@ -1,5 +1,6 @@
 // The send queue, the send tick, the acknowledgement step and the traffic log, on a fake port.
 
+#include "BrowseEdit.h"
 #include "ConfigHome.h"
 #include "FakePortWindow.h"
 #include "TickGrid.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace
@@ -345,6 +347,8 @@ private slots:
         w.form.QueueFrame(Adjust); // opens
         w.port->PullOut("gone");
         w.port->openSucceeds = false;
+        const QTemporaryDir blocks; // a read run needs a directory
+        w.form.EditBlockDir->SetPath(blocks.path());
         w.form.ButtonReadAllClick();
         w.Ticks(TFormMain::TimeoutResetTicks); // the frame on the lost line times out
         QCOMPARE(attempt("/dev/ttyUSB0: No such file or directory"),

@@ -2,17 +2,20 @@
 // day's file with their time, the window's logs keep their limits, a folder that cannot be
 // written is reported once, old files go at start, and "Help", "Open log folder".
 
+#include "BrowseEdit.h"
 #include "ConfigHome.h"
 #include "DailyLogFile.h"
 #include "FakeCommPortDriver.h"
 #include "FMain.h"
 #include "LineView.h"
+#include "TestFiles.h"
 #include "UBarco.h"
 #include "UTools.h"
 
 #include <memory>
 #include <QAction>
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -93,13 +96,14 @@ private slots:
             Window w(dir.path());
             w->QueueFrame(frame); // no port chosen: queued, then not sent
             w->SeqLog("Projector 1, Source 3");
+            w->EditPath31->SetPath("/srv/blocks/3.1");
             w->ButtonV3Click(); // the confirmation is declined after the event monitor's heading
         }
         QCOMPARE(
             LinesWithoutTime(TodaysFile(dir.path())),
             QStringList({"[link] ADD: " + hex, "[link] >* " + hex, "[blocks] Projector 1, Source 3",
                          "[fast setup] SSwitching Projectors to Version 3.1", "[fast setup] ",
-                         "[fast setup] Writing all Blocks from "}));
+                         "[fast setup] Writing all Blocks from /srv/blocks/3.1"}));
     }
 
     void theWindowsLogsKeepTheirLimits()
@@ -130,6 +134,30 @@ private slots:
         QCOMPARE(CountStartingWith(w->MemoLog, "LOG FILE: "), 1);
         QCOMPARE(LineView::Line(w->MemoLog, 0), QString("second"));
         QVERIFY(!QFileInfo(dir.filePath("logs")).isDir());
+    }
+
+    // The traffic log's line about a log file that cannot be written soon scrolls away: the
+    // window's title says that the log file is off until it can be written again.
+    void theTitleShowsThatTheLogFileIsOff()
+    {
+        QTemporaryDir dir;
+        const QString blocker = WriteFile(dir.filePath("logs"), {}); // in the folder's place
+        Window w(dir.filePath("logs"));
+        QCOMPARE(w->windowTitle(), "Quorvane 708");
+        w->Log("first");
+        w->LogFile->Flush();
+        QCOMPARE(w->windowTitle(), "Quorvane 708 - log file off");
+        for (int n = 0; n < 150; ++n)
+            w->Log("more");
+        QCOMPARE(w->windowTitle(), "Quorvane 708 - log file off");
+
+        QVERIFY(QFile::remove(blocker));
+        w->LogFile->Append(QDateTime::currentDateTime().addMSecs(TDailyLogFile::RetryPauseMs),
+                           "after the pause");
+        w->LogFile->Flush();
+        QCOMPARE(w->windowTitle(), "Quorvane 708");
+        QVERIFY2(LineView::Line(w->MemoLog, 0).startsWith("LOG FILE: written again"),
+                 qPrintable(LineView::Line(w->MemoLog, 0)));
     }
 
     void oldFilesGoAtStart()

@@ -17,6 +17,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace
@@ -553,6 +554,9 @@ private slots:
     {
         QFETCH(QString, start);
         ScanWindow w;
+        QTemporaryDir blocks; // a block program needs a directory
+        for (TBrowseEdit* field : {w.form.EditBlockDir, w.form.EditPath31, w.form.EditPath232})
+            field->SetPath(blocks.path());
         w.line->silentProjectors = Range(1, 16);
         w.OpenAndScan();
         const QStringList fastLog = w.FastLogLines();

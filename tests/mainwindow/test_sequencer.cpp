@@ -10,6 +10,7 @@
 #include "UBarco.h"
 
 #include <optional>
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -472,11 +473,19 @@ private slots:
         QCOMPARE(w.line->blocks.value(ScriptedLine::Key(2, 93)), ScriptedLine::Block(293));
         QCOMPARE(w.form.ErrorFlag, true);
         QCOMPARE(w.form.CheckBoxErrorFlag->isChecked(), true);
-        QVERIFY(w.boxes.isEmpty());
         QCOMPARE(w.form.TimerBlocks->isActive(), false);
         QCOMPARE(w.form.ButtonStopPrg->isEnabled(), false);
         QCOMPARE(w.form.SeqStep, 6);
-        QCOMPARE(w.form.Unattended, unattended);
+        // The operator sees the log; a run that no one watched gives the window back with a box.
+        if (unattended) {
+            QCOMPARE(w.BoxTexts(),
+                     QStringList{"Error while writing blocks to projectors: can not find file " +
+                                 Quoted(w.File(2, 93)) + ", please try again!"});
+            QCOMPARE(w.boxes[0].kind, TMessageKind::Error);
+        } else {
+            QVERIFY(w.boxes.isEmpty());
+        }
+        QCOMPARE(w.form.Unattended, false);
     }
 
     // A block file that cannot be saved or read is logged and the step retried each tick, with no
@@ -486,7 +495,7 @@ private slots:
     {
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("cutShort"); // every save ends half way, as on a full disk
-        QTest::newRow("read run, directory cannot be written") << Read << false;
+        QTest::newRow("read run, block file cannot be written") << Read << false;
         QTest::newRow("read run, save cut short over an earlier file") << Read << true;
         QTest::newRow("write run, file cannot be read") << Write << false;
     }
@@ -503,9 +512,9 @@ private slots:
             limit.emplace(300);
             QVERIFY(limit->IsActive());
         } else if (mode == Read) {
-            WriteFile(w.dir.filePath("plain"), {});
-            w.form.EditBlockDir->SetPath(w.dir.filePath("plain"));
-            file = BlockFile::FileName(w.dir.filePath("plain"), 1, 3);
+            // A folder in the file's place: no one can replace it by a file, not even root.
+            file = w.File(1, 3);
+            QVERIFY(QDir().mkpath(file));
         } else {
             // Exists and opens, but every read of it fails, whoever reads it.
             file = w.File(1, 3);
@@ -612,6 +621,143 @@ private slots:
         QCOMPARE(w.form.SeqMode, 0);
         QCOMPARE(w.form.ErrorFlag, true); // no run started, so none cleared it
         QVERIFY(w.line->written.isEmpty());
+    }
+
+    // Without a directory the block files would be looked for, and written, at the top of the
+    // file system: no block program starts, and the box says which field is empty.
+    void emptyDirectoryDoesNotStart_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("directory");
+        QTest::addColumn<QString>("field");
+        const QString blockDir = "Directory for block files";
+        QTest::newRow("read all") << "read" << "" << blockDir;
+        QTest::newRow("write all") << "write" << "" << blockDir;
+        QTest::newRow("compare all, blanks only") << "compare" << "  " << blockDir;
+        QTest::newRow("fast setup 3.1")
+            << "v3" << "" << "Fast setup directory for block files version 3.1";
+        QTest::newRow("fast setup 2.32, blanks only")
+            << "v2" << " " << "Fast setup directory for block files version 2.32";
+    }
+    void emptyDirectoryDoesNotStart()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, directory);
+        QFETCH(QString, field);
+        Sequencer w;
+        w.form.EditBlockDir->SetPath(directory);
+        w.form.EditPath31->SetPath(directory);
+        w.form.EditPath232->SetPath(directory);
+        QPushButton* const buttons[] = {w.form.ButtonReadAll, w.form.ButtonWriteAll,
+                                        w.form.ButtonCompareAll, w.form.ButtonV3,
+                                        w.form.ButtonV2};
+        const QStringList names{"read", "write", "compare", "v3", "v2"};
+        buttons[names.indexOf(button)]->click();
+
+        const QString error = QString("\"%1\" is empty: choose the directory of the block files "
+                                      "first. Nothing was read or written.")
+                                  .arg(field);
+        QCOMPARE(w.form.TimerBlocks->isActive(), false);
+        QVERIFY(w.questions.isEmpty());
+        QCOMPARE(w.BoxTexts(), QStringList{error});
+        QCOMPARE(w.SeqLogLines().first(), error);
+        QCOMPARE(w.FastLogLines().first(), error);
+        QCOMPARE(w.form.SeqMode, 0);
+        QVERIFY(w.line->written.isEmpty());
+    }
+
+    // A read run makes a block directory that does not exist yet, and only refuses to start when
+    // it cannot: never one failed save per block.
+    void readRunIntoAMissingDirectory_data()
+    {
+        QTest::addColumn<bool>("blocked"); // a file stands where the directory would be made
+        QTest::newRow("made") << false;
+        QTest::newRow("a file in its way") << true;
+    }
+    void readRunIntoAMissingDirectory()
+    {
+        QFETCH(bool, blocked);
+        Sequencer w;
+        if (blocked)
+            WriteFile(w.dir.filePath("backup"), {});
+        const QString directory = w.dir.filePath("backup/today");
+        w.form.EditBlockDir->SetPath(directory);
+        w.form.ButtonReadAll->click();
+        if (blocked) {
+            const QString error = "The directory " + Quoted(directory) +
+                                  " does not exist and can not be made. Nothing was read.";
+            QCOMPARE(w.form.TimerBlocks->isActive(), false);
+            QCOMPARE(w.BoxTexts(), QStringList{error});
+            QCOMPARE(w.SeqLogLines().first(), error);
+            QVERIFY(w.line->written.isEmpty());
+            return;
+        }
+        QCOMPARE(w.SeqLogLines(), QStringList({"Made the directory " + Quoted(directory),
+                                               "Reading all Blocks to " + directory}));
+        w.RunToEnd();
+        QCOMPARE(w.BoxTexts(), QStringList{ReadSuccess});
+        QCOMPARE(QDir(directory).entryList(QDir::Files).size(), 4);
+        QVERIFY(w.SeqLogLines().filter("ERROR").isEmpty());
+    }
+
+    // Closing the window while a block program writes asks first, from the menu and from the
+    // close box alike, unless the run is unattended or the program was asked to end; a run the
+    // close interrupts says so in its log.
+    void closingDuringARunAsksWhileBlocksAreWritten_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("by"); // "exit", "close box" or "request to end"
+        QTest::addColumn<bool>("unattended");
+        QTest::addColumn<bool>("answerYes");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("write, Exit, declined") << Write << "exit" << false << false << true;
+        QTest::newRow("write, Exit, confirmed") << Write << "exit" << false << true << true;
+        QTest::newRow("write, close box, declined") << Write << "close box" << false << false
+                                                    << true;
+        QTest::newRow("write, close box, confirmed") << Write << "close box" << false << true
+                                                     << true;
+        QTest::newRow("write, unattended, close box") << Write << "close box" << true << false
+                                                      << false;
+        QTest::newRow("write, request to end") << Write << "request to end" << false << false
+                                               << false;
+        QTest::newRow("read, Exit") << Read << "exit" << false << false << false;
+    }
+    void closingDuringARunAsksWhileBlocksAreWritten()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, by);
+        QFETCH(bool, unattended);
+        QFETCH(bool, answerYes);
+        QFETCH(bool, asked);
+        Sequencer w;
+        w.WriteFiles();
+        w.form.show();
+        w.form.SetUnattended(unattended);
+        w.Start(mode);
+        for (int tick = 0; tick < 3; ++tick)
+            w.SeqTick();
+        w.questions.clear();
+        w.answerYes = answerYes;
+
+        if (by == "exit")
+            w.form.Exit1->trigger();
+        else if (by == "close box")
+            w.form.close(); // as the close box does
+        else
+            w.form.CloseWithoutQuestion();
+
+        QCOMPARE(w.questions.size(), asked ? 1 : 0);
+        const bool closes = answerYes || !asked;
+        QCOMPARE(w.form.isVisible(), !closes);
+        QCOMPARE(w.form.TimerBlocks->isActive(), !closes);
+        const QString interrupted = "Interrupted at projector 1 source 3: the window was closed";
+        QCOMPARE(w.SeqLogLines().first() == interrupted, closes);
+        if (!closes) {
+            w.RunToEnd();
+            QCOMPARE(w.BoxTexts(), QStringList{WriteSuccess});
+        }
+        if (unattended)
+            w.form.SetUnattended(false); // the busy cursor is the application's
     }
 
     // A range that reaches beyond 1..16 still holds the addresses that exist.

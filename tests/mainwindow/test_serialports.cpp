@@ -176,6 +176,24 @@ private slots:
         QCOMPARE(Store()->value("PortDevice5").toString(), stored);
     }
 
+    // Enter in the network server field assigns the address typed, not the device chosen above.
+    void enterInTheNetworkFieldAssignsTheAddress()
+    {
+        Window w;
+        w.devices = {BuiltIn, Adapter};
+        w.InDialog([&](TSerialPortsDialog& d) {
+            d.show();
+            d.TableDevices->selectRow(RowOf(d.TableDevices, Adapter.path));
+            d.ComboBoxPort->setCurrentText("COM3");
+            d.EditNetworkAddress->setFocus();
+            d.EditNetworkAddress->setText("tcp://127.0.0.1:4001");
+            QTest::keyClick(d.EditNetworkAddress, Qt::Key_Return);
+            QVERIFY(d.isVisible()); // Enter does not close the dialog either
+            QCOMPARE(Cell(d.TablePorts, 2, d.ColumnDevice), QString("tcp://127.0.0.1:4001"));
+        });
+        QCOMPARE(Store()->value("PortDevice3").toString(), QString("tcp://127.0.0.1:4001"));
+    }
+
     void removingAnAssignment()
     {
         Store()->setValue("PortDevice2", Plain.path);

@@ -5,6 +5,7 @@
 #include "ConfigHome.h"
 #include "FakeCommPortDriver.h"
 #include "FMain.h"
+#include "LineView.h"
 #include "RadioGroup.h"
 #include "TestFiles.h"
 
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -31,6 +33,7 @@ namespace
 // About box are recorded.
 struct Window {
     QStringList errors;
+    QStringList printed; // lines for standard error
     int aboutShown = 0;
     std::unique_ptr<TFormMain> form;
 
@@ -43,6 +46,7 @@ struct Window {
                 errors.append(text);
         };
         options.showAbout = [this] { ++aboutShown; };
+        options.printError = [this](const QString& line) { printed.append(line); };
         form = std::make_unique<TFormMain>(std::move(options));
         form->TimerSend->stop();
     }
@@ -320,22 +324,72 @@ private slots:
         QVERIFY(w.errors.isEmpty());
     }
 
+    // Told in the traffic log, and in a box for the operator; an unattended run, which no one
+    // watches, says it on standard error instead and ends.
+    void settingsThatCannotBeWrittenAreReported_data()
+    {
+        QTest::addColumn<bool>("unattended");
+        QTest::newRow("attended") << false;
+        QTest::newRow("unattended") << true;
+    }
     void settingsThatCannotBeWrittenAreReported()
     {
+        QFETCH(bool, unattended);
         Window w;
         w->ComboBoxComPort->setCurrentIndex(2);
+        w->SetUnattended(unattended);
         // A folder where the settings file belongs: no one can write the file, not even root.
         const QString fileName = Store()->fileName();
         QFile::remove(fileName);
         QVERIFY(QDir().mkpath(fileName));
         w.Close(); // the box opens while the window closes, not when it is destroyed
-        QCOMPARE(w.errors.size(), 1);
+        QVERIFY(!w->isVisible());
+        const QStringList& reports = unattended ? w.printed : w.errors;
+        QCOMPARE(reports.size(), 1);
+        QVERIFY((unattended ? w.errors : w.printed).isEmpty());
+        QVERIFY(LineView::Line(w->MemoLog, 0).contains(QDir::toNativeSeparators(fileName)));
         w.Destroy();
         QDir(fileName).removeRecursively();
 
-        QCOMPARE(w.errors.size(), 1);
-        QVERIFY2(w.errors.first().contains(QDir::toNativeSeparators(fileName)),
-                 qPrintable(w.errors.first()));
+        QCOMPARE(reports.size(), 1);
+        QVERIFY2(reports.first().contains(QDir::toNativeSeparators(fileName)),
+                 qPrintable(reports.first()));
+        QCOMPARE(reports.first().startsWith("quorvane: "), unattended);
+    }
+
+    // A session's end on Windows ends the program without closing its window: the settings are
+    // written when the session manager asks for the program's data. A failure then can only go
+    // to the log.
+    void settingsAreWrittenWhenTheSessionEnds_data()
+    {
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("written") << true;
+        QTest::newRow("cannot be written") << false;
+    }
+    void settingsAreWrittenWhenTheSessionEnds()
+    {
+        QFETCH(bool, writable);
+        Window w;
+        w->show();
+        w->SetComPortIndex(6);
+        w->SetLastProjector(9);
+        w->EditPath31->SetPath("/data/v3.1");
+        const QString fileName = Store()->fileName();
+        if (!writable) {
+            QFile::remove(fileName);
+            QVERIFY(QDir().mkpath(fileName));
+        }
+        w->CommitSessionData();
+        QVERIFY(w->isVisible());
+        QVERIFY(w.errors.isEmpty());
+        if (writable) {
+            QCOMPARE(Store()->value("ComPort").toInt(), 6);
+            QCOMPARE(Store()->value("LastProjector").toInt(), 9);
+            QCOMPARE(Store()->value("BlockDirVersion3").toString(), "/data/v3.1");
+        } else {
+            QVERIFY(LineView::Line(w->MemoLog, 0).contains(QDir::toNativeSeparators(fileName)));
+            QDir(fileName).removeRecursively();
+        }
     }
 
     // The settings are written each time the window closes, and only then.

@@ -2,6 +2,7 @@
 // batches, old files removed, and a file that cannot be written reported once.
 
 #include "DailyLogFile.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -144,6 +145,41 @@ private slots:
         QCOMPARE(failures.first().at(0).toString(), log.FileName(Day));
         QVERIFY(!failures.first().at(1).toString().isEmpty());
         QVERIFY(!log.HasUnflushedLines());
+    }
+
+    // After a failed write the lines of the next pause are dropped; the first line after it tries
+    // the file again, and once the file can be written it is used again, with a count of the lines
+    // lost meanwhile. A try that fails again is not reported again.
+    void aFileThatCannotBeWrittenIsTriedAgainAfterAPause()
+    {
+        QTemporaryDir dir;
+        const QString blocker = WriteFile(dir.filePath("logs"), {}); // in the folder's place
+        TDailyLogFile log(dir.filePath("logs"));
+        QSignalSpy failures(&log, &TDailyLogFile::WriteFailed);
+        QSignalSpy resumed(&log, &TDailyLogFile::WriteResumed);
+        const QTime start(10, 0);
+        const auto after = [&](int ms) { return At(Day, start.addMSecs(ms)); };
+
+        log.Append(after(0), "fails");
+        log.Flush();
+        QCOMPARE(failures.size(), 1);
+        log.Append(after(TDailyLogFile::RetryPauseMs), "tried again, fails again");
+        log.Flush();
+        QCOMPARE(failures.size(), 1);
+
+        QVERIFY(QFile::remove(blocker));
+        log.Append(after(TDailyLogFile::RetryPauseMs + 1), "within the pause");
+        log.Flush();
+        QVERIFY(resumed.isEmpty());
+        log.Append(after(2 * TDailyLogFile::RetryPauseMs), "written");
+        log.Append(after(2 * TDailyLogFile::RetryPauseMs + 1), "written too");
+        log.Flush();
+        QCOMPARE(resumed.size(), 1);
+        QCOMPARE(resumed.first().at(0).toInt(), 3);
+        QCOMPARE(FileLines(log.FileName(Day)),
+                 QStringList({"2026-12-16 10:00:20.000 written",
+                              "2026-12-16 10:00:20.001 written too"}));
+        QCOMPARE(failures.size(), 1);
     }
 };
 
