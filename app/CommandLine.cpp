@@ -2,6 +2,24 @@
 
 #include "FileVersionInfo.h"
 
+std::optional<QString> TakeViewOption(QStringList& arguments)
+{
+    const QString option = QStringLiteral("--view");
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == option) {
+            const QString name = i + 1 < arguments.size() ? arguments[i + 1] : QString();
+            arguments.remove(i, qMin<qsizetype>(2, arguments.size() - i));
+            return name;
+        }
+        if (arguments[i].startsWith(option + QLatin1Char('='))) {
+            const QString name = arguments[i].mid(option.size() + 1);
+            arguments.remove(i);
+            return name;
+        }
+    }
+    return std::nullopt;
+}
+
 TProgramRequest RequestOf(const QStringList& arguments)
 {
     if (arguments == QStringList{QStringLiteral("--help")})
@@ -27,9 +45,12 @@ QString HelpText()
         "               for Digistar 3.1, writing nothing, and close; exit status 0 when every\n"
         "               block is equal, 1 otherwise\n"
         "  /C2          the same with the block set for Digistar 2.32\n"
+        "  --view NAME  start in the view NAME (normal, dark or night) this time; the menu\n"
+        "               \"View\" chooses the view that later starts keep\n"
         "  --help       show this text and exit\n"
         "  --version    show the version and exit\n"
-        "Any other command line starts the program for the operator.\n"
+        "Any other command line starts the program for the operator. --view may stand beside a\n"
+        "switch.\n"
         "\n"
         "Qt options, among others:\n"
         "  -platform NAME        window system: xcb, wayland, offscreen\n"

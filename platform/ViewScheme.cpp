@@ -4,8 +4,10 @@
 #include <cmath>
 #include <QApplication>
 #include <QEvent>
+#include <QGraphicsEffect>
 #include <QIcon>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyle>
@@ -104,6 +106,31 @@ QPalette NightPalette()
     return palette;
 }
 
+QColor Mixed(const QColor& from, const QColor& to, double share)
+{
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * share),
+                            float(from.greenF() + (to.greenF() - from.greenF()) * share),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * share));
+}
+
+// The system's palette, with the grey of the hints in empty fields (often the text colour half
+// transparent) darkened, or lightened, toward the text until it reads at 4.5 : 1 on the field.
+QPalette ReadableSystemPalette(QPalette palette)
+{
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        const QColor text = palette.color(group, QPalette::Text);
+        const QColor base = palette.color(group, QPalette::Base);
+        const QColor given = palette.color(group, QPalette::PlaceholderText);
+        const QColor shown = Mixed(base, given, given.alphaF());
+        QColor hint = shown;
+        for (int step = 1; step <= 10 && ContrastRatio(hint, base) < 4.5; ++step)
+            hint = Mixed(shown, text, step / 10.0);
+        if (hint != shown)
+            palette.setColor(group, QPalette::PlaceholderText, hint);
+    }
+    return palette;
+}
+
 QIcon NightIcon(const QIcon& icon, const QSize& size, qreal ratio)
 {
     if (icon.isNull())
@@ -116,6 +143,50 @@ QIcon NightIcon(const QIcon& icon, const QSize& size, qreal ratio)
     return night;
 }
 
+// Keeps a drawing within the night's limits: no channel above the night's text red, green and
+// blue no higher than a face's tint (Fusion lays white sheens over buttons, progress bars and
+// header sections).
+void LimitToNight(QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = line[x];
+            const int brightest = qMax(qRed(pixel), qMax(qGreen(pixel), qBlue(pixel)));
+            line[x] = qRgba(qMin(brightest, NightText.red()), qMin(qGreen(pixel), NightTintGreenBlue),
+                            qMin(qBlue(pixel), NightTintGreenBlue), qAlpha(pixel));
+        }
+    }
+}
+
+// Text fields draw their caret by inverting what lies under it, which turns the night's black
+// white; this effect draws the field with every pixel brought down to the night's red.
+class TNightFieldEffect : public QGraphicsEffect
+{
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+
+protected:
+    void draw(QPainter* painter) override
+    {
+        QPoint offset;
+        const QPixmap field = sourcePixmap(Qt::DeviceCoordinates, &offset);
+        QImage image = field.toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = line[x];
+                const int brightest = qMax(qRed(pixel), qMax(qGreen(pixel), qBlue(pixel)));
+                line[x] = qRgba(qMin(brightest, NightText.red()), 0, 0, qAlpha(pixel));
+            }
+        }
+        const QTransform kept = painter->worldTransform();
+        painter->setWorldTransform(QTransform());
+        painter->drawImage(offset, image);
+        painter->setWorldTransform(kept);
+    }
+};
+
 // Fusion, whose drawing follows the palette on every system, with every picture in shades of the
 // night's red: button and tool button pictures, the pictures of item views (the file dialog's)
 // and those of labels (a message box's symbol, the About box's picture).
@@ -125,6 +196,33 @@ public:
     TNightStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
     QPalette standardPalette() const override { return NightPalette(); }
+
+    void polish(QWidget* widget) override
+    {
+        QProxyStyle::polish(widget);
+        if (qobject_cast<QLineEdit*>(widget) && !widget->graphicsEffect())
+            widget->setGraphicsEffect(new TNightFieldEffect(widget));
+    }
+    void unpolish(QWidget* widget) override
+    {
+        if (dynamic_cast<TNightFieldEffect*>(widget->graphicsEffect()))
+            widget->setGraphicsEffect(nullptr);
+        QProxyStyle::unpolish(widget);
+    }
+    using QProxyStyle::polish;
+    using QProxyStyle::unpolish;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element == PE_PanelButtonCommand || element == PE_PanelButtonBevel) {
+            DrawLimited(painter, option->rect, [&](QPainter* buffer) {
+                QProxyStyle::drawPrimitive(element, option, buffer, widget);
+            });
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
 
     void drawItemPixmap(QPainter* painter, const QRect& rect, int alignment,
                         const QPixmap& pixmap) const override
@@ -157,7 +255,34 @@ public:
             QProxyStyle::drawControl(element, &night, painter, widget);
             return;
         }
+        if (element == CE_ProgressBarContents || element == CE_HeaderSection ||
+            element == CE_Splitter || element == CE_SizeGrip) {
+            DrawLimited(painter, option->rect, [&](QPainter* buffer) {
+                QProxyStyle::drawControl(element, option, buffer, widget);
+            });
+            return;
+        }
         QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+private:
+    // Draws into a picture of the rectangle, limits that to the night, and paints it.
+    template <typename Draw>
+    static void DrawLimited(QPainter* painter, const QRect& rect, Draw draw)
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QImage image(rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter buffer(&image);
+            buffer.setRenderHints(painter->renderHints());
+            buffer.translate(-rect.topLeft());
+            draw(&buffer);
+        }
+        image = image.convertToFormat(QImage::Format_ARGB32);
+        LimitToNight(image);
+        painter->drawImage(rect.topLeft(), image);
     }
 };
 
@@ -218,7 +343,7 @@ void ApplyView(TView view)
     switch (view) {
     case TView::Normal:
         QApplication::setStyle(QStyleFactory::create(SystemLook->styleName));
-        QApplication::setPalette(SystemLook->palette);
+        QApplication::setPalette(ReadableSystemPalette(SystemLook->palette));
         break;
     case TView::Dark:
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

@@ -1,7 +1,7 @@
 #pragma once
 
 // The program's three views, for a lit room and for a dark dome:
-//   Normal  the system's own style and colours;
+//   Normal  the system's own style and colours, the hints in empty fields made readable;
 //   Dark    light text on dark grey;
 //   Night   deep red on black, nothing brighter than a dim red, pictures turned to shades of red,
 //           so that the screen spoils no eye adapted to the dark.

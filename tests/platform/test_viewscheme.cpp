@@ -134,7 +134,7 @@ private slots:
     }
 
     // At night every colour of the palette keeps the limits, in every group; Normal brings the
-    // system's style and palette back.
+    // system's style and palette back, with hints in empty fields that read at 4.5 : 1.
     void nightPaletteKeepsLimits()
     {
         const QPalette system = QApplication::palette();
@@ -156,7 +156,14 @@ private slots:
         }
         ApplyView(TView::Normal);
         QCOMPARE(AppliedView(), TView::Normal);
-        QCOMPARE(QApplication::palette(), system);
+        const QPalette normal = QApplication::palette();
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            if (role != QPalette::PlaceholderText && role != QPalette::NoRole)
+                QCOMPARE(normal.color(QPalette::ColorRole(role)),
+                         system.color(QPalette::ColorRole(role)));
+        }
+        QVERIFY(ContrastRatio(normal.color(QPalette::PlaceholderText),
+                              normal.color(QPalette::Base)) >= 4.5);
         QCOMPARE(QApplication::style()->name(), systemStyle);
     }
 
