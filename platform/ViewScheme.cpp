@@ -143,20 +143,32 @@ QIcon NightIcon(const QIcon& icon, const QSize& size, qreal ratio)
     return night;
 }
 
+// Replaces every pixel of the image by what `map` makes of it.
+template <typename Map>
+void MapPixels(QImage& image, Map map)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = map(line[x]);
+    }
+}
+
+int Brightest(QRgb pixel)
+{
+    return qMax(qRed(pixel), qMax(qGreen(pixel), qBlue(pixel)));
+}
+
 // Keeps a drawing within the night's limits: no channel above the night's text red, green and
 // blue no higher than a face's tint (Fusion lays white sheens over buttons, progress bars and
 // header sections).
 void LimitToNight(QImage& image)
 {
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = line[x];
-            const int brightest = qMax(qRed(pixel), qMax(qGreen(pixel), qBlue(pixel)));
-            line[x] = qRgba(qMin(brightest, NightText.red()), qMin(qGreen(pixel), NightTintGreenBlue),
-                            qMin(qBlue(pixel), NightTintGreenBlue), qAlpha(pixel));
-        }
-    }
+    MapPixels(image, [](QRgb pixel) {
+        return qRgba(qMin(Brightest(pixel), NightText.red()),
+                     qMin(qGreen(pixel), NightTintGreenBlue), qMin(qBlue(pixel), NightTintGreenBlue),
+                     qAlpha(pixel));
+    });
 }
 
 // Text fields draw their caret by inverting what lies under it, which turns the night's black
@@ -172,14 +184,9 @@ protected:
         QPoint offset;
         const QPixmap field = sourcePixmap(Qt::DeviceCoordinates, &offset);
         QImage image = field.toImage().convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < image.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                const QRgb pixel = line[x];
-                const int brightest = qMax(qRed(pixel), qMax(qGreen(pixel), qBlue(pixel)));
-                line[x] = qRgba(qMin(brightest, NightText.red()), 0, 0, qAlpha(pixel));
-            }
-        }
+        MapPixels(image, [](QRgb pixel) {
+            return qRgba(qMin(Brightest(pixel), NightText.red()), 0, 0, qAlpha(pixel));
+        });
         const QTransform kept = painter->worldTransform();
         painter->setWorldTransform(QTransform());
         painter->drawImage(offset, image);
@@ -233,28 +240,13 @@ public:
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override
     {
-        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
-            button && element == CE_PushButtonLabel && !button->icon.isNull()) {
-            QStyleOptionButton night = *button;
-            night.icon = NightIcon(button->icon, button->iconSize, ratio);
-            QProxyStyle::drawControl(element, &night, painter, widget);
+        if (DrawNightIcon(element, CE_PushButtonLabel, &QStyleOptionButton::iconSize, option,
+                          painter, widget) ||
+            DrawNightIcon(element, CE_ToolButtonLabel, &QStyleOptionToolButton::iconSize, option,
+                          painter, widget) ||
+            DrawNightIcon(element, CE_ItemViewItem, &QStyleOptionViewItem::decorationSize, option,
+                          painter, widget))
             return;
-        }
-        if (const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
-            tool && element == CE_ToolButtonLabel && !tool->icon.isNull()) {
-            QStyleOptionToolButton night = *tool;
-            night.icon = NightIcon(tool->icon, tool->iconSize, ratio);
-            QProxyStyle::drawControl(element, &night, painter, widget);
-            return;
-        }
-        if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
-            item && element == CE_ItemViewItem && !item->icon.isNull()) {
-            QStyleOptionViewItem night = *item;
-            night.icon = NightIcon(item->icon, item->decorationSize, ratio);
-            QProxyStyle::drawControl(element, &night, painter, widget);
-            return;
-        }
         if (element == CE_ProgressBarContents || element == CE_HeaderSection ||
             element == CE_Splitter || element == CE_SizeGrip) {
             DrawLimited(painter, option->rect, [&](QPainter* buffer) {
@@ -266,6 +258,22 @@ public:
     }
 
 private:
+    // Draws the element with its picture in the night's shades when it is that element and has a
+    // picture; false otherwise.
+    template <typename Option>
+    bool DrawNightIcon(ControlElement element, ControlElement pictured, QSize Option::*size,
+                       const QStyleOption* option, QPainter* painter, const QWidget* widget) const
+    {
+        const auto* given = qstyleoption_cast<const Option*>(option);
+        if (element != pictured || !given || given->icon.isNull())
+            return false;
+        Option night = *given;
+        night.icon = NightIcon(given->icon, given->*size,
+                               painter->device() ? painter->device()->devicePixelRatioF() : 1.0);
+        QProxyStyle::drawControl(element, &night, painter, widget);
+        return true;
+    }
+
     // Draws into a picture of the rectangle, limits that to the night, and paints it.
     template <typename Draw>
     static void DrawLimited(QPainter* painter, const QRect& rect, Draw draw)
@@ -388,14 +396,9 @@ QPixmap NightPicture(const QPixmap& picture)
     if (picture.isNull())
         return picture;
     QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = line[x];
-            const int brightest = qMax(qRed(pixel), qMax(qGreen(pixel), qBlue(pixel)));
-            line[x] = qRgba(brightest * NightText.red() / 255, 0, 0, qAlpha(pixel));
-        }
-    }
+    MapPixels(image, [](QRgb pixel) {
+        return qRgba(Brightest(pixel) * NightText.red() / 255, 0, 0, qAlpha(pixel));
+    });
     QPixmap night = QPixmap::fromImage(image);
     night.setDevicePixelRatio(picture.devicePixelRatio());
     return night;
