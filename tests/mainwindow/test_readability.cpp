@@ -11,6 +11,7 @@
 // <view>-<window>.png; the figures per view are printed either way.
 
 #include "BrowseEdit.h"
+#include "ConfigHome.h"
 #include "FAbout.h"
 #include "FakeCommPortDriver.h"
 #include "FMain.h"
@@ -178,7 +179,7 @@ TFigures Measure(QWidget* window, TView view, const QString& name)
 class TestReadability : public QObject
 {
     Q_OBJECT
-    QTemporaryDir configHome;
+    TemporaryConfigHome configHome;
     QTemporaryDir files;
 
     // Checks the figures of one window against the view's rules and prints them.
@@ -226,8 +227,7 @@ class TestReadability : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(configHome.isValid() && files.isValid());
-        qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+        QVERIFY(configHome.IsValid() && files.isValid());
         WriteFile(files.filePath("Projector1_Source3.txt"), "00\r\n");
     }
 

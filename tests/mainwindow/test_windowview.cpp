@@ -4,6 +4,7 @@
 // the screens there are. The program runs on two screens side by side: 1920 x 1080 and, to its
 // right, 1280 x 1024.
 
+#include "ConfigHome.h"
 #include "FakeCommPortDriver.h"
 #include "FMain.h"
 #include "SettingsStore.h"
@@ -70,14 +71,10 @@ QMap<QWidget*, QRect> FixedPlaces(const TFormMain& form, const QList<QWidget*>& 
 class TestWindowView : public QObject
 {
     Q_OBJECT
-    QTemporaryDir configHome;
+    TemporaryConfigHome configHome;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(configHome.isValid());
-        qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
-    }
+    void initTestCase() { QVERIFY(configHome.IsValid()); }
     void cleanup()
     {
         ApplyView(TView::Normal);
