@@ -40,9 +40,9 @@ void TFormMain::BuildViewMenu()
 {
     View1 = menuBar()->addMenu(QStringLiteral("View"));
     ViewChoices = new QActionGroup(this);
-    for (const auto& [view, caption] : {std::pair{TView::Normal, "Normal"},
-                                        std::pair{TView::Dark, "Dark"},
-                                        std::pair{TView::Night, "Night"}}) {
+    for (const auto& [view, caption] :
+         {std::pair{TView::Normal, "Normal"}, std::pair{TView::Dark, "Dark"},
+          std::pair{TView::Night, "Night"}}) {
         QAction* choice = View1->addAction(QString::fromLatin1(caption));
         choice->setCheckable(true);
         choice->setChecked(view == AppliedView());
@@ -75,9 +75,9 @@ void TFormMain::resizeEvent(QResizeEvent* event)
     QMainWindow::resizeEvent(event);
     const QSize room = (event->size() - LeastSize).expandedTo(QSize(0, 0));
     for (const TGrowingView& each : GrowingViews) {
-        each.view->setGeometry(each.least.adjusted(
-            0, 0, each.grows.testFlag(Qt::Horizontal) ? room.width() : 0,
-            each.grows.testFlag(Qt::Vertical) ? room.height() : 0));
+        each.view->setGeometry(
+            each.least.adjusted(0, 0, each.grows.testFlag(Qt::Horizontal) ? room.width() : 0,
+                                each.grows.testFlag(Qt::Vertical) ? room.height() : 0));
     }
 }
 
@@ -85,8 +85,8 @@ void TFormMain::RestoreWindowPlace()
 {
     setMinimumSize(LeastSize);
     const std::unique_ptr<QSettings> personal = OpenPersonalSettings();
-    setGeometry(PlaceWindow(personal->value(ValueWindowPlace).toRect(), AvailableScreens(),
-                            LeastSize));
+    setGeometry(
+        PlaceWindow(personal->value(ValueWindowPlace).toRect(), AvailableScreens(), LeastSize));
     if (personal->value(ValueWindowMaximized).toBool())
         setWindowState(windowState() | Qt::WindowMaximized);
 }

@@ -136,7 +136,8 @@ QIcon NightIcon(const QIcon& icon, const QSize& size, qreal ratio)
     if (icon.isNull())
         return icon;
     QIcon night;
-    for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
+    for (const QIcon::Mode mode :
+         {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
         for (const QIcon::State state : {QIcon::Off, QIcon::On})
             night.addPixmap(NightPicture(icon.pixmap(size, ratio, mode, state)), mode, state);
     }
@@ -144,8 +145,7 @@ QIcon NightIcon(const QIcon& icon, const QSize& size, qreal ratio)
 }
 
 // Replaces every pixel of the image by what `map` makes of it.
-template <typename Map>
-void MapPixels(QImage& image, Map map)
+template <typename Map> void MapPixels(QImage& image, Map map)
 {
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -166,8 +166,8 @@ void LimitToNight(QImage& image)
 {
     MapPixels(image, [](QRgb pixel) {
         return qRgba(qMin(Brightest(pixel), NightText.red()),
-                     qMin(qGreen(pixel), NightTintGreenBlue), qMin(qBlue(pixel), NightTintGreenBlue),
-                     qAlpha(pixel));
+                     qMin(qGreen(pixel), NightTintGreenBlue),
+                     qMin(qBlue(pixel), NightTintGreenBlue), qAlpha(pixel));
     });
 }
 

@@ -28,5 +28,8 @@ QRect PlaceWindow(const QRect& kept, const QList<QRect>& screens, const QSize& m
         return place;
     QRect centred(QPoint(), wanted.boundedTo(screen.size()).expandedTo(minimum));
     centred.moveCenter(screen.center());
+    // On a screen smaller than the window its top left stays on the screen, with the menu.
+    centred.moveTopLeft(
+        QPoint(qMax(centred.left(), screen.left()), qMax(centred.top(), screen.top())));
     return centred;
 }

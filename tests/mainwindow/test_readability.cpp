@@ -57,9 +57,11 @@ struct TFigures {
 };
 
 const QPalette::ColorRole TextRoles[] = {
-    QPalette::WindowText, QPalette::Text,        QPalette::ButtonText,
-    QPalette::BrightText, QPalette::HighlightedText, QPalette::PlaceholderText,
-    QPalette::ToolTipText, QPalette::Link,       QPalette::LinkVisited,
+    QPalette::WindowText,      QPalette::Text,
+    QPalette::ButtonText,      QPalette::BrightText,
+    QPalette::HighlightedText, QPalette::PlaceholderText,
+    QPalette::ToolTipText,     QPalette::Link,
+    QPalette::LinkVisited,
 };
 
 QImage Shot(QWidget* window, const QRect& rect)
@@ -96,8 +98,8 @@ QString Describe(const QWidget* widget)
         text = label->text();
     else if (!widget->accessibleName().isEmpty())
         text = widget->accessibleName();
-    return QStringLiteral("%1 \"%2\"").arg(QLatin1String(widget->metaObject()->className()),
-                                           text.left(30));
+    return QStringLiteral("%1 \"%2\"")
+        .arg(QLatin1String(widget->metaObject()->className()), text.left(30));
 }
 
 // The highest contrast between a text pixel and the ground under it; 0 when the widget shows no
@@ -126,8 +128,8 @@ double TextContrast(QWidget* window, QWidget* widget)
         for (int x = 0; x < shown.width(); ++x) {
             const QRgb text = shown.pixel(x, y);
             const QRgb under = ground.pixel(x, y);
-            if (text == under || !own.contains(bounds.topLeft() + QPoint(qFloor(x / ratio),
-                                                                         qFloor(y / ratio))))
+            if (text == under ||
+                !own.contains(bounds.topLeft() + QPoint(qFloor(x / ratio), qFloor(y / ratio))))
                 continue;
             highest = qMax(highest, ContrastRatio(QColor(text), QColor(under)));
         }
@@ -156,8 +158,8 @@ TFigures Measure(QWidget* window, TView view, const QString& name)
     QList<QWidget*> widgets = window->findChildren<QWidget*>();
     widgets.prepend(window);
     for (QWidget* widget : widgets) {
-        if (!widget->isVisible() || !widget->isEnabled() || widget->isWindow() != (widget == window) ||
-            IsViewport(widget))
+        if (!widget->isVisible() || !widget->isEnabled() ||
+            widget->isWindow() != (widget == window) || IsViewport(widget))
             continue;
         const double contrast = TextContrast(window, widget);
         if (contrast == 0.0)
@@ -212,9 +214,11 @@ class TestReadability : public QObject
         LineView::SetLines(form.MemoLog, {"< ACK", "> 02 2A 03 0B 03 03 03 03 3A",
                                           "ADD: 02 2A 03 0B 03 03 03 03 3A"});
         LineView::SetLines(form.MemoSendQueue, {"02 2A 03 4D 03 03 03 03 7C"});
-        LineView::SetLines(form.MemoLogFast, {"Block written to \"/srv/blocks/Projector1_Source3.txt\"",
-                                              "", "SSwitching Projectors to Version 3.1"});
-        LineView::SetLines(form.MemoLogBlocks, {"Projector 1", "Reading all Blocks to /srv/blocks"});
+        LineView::SetLines(form.MemoLogFast,
+                           {"Block written to \"/srv/blocks/Projector1_Source3.txt\"", "",
+                            "SSwitching Projectors to Version 3.1"});
+        LineView::SetLines(form.MemoLogBlocks,
+                           {"Projector 1", "Reading all Blocks to /srv/blocks"});
         form.ShowBlock(QByteArray(240, '\x5A'));
         for (QLineEdit* field : {form.EditDat1, form.EditDat2, form.EditDat3, form.EditDat4})
             field->setText(QStringLiteral("00"));
@@ -259,9 +263,9 @@ private slots:
             form.PageControl1->setCurrentIndex(page);
             Judge(view, pages[page], Measure(&form, view, pages[page]));
         }
-        for (const auto& [menu, name] : {std::pair{form.Tools1, "menu-tools"},
-                                         std::pair{form.Help1, "menu-help"},
-                                         std::pair{form.View1, "menu-view"}}) {
+        for (const auto& [menu, name] :
+             {std::pair{form.Tools1, "menu-tools"}, std::pair{form.Help1, "menu-help"},
+              std::pair{form.View1, "menu-view"}}) {
             menu->popup(form.mapToGlobal(QPoint(0, 0)));
             Judge(view, name, Measure(menu, view, name));
             menu->hide();

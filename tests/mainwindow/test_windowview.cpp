@@ -105,9 +105,12 @@ private slots:
     {
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("night") << "Night" << "night";
-        QTest::newRow("dark") << "Dark" << "dark";
-        QTest::newRow("back to normal") << "Normal" << "normal";
+        QTest::newRow("night") << "Night"
+                               << "night";
+        QTest::newRow("dark") << "Dark"
+                              << "dark";
+        QTest::newRow("back to normal") << "Normal"
+                                        << "normal";
     }
     void choiceAppliesAtOnceAndIsKept()
     {
@@ -188,12 +191,12 @@ private slots:
         QTest::addColumn<QRect>("left");
         QTest::addColumn<bool>("maximised");
         QTest::addColumn<QRect>("opened");
-        QTest::newRow("on the primary screen") << QRect(100, 80, 1000, 700) << false
-                                               << QRect(100, 80, 1000, 700);
-        QTest::newRow("on the second screen") << QRect(2000, 100, 900, 640) << false
-                                              << QRect(2000, 100, 900, 640);
-        QTest::newRow("maximised") << QRect(100, 80, 1000, 700) << true
-                                   << QRect(100, 80, 1000, 700);
+        QTest::newRow("on the primary screen")
+            << QRect(100, 80, 1000, 700) << false << QRect(100, 80, 1000, 700);
+        QTest::newRow("on the second screen")
+            << QRect(2000, 100, 900, 640) << false << QRect(2000, 100, 900, 640);
+        QTest::newRow("maximised")
+            << QRect(100, 80, 1000, 700) << true << QRect(100, 80, 1000, 700);
         QTest::newRow("on a screen no longer there")
             << QRect(3400, 100, 900, 640) << false << QRect(510, 220, 900, 640);
     }
@@ -225,8 +228,7 @@ int main(int argc, char* argv[])
     QTemporaryDir screens;
     const QString file = screens.filePath("screens.json");
     QFile json(file);
-    if (!json.open(QIODevice::WriteOnly) ||
-        json.write(R"({"screens": [
+    if (!json.open(QIODevice::WriteOnly) || json.write(R"({"screens": [
             {"name": "primary", "x": 0, "y": 0, "width": 1920, "height": 1080,
              "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
             {"name": "right", "x": 1920, "y": 0, "width": 1280, "height": 1024,

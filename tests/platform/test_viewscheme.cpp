@@ -70,10 +70,10 @@ private slots:
         QTest::addColumn<QString>("kept");
         QTest::addColumn<bool>("desktopDark");
         QTest::addColumn<TView>("expected");
-        QTest::newRow("first start, light desktop") << std::optional<TView>() << "" << false
-                                                    << TView::Normal;
-        QTest::newRow("first start, dark desktop") << std::optional<TView>() << "" << true
-                                                   << TView::Dark;
+        QTest::newRow("first start, light desktop")
+            << std::optional<TView>() << "" << false << TView::Normal;
+        QTest::newRow("first start, dark desktop")
+            << std::optional<TView>() << "" << true << TView::Dark;
         QTest::newRow("kept choice beats the desktop")
             << std::optional<TView>() << "normal" << true << TView::Normal;
         QTest::newRow("kept night") << std::optional<TView>() << "night" << false << TView::Night;
@@ -100,8 +100,8 @@ private slots:
         QTest::addColumn<bool>("dark");
         QTest::newRow("light desktop") << QColor(239, 239, 239) << QColor(Qt::black) << false;
         QTest::newRow("dark desktop") << QColor(53, 53, 53) << QColor(Qt::white) << true;
-        QTest::newRow("mid grey, dark text") << QColor(128, 128, 128) << QColor(20, 20, 20)
-                                             << false;
+        QTest::newRow("mid grey, dark text")
+            << QColor(128, 128, 128) << QColor(20, 20, 20) << false;
     }
     void paletteIsDark()
     {
@@ -124,10 +124,10 @@ private slots:
             for (const auto& [text, ground] : TextOnGround) {
                 const double ratio =
                     ContrastRatio(palette.color(group, text), palette.color(group, ground));
-                QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("group %1, role %2: %3")
-                                                      .arg(group)
-                                                      .arg(text)
-                                                      .arg(ratio)));
+                QVERIFY2(
+                    ratio >= 4.5,
+                    qPrintable(
+                        QStringLiteral("group %1, role %2: %3").arg(group).arg(text).arg(ratio)));
             }
         }
         QVERIFY(PaletteIsDark(palette));

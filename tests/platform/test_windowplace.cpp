@@ -14,9 +14,9 @@ private slots:
     void place_data()
     {
         const QSize minimum(800, 600);
-        const QRect wide(0, 0, 1920, 1040);       // primary, less its task bar
-        const QRect right(1920, 0, 1280, 1024);   // a second monitor on its right
-        const QRect small(0, 0, 1024, 740);       // a small screen
+        const QRect wide(0, 0, 1920, 1040);     // primary, less its task bar
+        const QRect right(1920, 0, 1280, 1024); // a second monitor on its right
+        const QRect small(0, 0, 1024, 740);     // a small screen
         QTest::addColumn<QRect>("kept");
         QTest::addColumn<Screens>("screens");
         QTest::addColumn<QSize>("minimum");
@@ -37,9 +37,12 @@ private slots:
             << QRect(2110, 162, 900, 700);
         QTest::newRow("larger than the screen now: the screen's size")
             << QRect(0, 0, 1900, 1000) << Screens{small} << minimum << QRect(0, 0, 1024, 740);
-        QTest::newRow("a screen below the least size: never smaller than it")
+        QTest::newRow("a screen below the least size: never smaller, top left on the screen")
             << QRect(0, 0, 900, 700) << Screens{QRect(0, 0, 640, 480)} << minimum
-            << QRect(-80, -60, 800, 600);
+            << QRect(0, 0, 800, 600);
+        QTest::newRow("a second screen below the least size")
+            << QRect(2000, 100, 900, 700) << Screens{wide, QRect(1920, 0, 1024, 500)} << minimum
+            << QRect(1982, 0, 900, 600);
         QTest::newRow("kept smaller than the least size: the least size")
             << QRect(50, 50, 400, 300) << Screens{wide} << minimum << QRect(50, 50, 800, 600);
         QTest::newRow("above the top of the screen: centred")
