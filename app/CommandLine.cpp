@@ -2,6 +2,24 @@
 
 #include "FileVersionInfo.h"
 
+std::optional<QString> TakeViewOption(QStringList& arguments)
+{
+    const QString option = QStringLiteral("--view");
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == option) {
+            const QString name = i + 1 < arguments.size() ? arguments[i + 1] : QString();
+            arguments.remove(i, qMin<qsizetype>(2, arguments.size() - i));
+            return name;
+        }
+        if (arguments[i].startsWith(option + QLatin1Char('='))) {
+            const QString name = arguments[i].mid(option.size() + 1);
+            arguments.remove(i);
+            return name;
+        }
+    }
+    return std::nullopt;
+}
+
 TProgramRequest RequestOf(const QStringList& arguments)
 {
     if (arguments == QStringList{QStringLiteral("--help")})
@@ -27,11 +45,13 @@ QString HelpText()
         "               for Digistar 3.1, writing nothing, and close; exit status 0 when every\n"
         "               block is equal, 1 otherwise\n"
         "  /C2          the same with the block set for Digistar 2.32\n"
+        "  --view NAME  start in the view NAME (normal, dark or night) this time; the menu\n"
+        "               \"View\" chooses the view that later starts keep\n"
         "  --help       show this text and exit\n"
         "  --version    show the version and exit\n"
         "Another word that starts with / or - (and is no Qt option), or two of the switches\n"
         "above that start a run, end the program with exit status 2. Any other command line\n"
-        "starts the program for the operator.\n"
+        "starts the program for the operator. --view may stand beside a switch.\n"
         "\n"
         "Qt options, among others:\n"
         "  -platform NAME        window system: xcb, wayland, offscreen\n"
@@ -71,7 +91,8 @@ bool IsUnattendedStart(const QStringList& arguments)
 QString SwitchError(const QStringList& arguments)
 {
     const QString known =
-        QStringLiteral("The switches are /V3, /V2, /C3, /C2 (one of them), --help and --version; "
+        QStringLiteral("The switches are /V3, /V2, /C3, /C2 (one of them), --view NAME, --help and "
+                       "--version; "
                        "\"quorvane --help\" tells more.");
     QStringList runSwitches;
     for (const QString& word : arguments) {

@@ -3,10 +3,15 @@
 // What the command line asks of the program before any window opens: "--help" and "--version"
 // are answered on standard output; anything else starts the program.
 
+#include <optional>
 #include <QString>
 #include <QStringList>
 
 enum class TProgramRequest { Run, Help, Version };
+
+// Takes the option "--view NAME" (or "--view=NAME") out of arguments, the command line after the
+// program name, and returns NAME: empty when "--view" stands last; nothing without the option.
+std::optional<QString> TakeViewOption(QStringList& arguments);
 
 // arguments: the command line after the program name.
 TProgramRequest RequestOf(const QStringList& arguments);

@@ -1,5 +1,5 @@
 // Program entry: the command line's own requests, one program per settings store, the
-// application title, the main window, the About box, the message loop.
+// application title, the view, the main window, the About box, the message loop.
 
 #include "CommandLine.h"
 #include "DailyLogFile.h"
@@ -8,9 +8,11 @@
 #include "InstanceLock.h"
 #include "SettingsStore.h"
 #include "TerminationRequest.h"
+#include "ViewScheme.h"
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
@@ -33,6 +35,15 @@ int main(int argc, char* argv[])
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
+    std::optional<TView> view;
+    if (const std::optional<QString> name = TakeViewOption(arguments)) {
+        view = ViewNamed(*name);
+        if (!view) {
+            Print(stderr, QStringLiteral("quorvane: there is no view \"%1\"; the views are %2\n")
+                              .arg(*name, ViewNames().join(QStringLiteral(", "))));
+            return 2;
+        }
+    }
     if (const TProgramRequest request = RequestOf(arguments); request != TProgramRequest::Run) {
         const QCoreApplication core(argc, argv);
         Print(stdout, request == TProgramRequest::Help ? HelpText() : VersionText() + '\n');
@@ -44,11 +55,15 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
     QApplication::setWindowIcon(QIcon(TAboutBox::ProgramPicture()));
     arguments = QApplication::arguments().mid(1);
+    TakeViewOption(arguments);
     // A mistyped switch would open the window without a word, where a script waits for a run.
     if (const QString error = SwitchError(arguments); !error.isEmpty()) {
         Print(stderr, error + '\n');
         return 2;
     }
+    // Before any window shows, so that none flashes in another view's colours.
+    ApplyView(StartView(view, OpenPersonalSettings()->value(ViewSettingName).toString(),
+                        DesktopPrefersDark()));
 
     // A second program on the same settings would fight the first for the port and overwrite
     // its settings at exit.

@@ -12,10 +12,12 @@
 //   FMainCompare.cpp   block programs: compare all sources with the block files
 //   FMainScan.cpp      scan of the line: which addresses answer (menu "Tools")
 //   FMainLogFile.cpp   the logs on disk
+//   FMainView.cpp      menu "View", the logs that grow with the window, the window's place
 
 #include "BlockComparison.h"
 #include "FormMainOptions.h"
 #include "LineScan.h"
+#include "ViewScheme.h"
 
 #include <array>
 #include <memory>
@@ -23,11 +25,14 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
 class CommPortDriver;
 class QAction;
+class QActionGroup;
 class QCloseEvent;
 class QCheckBox;
 class QComboBox;
@@ -37,6 +42,7 @@ class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QResizeEvent;
 class QTabWidget;
 class QTimer;
 class QToolButton;
@@ -359,6 +365,14 @@ public:
     // Menu "Help", "Open log folder".
     void OpenLogFolder1Click();
 
+    // ---- View and window place (FMainView.cpp) --------------------------------------------------
+    // The window's least size, and the size at which every control has its given place and size.
+    static constexpr QSize LeastSize{800, 600};
+    // Menu "View": makes the view the application's and keeps it as the operator's choice.
+    void ViewChosen(TView view);
+    // Where the window was left, and whether maximised, into the operator's own settings.
+    void SaveWindowPlace();
+
     // ---- Controls
     // --------------------------------------------------------------------------------- Menu and
     // pages.
@@ -370,6 +384,8 @@ public:
     QAction* About1 = nullptr;
     QAction* OpenLogFolder1 = nullptr;
     QAction* ScanProjectors1 = nullptr; // "Tools", "Scan projectors..."
+    QMenu* View1 = nullptr;             // "View": "Normal", "Dark", "Night"
+    QActionGroup* ViewChoices = nullptr;
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet4 = nullptr; // "Fast Setup"
     QWidget* TabSheet1 = nullptr; // "Config"
@@ -476,6 +492,8 @@ public:
 protected:
     // Closing the window ends the program: the settings are written then (FMainWindow.cpp).
     void closeEvent(QCloseEvent* event) override;
+    // The logs take the room the window has beyond its least size (FMainView.cpp).
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Page builders, each in the file of its concern.
@@ -484,6 +502,17 @@ private:
     void BuildBlocksPage();    // FMainBlocks.cpp
     void BuildFastSetupPage(); // FMainFastSetup.cpp
     void BuildScan();          // FMainScan.cpp: its item of the menu "Tools" and its timer
+    void BuildViewMenu();      // FMainView.cpp
+    void BuildGrowingViews();  // FMainView.cpp
+    void RestoreWindowPlace(); // FMainView.cpp
+    // The views that grow with the window, with their place at the least size and the ways they
+    // grow.
+    struct TGrowingView {
+        QWidget* view;
+        QRect least;
+        Qt::Orientations grows;
+    };
+    QList<TGrowingView> GrowingViews;
     void CreateLogFile();      // FMainLogFile.cpp
     void CloseLogFile();       // FMainLogFile.cpp
 

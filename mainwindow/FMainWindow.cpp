@@ -25,13 +25,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
@@ -185,9 +183,7 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
 
     setWindowTitle(QStringLiteral("Quorvane 708"));
     setFont(WindowFont());
-    resize(800, 600);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    RestoreWindowPlace();
 
     Exit1 = menuBar()->addAction(QStringLiteral("Exit"));
     connect(Exit1, &QAction::triggered, this, &TFormMain::Exit1Click);
@@ -199,6 +195,7 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
     connect(About1, &QAction::triggered, this, &TFormMain::About1Click);
     OpenLogFolder1 = Help1->addAction(QStringLiteral("Open log folder"));
     connect(OpenLogFolder1, &QAction::triggered, this, &TFormMain::OpenLogFolder1Click);
+    BuildViewMenu();
 
     PageControl1 = new QTabWidget(this);
     setCentralWidget(PageControl1);
@@ -217,6 +214,7 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
     BuildBlocksPage();
     BuildFastSetupPage();
     BuildScan();
+    BuildGrowingViews();
 
     TimerSend = new QTimer(this);
     TimerSend->setInterval(Options.sendIntervalMs);
@@ -345,6 +343,7 @@ void TFormMain::closeEvent(QCloseEvent* event)
     // Written here and not when the window is destroyed: the event loop still runs, so that an
     // error box about them can show, and every way of closing comes here (the menu, the close
     // box, the end of an unattended run, a request to end the program).
+    SaveWindowPlace();
     FormClose();
     QMainWindow::closeEvent(event);
 }

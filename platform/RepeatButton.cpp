@@ -1,5 +1,8 @@
 #include "RepeatButton.h"
 
+#include "ViewScheme.h"
+
+#include <QEvent>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -12,13 +15,33 @@ TRepeatButton::TRepeatButton(const QString& caption, QWidget* parent)
     connect(Timer, &QTimer::timeout, this, &TRepeatButton::RepeatTick);
 }
 
-// The caption keeps whichever of black and white reads better on the face.
 void TRepeatButton::SetFaceColor(const QColor& colour)
 {
+    Face = colour;
+    ShowFace();
+}
+
+// The face as the applied view shows it, the caption in whichever of black and white reads better
+// on it (at night, in the night's text colour).
+void TRepeatButton::ShowFace()
+{
+    if (!Face.isValid())
+        return;
+    const TView view = AppliedView();
+    const QColor face = FaceInView(Face, view);
     QPalette colours = palette();
-    colours.setColor(QPalette::Button, colour);
-    colours.setColor(QPalette::ButtonText, colour.lightness() < 128 ? Qt::white : Qt::black);
-    setPalette(colours);
+    colours.setColor(QPalette::Button, face);
+    colours.setColor(QPalette::ButtonText, CaptionOnFace(face, view));
+    if (colours != palette())
+        setPalette(colours);
+}
+
+void TRepeatButton::changeEvent(QEvent* event)
+{
+    QPushButton::changeEvent(event);
+    // A new view reaches the button as a change of the application's palette.
+    if (event->type() == QEvent::PaletteChange)
+        ShowFace();
 }
 
 void TRepeatButton::SetPicture(const QIcon& picture)

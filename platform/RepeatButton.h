@@ -1,12 +1,14 @@
 #pragma once
 
-// A push button drawn with its own face colour and an optional picture. With RepeatedClick set it
+// A push button drawn with its own face colour, as the applied view shows it, and an optional
+// picture. With RepeatedClick set it
 // also clicks while held down: a left press starts the repeat timer at RepeatDelay (500 ms); each
 // time it fires with the pointer over the button it clicks and goes on at RepeatInterval (100 ms);
 // when it fires with the pointer elsewhere nothing happens and the interval stays. The release
 // stops the timer and gives the ordinary click when it happens over the button. A double click
 // counts as a second press.
 
+#include <QColor>
 #include <QPushButton>
 
 class QTimer;
@@ -37,8 +39,12 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void ShowFace();
+
+    QColor Face; // invalid: the palette's button colour
     QTimer* Timer = nullptr;
     bool RepeatOn = false;
     int RepeatDelay = DefaultRepeatDelay;

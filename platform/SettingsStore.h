@@ -57,3 +57,8 @@ private:
 
 // The program's own store, as described at the top.
 std::unique_ptr<SettingsStore> OpenSettingsStore();
+
+// The operator's own settings, which follow the user and not the installation (the view, the
+// window's place): on Windows the per-user key HKEY_CURRENT_USER\Software\Sandvale\Quorvane, also
+// where the machine-wide key can be written; elsewhere the same user's settings file.
+std::unique_ptr<QSettings> OpenPersonalSettings();

@@ -21,3 +21,8 @@ std::unique_ptr<SettingsStore> OpenSettingsStore()
     return std::make_unique<SettingsStore>(RegistryKey(QSettings::SystemScope),
                                            RegistryKey(QSettings::UserScope));
 }
+
+std::unique_ptr<QSettings> OpenPersonalSettings()
+{
+    return RegistryKey(QSettings::UserScope);
+}

@@ -52,7 +52,7 @@ private slots:
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         const QString text = QString::fromLocal8Bit(program.readAllStandardOutput());
-        for (const char* item : {"/V3", "/V2", "/C3", "/C2", "--version", "-platform"})
+        for (const char* item : {"/V3", "/V2", "/C3", "/C2", "--view", "--version", "-platform"})
             QVERIFY2(text.contains(QLatin1String(item)), item);
     }
 
@@ -124,6 +124,42 @@ private slots:
         QCOMPARE(QString::fromLocal8Bit(program.readAllStandardOutput()),
                  "quorvane: compare with set 3.1 did not start: No projector in the range 3 to 2: "
                  "nothing was read or written.\n");
+    }
+
+    // A view that does not exist ends the start before any window, with exit status 2.
+    void unknownView_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("separate name") << QStringList{"--view", "dim"} << "dim";
+        QTest::newRow("joined name") << QStringList{"--view=sepia"} << "sepia";
+        QTest::newRow("no name") << QStringList{"/V3", "--view"} << "";
+    }
+    void unknownView()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, named);
+        QProcess program;
+        QVERIFY(Run(arguments, program));
+        QCOMPARE(program.exitCode(), 2);
+        QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()),
+                 QStringLiteral("quorvane: there is no view \"%1\"; the views are normal, dark, "
+                                "night\n")
+                     .arg(named));
+        QVERIFY(!QFile::exists(OpenSettingsStore()->fileName()));
+    }
+
+    // The view stands beside a switch: the switch still starts its unattended run (here it meets
+    // the running program's lock and says so).
+    void viewBesideASwitch()
+    {
+        TInstanceLock running(OpenSettingsStore()->fileName());
+        QVERIFY(running.TryLock());
+        QProcess program;
+        QVERIFY(Run({"--view", "night", "/V3"}, program));
+        QCOMPARE(program.exitCode(), 1);
+        QVERIFY(
+            program.readAllStandardError().contains("quorvane: Quorvane is already running.\n"));
     }
 
     void aSecondStartOnTheSameSettingsEnds_data()

@@ -2,7 +2,9 @@
 // while the pointer is away.
 
 #include "RepeatButton.h"
+#include "ViewScheme.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -52,6 +54,46 @@ class TestRepeatButton : public QObject
     Q_OBJECT
 
 private slots:
+    // The caption reads on every face colour of the colour setup at 4.5 : 1 at least; at night
+    // the face is a dim tint of the colour, whose hue still tells the rows apart, and the
+    // caption the night's text. A new view reaches a button already made.
+    void faceAndCaptionInEachView_data()
+    {
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("red") << QColor(Qt::red);
+        QTest::newRow("maroon") << QColor(128, 0, 0);
+        QTest::newRow("lime") << QColor(0, 255, 0);
+        QTest::newRow("green") << QColor(0, 128, 0);
+        QTest::newRow("aqua") << QColor(0, 255, 255);
+        QTest::newRow("blue") << QColor(Qt::blue);
+    }
+    void faceAndCaptionInEachView()
+    {
+        QFETCH(QColor, colour);
+        TRepeatButton button(QStringLiteral("+"));
+        button.SetFaceColor(colour);
+        for (const TView view : {TView::Dark, TView::Normal}) {
+            ApplyView(view);
+            const QPalette shown = button.palette();
+            QCOMPARE(shown.color(QPalette::Button), colour);
+            const double ratio =
+                ContrastRatio(shown.color(QPalette::ButtonText), shown.color(QPalette::Button));
+            QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio)));
+        }
+        ApplyView(TView::Night);
+        const QColor night = button.palette().color(QPalette::Button);
+        QVERIFY2(night.green() <= 48 && night.blue() <= 48 && RelativeLuminance(night) <= 0.05,
+                 qPrintable(night.name()));
+        // The tint keeps which channels the colour has.
+        QCOMPARE(night.red() > 0, colour.red() > 0);
+        QCOMPARE(night.green() > 0, colour.green() > 0);
+        QCOMPARE(night.blue() > 0, colour.blue() > 0);
+        QCOMPARE(button.palette().color(QPalette::ButtonText),
+                 QApplication::palette().color(QPalette::ButtonText));
+        ApplyView(TView::Normal);
+        QCOMPARE(button.palette().color(QPalette::Button), colour);
+    }
+
     void shortPressClicksOnceOnRelease()
     {
         Fixture f;
