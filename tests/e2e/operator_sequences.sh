@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs many sequences of the seeded operator (test_e2e_operator) and says how many ran and what
-# they found, per invariant with the seeds that broke it.
+# Runs many sequences of the seeded operator (test_e2e_operator), one process each, and says how
+# many ran and what they found, per invariant with the seeds that broke it. The output of a
+# sequence with a finding that is not known, or that did not end, stays in the directory named.
 #
 #   tests/e2e/operator_sequences.sh [COUNT [FIRST_SEED]]     defaults: 50 sequences from seed 1000
 #
@@ -10,19 +11,27 @@ cd "$(dirname "$0")/../.."
 count=${1:-50}
 first=${2:-1000}
 tools/build.sh test_e2e_operator >/dev/null
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+logs=$(mktemp -d)
 start=$(date +%s)
-QT_QPA_PLATFORM=offscreen QUORVANE_OPERATOR_SEED=$first QUORVANE_OPERATOR_SEQUENCES=$count \
-    build/tests/e2e/test_e2e_operator -maxwarnings 0 >"$log" 2>&1 || true
-seconds=$(($(date +%s) - start))
-passed=$(grep -c '^PASS   : TestE2eOperator::invariantsHold' "$log" || true)
-failed=$(grep -c '^FAIL!  : TestE2eOperator::invariantsHold' "$log" || true)
-echo "sequences: $((passed + failed)) of $count ran (seeds $first to $((first + count - 1))), $seconds s"
-echo "without an unknown finding: $passed; with one: $failed"
+passed=0
+failed=()
+for ((seed = first; seed < first + count; seed++)); do
+    # A sequence that meets many faults may take longer than Qt Test's five minutes per test.
+    if QT_QPA_PLATFORM=offscreen QTEST_FUNCTION_TIMEOUT=1800000 QUORVANE_OPERATOR_SEED=$seed \
+        build/tests/e2e/test_e2e_operator -maxwarnings 0 >"$logs/$seed.log" 2>&1; then
+        passed=$((passed + 1))
+    else
+        failed+=("$seed")
+    fi
+done
+echo "sequences: $count (seeds $first to $((first + count - 1))), $(($(date +%s) - start)) s"
+echo "without an unknown finding: $passed; with one, or not ended: ${#failed[@]}${failed:+ (seeds ${failed[*]})}"
 echo "findings (invariant: how many, in how many sequences, their seeds):"
-grep -o 'FINDING [a-z ]*: seed [0-9]*' "$log" | sed 's/FINDING //' |
+cat "$logs"/*.log | grep -o 'FINDING [a-z ]*: seed [0-9]*' | sed 's/FINDING //' |
     awk -F': seed ' '{ n[$1]++; if (!seen[$1 FS $2]++) { s[$1] = s[$1] " " $2; q[$1]++ } }
         END { for (k in n) printf "  %s: %d, in %d sequences, seeds%s\n", k, n[k], q[k], s[k] }' | sort
-grep -q 'FINDING' "$log" || echo "  none"
-grep -h -A1 '^FAIL!' "$log" | sed 's/^/  /' || true
+cat "$logs"/*.log | grep -q 'FINDING' || echo "  none"
+for seed in "${failed[@]}"; do
+    grep -h -A2 '^FAIL!' "$logs/$seed.log" | sed 's/^/  /' || true
+done
+if [ ${#failed[@]} -eq 0 ]; then rm -rf "$logs"; else echo "outputs: $logs"; fi
