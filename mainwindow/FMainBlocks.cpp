@@ -38,7 +38,7 @@ QToolButton* NewPictureButton(QWidget* page, QStyle::StandardPixmap picture, int
     auto* button = new QToolButton(page);
     button->setIcon(page->style()->standardIcon(picture));
     button->setIconSize(QSize(16, 16));
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     button->setAutoRaise(true);
     button->setGeometry(left, top, 23, 22);
     return button;
@@ -51,10 +51,12 @@ void DescribePictureButton(QAbstractButton* button, const QString& text)
     button->setAccessibleName(text);
 }
 
-QLineEdit* NewParameterField(QWidget* page, int left)
+// The parameter field n, Dat n of the source record.
+QLineEdit* NewParameterField(QWidget* page, int n)
 {
     auto* field = new QLineEdit(page);
-    field->setGeometry(left, 24, 33, 21);
+    field->setGeometry(40 * (n - 1), 24, 33, 21);
+    field->setAccessibleName(QStringLiteral("Source record Dat%1").arg(n));
     return field;
 }
 
@@ -79,10 +81,16 @@ QPlainTextEdit* NewBlockView(QWidget* page)
     return view;
 }
 
-TBrowseEdit* NewPathField(QWidget* page, int top)
+// A directory field under its caption at top, named after it for screen readers; its folder
+// button says which directory it chooses.
+TBrowseEdit* NewPathField(QWidget* page, const QString& caption, int top)
 {
+    TFormMain::PlaceLabel(page, caption, 248, top);
     auto* field = new TBrowseEdit(page);
-    field->setGeometry(248, top, 465, 21);
+    field->setGeometry(248, top + 16, 465, 21);
+    field->Edit()->setAccessibleName(caption);
+    DescribePictureButton(field->BrowseButton(), "Choose the " + caption.left(1).toLower() +
+                                                     caption.mid(1));
     return field;
 }
 
@@ -98,10 +106,10 @@ void TFormMain::BuildBlocksPage()
     LabelSource->setGeometry(80, 0, 78, 17);
     ButtonSetSource3 = NewButton(page, "Source 3", 160, 0, 73, 17);
     ButtonSetSource93 = NewButton(page, "Source 93", 160, 16, 73, 17);
-    EditDat1 = NewParameterField(page, 0);
-    EditDat2 = NewParameterField(page, 40);
-    EditDat3 = NewParameterField(page, 80);
-    EditDat4 = NewParameterField(page, 120);
+    EditDat1 = NewParameterField(page, 1);
+    EditDat2 = NewParameterField(page, 2);
+    EditDat3 = NewParameterField(page, 3);
+    EditDat4 = NewParameterField(page, 4);
     ButtonReadBlock = NewButton(page, "Read Block", 0, 56, 73, 17);
     ButtonWriteBlock = NewButton(page, "Write Block", 80, 56, 73, 17);
     ButtonLoadFromDisk = NewPictureButton(page, QStyle::SP_DirOpenIcon, 160, 56);
@@ -114,20 +122,12 @@ void TFormMain::BuildBlocksPage()
     ButtonClearBlock = NewButton(page, "Clear", 0, clearTop, 73, 17);
 
     // Block programs and fast setup directories.
-    PlaceLabel(page, "Directory for block files", 248, 0);
-    EditBlockDir = NewPathField(page, 16);
-    DescribePictureButton(EditBlockDir->BrowseButton(), "Choose the directory for block files");
+    EditBlockDir = NewPathField(page, "Directory for block files", 0);
     ButtonReadAll = NewButton(page, "Read all sources", 248, 40, 121, 17);
     ButtonWriteAll = NewButton(page, "Write all sources", 376, 40, 121, 17);
     ButtonCompareAll = NewButton(page, "Compare all sources", 504, 40, 121, 17);
-    PlaceLabel(page, "Fast setup directory for block files version 3.1", 248, 72);
-    EditPath31 = NewPathField(page, 88);
-    DescribePictureButton(EditPath31->BrowseButton(),
-                          "Choose the fast setup directory for block files version 3.1");
-    PlaceLabel(page, "Fast setup directory for block files version 2.32", 248, 120);
-    EditPath232 = NewPathField(page, 136);
-    DescribePictureButton(EditPath232->BrowseButton(),
-                          "Choose the fast setup directory for block files version 2.32");
+    EditPath31 = NewPathField(page, "Fast setup directory for block files version 3.1", 72);
+    EditPath232 = NewPathField(page, "Fast setup directory for block files version 2.32", 120);
     ButtonStopPrg = NewButton(page, "Stop", 248, 168, 121, 17);
     ButtonStopPrg->setEnabled(false);
     LabelBlockPrg = new QLabel("LabelBlockPrg", page);

@@ -298,12 +298,15 @@ void TFormMain::BuildRcuPage()
 
     TGroupBox* groupAction = NewGroup(page, QStringLiteral("Action"), 152, 0, 153, 65);
     TGroupBox* groupToAll = NewGroup(page, QStringLiteral("Action to all"), 312, 0, 153, 65);
+    // One group's buttons after the other, so that Tab goes through "Action" before it reaches
+    // "Action to all".
     for (const SwitchButton& entry : SwitchButtons) {
         QPushButton* single = new QPushButton(QString::fromLatin1(entry.caption), groupAction);
         single->setGeometry(entry.left, entry.top, 65, 17);
         connect(single, &QPushButton::clicked, this, [this, single] { ButtonRCUClick(single); });
         this->*entry.single = single;
-
+    }
+    for (const SwitchButton& entry : SwitchButtons) {
         QPushButton* toAll = new QPushButton(QString::fromLatin1(entry.caption), groupToAll);
         toAll->setGeometry(entry.left, entry.top, 65, 17);
         connect(toAll, &QPushButton::clicked, this, [this, toAll] { ButtonToAllClick(toAll); });

@@ -35,7 +35,7 @@
 
 void TFormMain::BuildScan()
 {
-    ScanProjectors1 = Tools1->addAction(QStringLiteral("Scan projectors..."));
+    ScanProjectors1 = Tools1->addAction(QStringLiteral("S&can projectors..."));
     connect(ScanProjectors1, &QAction::triggered, this, &TFormMain::ScanProjectors1Click);
     TimerScan = new QTimer(this);
     TimerScan->setInterval(Options.sendIntervalMs);
@@ -85,7 +85,9 @@ void TFormMain::ScanProjectors1Click()
 {
     if (!ScanDialog)
         ScanDialog = new TScanDialog(this);
-    if (!Scan.Running() && !StartScan())
+    // Opened again, the dialog shows the last scan's result; "Scan again" asks the line anew.
+    const bool scanned = Scan.Running() || Scan.end != TLineScan::End::None;
+    if (!scanned && !StartScan())
         return;
     ScanDialog->show();
     ScanDialog->raise();

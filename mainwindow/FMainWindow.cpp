@@ -185,15 +185,15 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
     setFont(WindowFont());
     RestoreWindowPlace();
 
-    Exit1 = menuBar()->addAction(QStringLiteral("Exit"));
+    Exit1 = menuBar()->addAction(QStringLiteral("E&xit"));
     connect(Exit1, &QAction::triggered, this, &TFormMain::Exit1Click);
-    Tools1 = menuBar()->addMenu(QStringLiteral("Tools"));
-    SerialPorts1 = Tools1->addAction(QStringLiteral("Serial ports..."));
+    Tools1 = menuBar()->addMenu(QStringLiteral("&Tools"));
+    SerialPorts1 = Tools1->addAction(QStringLiteral("&Serial ports..."));
     connect(SerialPorts1, &QAction::triggered, this, &TFormMain::SerialPorts1Click);
-    Help1 = menuBar()->addMenu(QStringLiteral("Help"));
-    About1 = Help1->addAction(QStringLiteral("About"));
+    Help1 = menuBar()->addMenu(QStringLiteral("&Help"));
+    About1 = Help1->addAction(QStringLiteral("&About"));
     connect(About1, &QAction::triggered, this, &TFormMain::About1Click);
-    OpenLogFolder1 = Help1->addAction(QStringLiteral("Open log folder"));
+    OpenLogFolder1 = Help1->addAction(QStringLiteral("&Open log folder"));
     connect(OpenLogFolder1, &QAction::triggered, this, &TFormMain::OpenLogFolder1Click);
     BuildViewMenu();
 

@@ -74,10 +74,10 @@ TScanDialog::TScanDialog(TFormMain* form) : QDialog(form), Form(form)
     TableScan->setMinimumHeight(tableHeight);
     TableScan->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    ButtonCancelScan = new QPushButton(QStringLiteral("Cancel"), this);
-    ButtonScanAgain = new QPushButton(QStringLiteral("Scan again"), this);
+    ButtonCancelScan = new QPushButton(QStringLiteral("&Cancel"), this);
+    ButtonScanAgain = new QPushButton(QStringLiteral("Scan &again"), this);
     ButtonSetRange = new QPushButton(this);
-    ButtonCloseScan = new QPushButton(QStringLiteral("Close"), this);
+    ButtonCloseScan = new QPushButton(QStringLiteral("C&lose"), this);
     connect(ButtonCancelScan, &QPushButton::clicked, Form, &TFormMain::CancelScan);
     connect(ButtonScanAgain, &QPushButton::clicked, Form, &TFormMain::StartScan);
     connect(ButtonSetRange, &QPushButton::clicked, this, &TScanDialog::ButtonSetRangeClick);
@@ -120,11 +120,11 @@ void TScanDialog::ShowScan()
     ButtonScanAgain->setEnabled(!scan.Running());
     const int lowest = scan.LowestPresent();
     ButtonSetRange->setEnabled(!scan.Running() && lowest > 0);
-    ButtonSetRange->setText(lowest > 0 ? QStringLiteral("Set First Projector to %1 and Last "
+    ButtonSetRange->setText(lowest > 0 ? QStringLiteral("Set &First Projector to %1 and Last "
                                                         "Projector to %2")
                                              .arg(lowest)
                                              .arg(scan.HighestPresent())
-                                       : QStringLiteral("Set First and Last Projector"));
+                                       : QStringLiteral("Set &First and Last Projector"));
 }
 
 QString TScanDialog::StatusText() const

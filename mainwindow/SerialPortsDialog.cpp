@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -57,10 +58,21 @@ QTableWidget* NewTable(QWidget* parent, const QStringList& headers, const QStrin
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->hide();
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    // Each column as wide as its contents, and the last one fills the rest, however often the
+    // table is filled again.
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->horizontalHeader()->setStretchLastSection(true);
     table->setTabKeyNavigation(false);
     table->setAccessibleName(accessibleName);
     return table;
+}
+
+// A character's room on either side of a button's caption, which the style's own margin does not
+// always give.
+void GiveCaptionRoom(QPushButton* button)
+{
+    const int room = 2 * button->fontMetrics().averageCharWidth();
+    button->setMinimumWidth(button->sizeHint().width() + room);
 }
 
 void SetCell(QTableWidget* table, int row, int column, const QString& text)
@@ -150,6 +162,9 @@ TSerialPortsDialog::TSerialPortsDialog(SettingsStore& settings, const CommPortDr
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     bottom->addWidget(buttons);
     layout->addLayout(bottom);
+
+    for (QPushButton* button : findChildren<QPushButton*>())
+        GiveCaptionRoom(button);
 
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(ButtonAssign, &QPushButton::clicked, this, &TSerialPortsDialog::ButtonAssignClick);
@@ -376,7 +391,6 @@ void TSerialPortsDialog::FillDevices()
         SetCell(TableDevices, row, ColumnSerialNumber, device.serialNumber);
         SetCell(TableDevices, row, ColumnPorts, PortsOf(device));
     }
-    TableDevices->resizeColumnsToContents();
 }
 
 void TSerialPortsDialog::FillPorts()
@@ -395,7 +409,9 @@ void TSerialPortsDialog::FillPorts()
                               .arg(Link.OpenDeviceName());
         } else if (NetworkPortAddress::IsNetworkText(device)) {
             state = QStringLiteral("network serial server");
-        } else if (!IsListed(device)) {
+        } else if (!IsListed(device) && !(assigned && QFileInfo::exists(device))) {
+            // The system lists only the serial devices it knows of; a device assigned by its own
+            // name, such as a pseudo-terminal or a link to one, is there when its name is.
             state = QStringLiteral("not present");
         }
         SetCell(TablePorts, row, ColumnPort, PortName(n));
@@ -403,7 +419,6 @@ void TSerialPortsDialog::FillPorts()
                 assigned ? device : device + QStringLiteral(" (the system's own)"));
         SetCell(TablePorts, row, ColumnState, state);
     }
-    TablePorts->resizeColumnsToContents();
 }
 
 void TSerialPortsDialog::UpdateButtons()

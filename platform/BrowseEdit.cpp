@@ -12,7 +12,7 @@ TBrowseEdit::TBrowseEdit(QWidget* parent)
     Browse->setText(QStringLiteral("..."));
     Browse->setToolTip(QStringLiteral("Browse for a folder"));
     Browse->setAccessibleName(Browse->toolTip());
-    Browse->setFocusPolicy(Qt::NoFocus);
+    Browse->setFocusPolicy(Qt::TabFocus);
     ChooseFolder = [this](const QString& start) {
         return QFileDialog::getExistingDirectory(this, QString(), start);
     };

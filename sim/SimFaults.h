@@ -17,6 +17,10 @@ struct FaultSettings {
     double LoseAckRate = 0;
     // Share of answer records sent with a wrong checksum byte.
     double CorruptRate = 0;
+    // Share of answers followed by a burst of 1 to kMaxNoiseBytes random bytes, as a line picks up
+    // interference.
+    double NoiseRate = 0;
+    static constexpr int kMaxNoiseBytes = 8;
     // Addresses whose projector neither answers nor acts.
     QSet<int> Silent;
     quint32 Seed = 1;

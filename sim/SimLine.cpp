@@ -39,6 +39,13 @@ QByteArray ProjectorLine::Receive(const QByteArray& bytes)
         if (const auto frame = Parser.Push(std::uint8_t(b)))
             answer += Handle(*frame);
     }
+    if (!answer.isEmpty() && Dice.Roll(Faults.NoiseRate)) {
+        QByteArray noise(Dice.Between(1, FaultSettings::kMaxNoiseBytes), '\0');
+        for (char& b : noise)
+            b = char(Dice.Between(0, 255));
+        emit Trace(QStringLiteral("noise %1 after the answer (injected)").arg(AnswerText(noise)));
+        answer += noise;
+    }
     return answer;
 }
 

@@ -60,6 +60,10 @@ struct Parser {
         "corrupt-rate",
         "Share of answer records, 0 to 1, sent with a wrong checksum byte (default 0).", "rate",
         "0"};
+    QCommandLineOption NoiseRate{
+        "noise-rate",
+        "Share of answers, 0 to 1, followed by a burst of 1 to 8 random bytes (default 0).",
+        "rate", "0"};
     QCommandLineOption Pieces{"pieces", "Send answers in pieces of 1 to 16 bytes with a pause "
                                         "between two pieces."};
     QCommandLineOption PiecePause{
@@ -90,7 +94,7 @@ struct Parser {
     {
         Line.setApplicationDescription(kDescription);
         Line.addOptions({First, Last, Blocks, Link, Delay, Seed, NakRate, LoseAckRate, CorruptRate,
-                         Pieces, PiecePause, Silent, Verbose, Tcp, Rfc2217, Listen});
+                         NoiseRate, Pieces, PiecePause, Silent, Verbose, Tcp, Rfc2217, Listen});
     }
 };
 
@@ -202,6 +206,7 @@ ParsedOptions ParseOptions(const QStringList& arguments)
     o.Faults.NakRate = read.Rate(parser.NakRate);
     o.Faults.LoseAckRate = read.Rate(parser.LoseAckRate);
     o.Faults.CorruptRate = read.Rate(parser.CorruptRate);
+    o.Faults.NoiseRate = read.Rate(parser.NoiseRate);
     o.Faults.Silent = read.Addresses(parser.Silent);
     o.Verbose = parser.Line.isSet(parser.Verbose);
     if (o.First > o.Last)

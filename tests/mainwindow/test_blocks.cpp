@@ -6,6 +6,7 @@
 #include "BlockWindow.h"
 #include "ConfigHome.h"
 #include "FileSizeLimit.h"
+#include "TabOrder.h"
 #include "TestFiles.h"
 #include "UBarco.h"
 #include "UTools.h"
@@ -20,6 +21,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 namespace
 {
@@ -446,6 +448,34 @@ private slots:
 
         QCOMPARE(w.BlockLines(), view);
         QVERIFY(w.boxes.isEmpty());
+    }
+
+    // Every button of the page is reached with Tab, and every field tells a screen reader what it
+    // holds.
+    void keyboardReachesEveryButtonAndFieldsAreNamed()
+    {
+        BlockWindow w;
+        QVERIFY(ShowPage(w.form, w.form.TabSheet3));
+        const QList<QWidget*> cycle = TabCycle(w.form.ButtonReadSource);
+        for (QToolButton* button :
+             {w.form.ButtonLoadFromDisk, w.form.ButtonSaveToDisk, w.form.EditBlockDir->BrowseButton(),
+              w.form.EditPath31->BrowseButton(), w.form.EditPath232->BrowseButton()})
+            QVERIFY2(cycle.contains(button), qPrintable(button->accessibleName()));
+        // A folder button comes right after its field.
+        for (TBrowseEdit* path : {w.form.EditBlockDir, w.form.EditPath31, w.form.EditPath232})
+            QCOMPARE(cycle.indexOf(path->BrowseButton()), cycle.indexOf(path->Edit()) + 1);
+
+        const QList<std::pair<QWidget*, QString>> named = {
+            {w.form.EditDat1, "Source record Dat1"},
+            {w.form.EditDat2, "Source record Dat2"},
+            {w.form.EditDat3, "Source record Dat3"},
+            {w.form.EditDat4, "Source record Dat4"},
+            {w.form.EditBlockDir->Edit(), "Directory for block files"},
+            {w.form.EditPath31->Edit(), "Fast setup directory for block files version 3.1"},
+            {w.form.EditPath232->Edit(), "Fast setup directory for block files version 2.32"},
+        };
+        for (const auto& [field, name] : named)
+            QCOMPARE(field->accessibleName(), name);
     }
 
     void blockFileNames_data()

@@ -184,7 +184,7 @@ private slots:
         const QList<QAction*> help = w->Help1->actions();
         QCOMPARE(help.first(), w->About1);
         QVERIFY(help.contains(w->OpenLogFolder1));
-        QCOMPARE(w->OpenLogFolder1->text(), QString("Open log folder"));
+        QCOMPARE(w->OpenLogFolder1->text().remove('&'), QString("Open log folder"));
         w->OpenLogFolder1->trigger();
         QCOMPARE(w.openedFolders, QStringList{folder});
         QVERIFY(QFileInfo(folder).isDir());

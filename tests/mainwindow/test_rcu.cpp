@@ -5,6 +5,7 @@
 #include "FakePortWindow.h"
 #include "RadioGroup.h"
 #include "RepeatButton.h"
+#include "TabOrder.h"
 #include "UBarco.h"
 #include "UTools.h"
 
@@ -119,10 +120,7 @@ void SetRange(FakePortWindow& w, int first, int last)
 // A window that is shown and active, so that keyboard accelerators reach it.
 void ShowRcuPage(FakePortWindow& w)
 {
-    w.form.PageControl1->setCurrentWidget(w.form.TabSheet2);
-    w.form.show();
-    QApplication::setActiveWindow(&w.form);
-    QVERIFY(QTest::qWaitForWindowActive(&w.form));
+    QVERIFY(ShowPage(w.form, w.form.TabSheet2));
 }
 
 } // namespace
@@ -322,6 +320,34 @@ private slots:
         QVERIFY(!w.form.ButtonDown->isDown());
         QVERIFY(!w.form.SpeedButtonDigit[5]->isDown());
         QCOMPARE(QueuedFrames(w), QByteArrayList());
+    }
+
+    // Tab takes the buttons of one group before those of the next: from "Action" one Tab and
+    // Space never reach "Action to all", which acts on every projector.
+    void tabGoesThroughOneGroupAfterTheOther()
+    {
+        FakePortWindow w;
+        QVERIFY(ShowPage(w.form, w.form.TabSheet2));
+        const QList<QWidget*> cycle = TabCycle(w.form.ButtonPauseOn);
+        QVERIFY(!cycle.isEmpty());
+        QCOMPARE(cycle.first(), w.form.ButtonPauseOff);
+        QList<TGroupBox*> groupsLeft; // each group once, as Tab leaves it
+        for (QWidget* widget : cycle) {
+            auto* group = qobject_cast<TGroupBox*>(widget->parentWidget());
+            if (group && !groupsLeft.isEmpty() && groupsLeft.last() == group)
+                continue;
+            if (group)
+                QVERIFY2(!groupsLeft.contains(group),
+                         qPrintable("Tab comes back to " + group->title()));
+            groupsLeft.append(group);
+        }
+        QVERIFY(cycle.indexOf(w.form.ButtonTextOff) < cycle.indexOf(w.form.ButtonPauseOnAll));
+
+        QTest::keyClick(w.form.ButtonPauseOn, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        const int p = w.form.CurrentProjector;
+        QCOMPARE(QueuedFrames(w), QByteArrayList{UBarco::BuildSwitch(
+                                      p, UBarco::SwitchFunction::Pause, UBarco::SwitchState::Off)});
     }
 
     void heldColourButtonQueuesStepAndReadPerClick()

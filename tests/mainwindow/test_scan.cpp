@@ -9,6 +9,7 @@
 #include "UTools.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -510,6 +511,56 @@ private slots:
             w.Dialog()->LabelScanStatus->text().startsWith("Scan stopped: the port is not open."));
     }
 
+    // A status of two lines in the open dialog leaves the table whole: address 16 shows in full.
+    void longStatusLeavesTheLastAddressInView()
+    {
+        ScanWindow w;
+        w.line->silentProjectors = Range(1, 16);
+        w.OpenAndScan();
+        w.ScanToEnd();
+        QVERIFY(QTest::qWaitForWindowExposed(w.Dialog()));
+        w.line->openSucceeds = false;
+        w.line->PullOut("the adapter was pulled out");
+        w.Dialog()->ButtonScanAgain->click();
+        QCOMPARE(w.form.Scan.end, TLineScan::End::PortClosed);
+        QApplication::processEvents();
+        const QLabel* status = w.Dialog()->LabelScanStatus;
+        QVERIFY2(status->heightForWidth(status->width()) > 1.5 * status->fontMetrics().height(),
+                 "the status takes one line only: the test shows nothing");
+        QVERIFY(status->height() >= status->heightForWidth(status->width()));
+        const QTableWidget* table = w.Dialog()->TableScan;
+        const QRect lastRow = table->visualItemRect(table->item(15, TScanDialog::ColumnAddress));
+        QVERIFY2(lastRow.bottom() < table->viewport()->height(),
+                 qPrintable(QString("row 16 ends at %1 of %2")
+                                .arg(lastRow.bottom())
+                                .arg(table->viewport()->height())));
+    }
+
+    // Opened again, the dialog shows the last scan's result; "Scan again" asks the line anew.
+    void reopeningShowsTheLastResult()
+    {
+        ScanWindow w;
+        w.line->silentProjectors = Range(2, 16);
+        w.OpenAndScan();
+        w.ScanToEnd();
+        w.Dialog()->close();
+        const qsizetype framesBefore = w.line->written.size();
+
+        w.OpenAndScan();
+        QVERIFY(w.Dialog()->isVisible());
+        QVERIFY(!w.form.Scan.Running());
+        QCOMPARE(w.line->written.size(), framesBefore);
+        QCOMPARE(w.Answer(1), QString("answered"));
+        QCOMPARE(w.Answer(16), QString("no answer"));
+
+        QVERIFY(QTest::qWaitForWindowActive(w.Dialog()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier); // "Scan &again"
+        QTRY_VERIFY_WITH_TIMEOUT(w.form.Scan.Running(), 2000);
+        QCOMPARE(w.Answer(16), QString());
+        w.ScanToEnd();
+        QCOMPARE(w.FramesTo(1), 2);
+    }
+
     // A port that takes time to open (a network serial server connecting) holds the question in
     // the queue; the wait for the acknowledgement starts when it went out.
     void waitsForAPortThatOpensLater_data()
@@ -579,12 +630,12 @@ private slots:
         QVERIFY(w.form.TimerBlocks->isActive());
         const int framesBefore = int(w.line->written.size());
         w.Dialog()->ButtonScanAgain->click();
-        w.form.ScanProjectors1->trigger();
+        w.form.ScanProjectors1->trigger(); // shows the last result, scans nothing
         QVERIFY(!w.form.Scan.Running());
         QCOMPARE(w.line->written.size(), framesBefore);
         QCOMPARE(w.BoxTexts(),
-                 QStringList(2, "The projectors can not be scanned while a block program runs. "
-                                "Scan them when it has ended."));
+                 QStringList{"The projectors can not be scanned while a block program runs. "
+                             "Scan them when it has ended."});
     }
 };
 

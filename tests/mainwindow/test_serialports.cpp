@@ -14,6 +14,8 @@
 #include <memory>
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -110,7 +113,7 @@ private slots:
     {
         Window w;
         QVERIFY(w.form->Tools1->actions().contains(w.form->SerialPorts1));
-        QCOMPARE(w.form->SerialPorts1->text(), QString("Serial ports..."));
+        QCOMPARE(w.form->SerialPorts1->text().remove('&'), QString("Serial ports..."));
     }
 
     void devicesShowWhatTheySayAndTheirPorts()
@@ -333,6 +336,68 @@ private slots:
         QCOMPARE(w.port->openAttempts, closed ? 2 : 1);
         QCOMPARE(w.port->written, QByteArrayList({frame, frame}));
         QCOMPARE(w.port->OpenPortNumber(), 1);
+    }
+
+    // The system lists only the serial devices it knows of; a device assigned by a name that
+    // exists is there all the same.
+    void assignedDeviceIsPresentWhenItsNameIs_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("pseudo-terminal") << "pty" << "";
+        QTest::newRow("link to a pseudo-terminal") << "link" << "";
+        QTest::newRow("name that leads nowhere") << "gone" << "not present";
+    }
+    void assignedDeviceIsPresentWhenItsNameIs()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, state);
+        PseudoTerminal line;
+        QVERIFY(line.IsOpen());
+        QTemporaryDir dir;
+        const QString link = dir.filePath("projectors");
+        QVERIFY(QFile::link(line.SlavePath(), link));
+        const QString device = kind == "pty"    ? line.SlavePath()
+                               : kind == "link" ? link
+                                                : dir.filePath("gone");
+        Store()->setValue("PortDevice4", device);
+        Window w;
+        w.devices = {BuiltIn};
+        w.InDialog([&](TSerialPortsDialog& d) {
+            QCOMPARE(Cell(d.TablePorts, 3, d.ColumnDevice), device);
+            QCOMPARE(Cell(d.TablePorts, 3, d.ColumnState), state);
+        });
+    }
+
+    // The tables fill their width and the buttons hold their captions, also after the tables were
+    // filled again.
+    void tablesFillTheirWidthAndButtonsTheirCaptions()
+    {
+        Window w;
+        w.devices = {BuiltIn, Plain};
+        const auto check = [](TSerialPortsDialog& d, const char* after) {
+            for (const QTableWidget* table : {d.TableDevices, d.TablePorts})
+                QVERIFY2(table->horizontalHeader()->length() >= table->viewport()->width(),
+                         qPrintable(table->accessibleName() + " after " + after));
+            for (const QPushButton* button : d.findChildren<QPushButton*>()) {
+                const QFontMetrics metrics = button->fontMetrics();
+                const int caption = metrics.horizontalAdvance(QString(button->text()).remove('&')) +
+                                    (button->icon().isNull() ? 0 : button->iconSize().width());
+                QVERIFY2(button->width() - caption >= 2 * metrics.averageCharWidth(),
+                         qPrintable(button->text()));
+            }
+        };
+        w.InDialog([&](TSerialPortsDialog& d) {
+            d.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&d));
+            check(d, "opening");
+            QTest::mouseClick(d.ButtonRefresh, Qt::LeftButton);
+            check(d, "Refresh");
+            d.TableDevices->selectRow(RowOf(d.TableDevices, Plain.path));
+            QTest::mouseClick(d.ButtonAssign, Qt::LeftButton);
+            check(d, "Assign");
+            d.close();
+        });
     }
 
     void refreshShowsDevicesThatCameAndWent()

@@ -17,9 +17,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -479,6 +481,51 @@ private slots:
         w->SetUnattended(true);
         w.Destroy();
         QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // Every menu and item keeps its words and has an access key of its own among its neighbours.
+    void menusHaveAccessKeys()
+    {
+        Window w;
+        const auto checkKeys = [](const QList<QAction*>& actions, const QStringList& words) {
+            QStringList captions;
+            QList<QKeySequence> keys;
+            for (const QAction* action : actions) {
+                if (action->isSeparator())
+                    continue;
+                captions.append(QString(action->text()).remove('&'));
+                const QKeySequence key = QKeySequence::mnemonic(action->text());
+                QVERIFY2(!key.isEmpty(), qPrintable(action->text()));
+                QVERIFY2(!keys.contains(key), qPrintable(action->text()));
+                keys.append(key);
+            }
+            for (const QString& caption : words)
+                QVERIFY2(captions.contains(caption), qPrintable(captions.join(", ")));
+        };
+        checkKeys(w->menuBar()->actions(), {"Exit", "Tools", "Help"});
+        checkKeys(w->Tools1->actions(), {"Serial ports...", "Scan projectors..."});
+        checkKeys(w->Help1->actions(), {"About", "Open log folder"});
+    }
+
+    // Alt with a menu's key opens it; Alt alone shows which menu the keys now choose from.
+    void altReachesTheMenus()
+    {
+        Window w;
+        w->show();
+        QApplication::setActiveWindow(w.form.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+        w->PageControl1->tabBar()->setFocus();
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::AltModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(w->Tools1->isVisible(), 2000);
+        w->Tools1->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->Tools1->isVisible(), 2000);
+
+        w->PageControl1->tabBar()->setFocus();
+        QTest::keyPress(QApplication::focusWidget(), Qt::Key_Alt);
+        QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Alt);
+        QCOMPARE(w->menuBar()->activeAction(), w->menuBar()->actions().first());
+        QVERIFY(w->style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, w->menuBar()));
     }
 
     void aboutShowsTheAboutBox()

@@ -76,6 +76,8 @@ private slots:
     void faults_data();
     void faults();
     void corruptionTouchesOnlyTheRecord();
+    void noiseFollowsAnAnswer_data();
+    void noiseFollowsAnAnswer();
     void nakRefusesWhatItAnswers();
     void lostAcknowledgementStillCarriesOut();
     void faultRatesFollowTheSeed();
@@ -363,6 +365,31 @@ void TestSimLine::corruptionTouchesOnlyTheRecord()
 
     const QByteArray expected = Hex("06 01 72 11 51 03 A1 86") + block + Hex("00");
     QCOMPARE(line.Receive(Hex(kReadBlock)).toHex(' '), expected.toHex(' '));
+}
+
+void TestSimLine::noiseFollowsAnAnswer_data()
+{
+    QTest::addColumn<QByteArray>("frames");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("after an ACK") << Hex(kEnter) << Hex("06");
+    QTest::newRow("after a record") << Hex(kReadSource) << Hex("06") + Hex(kRecordSource3);
+    QTest::newRow("not where nothing answers")
+        << Hex("02 00 11 09 00 00 00 00 1A") << QByteArray(); // address 17
+}
+
+// The answer comes whole, and a burst of random bytes after it.
+void TestSimLine::noiseFollowsAnAnswer()
+{
+    QFETCH(QByteArray, frames);
+    QFETCH(QByteArray, answer);
+    FaultSettings faults;
+    faults.NoiseRate = 1;
+    ProjectorLine line(1, 16, faults);
+    const QByteArray received = line.Receive(frames);
+    QCOMPARE(received.first(answer.size()).toHex(' '), answer.toHex(' '));
+    const qsizetype noise = received.size() - answer.size();
+    QVERIFY2(answer.isEmpty() ? noise == 0 : noise >= 1 && noise <= FaultSettings::kMaxNoiseBytes,
+             received.toHex(' '));
 }
 
 void TestSimLine::nakRefusesWhatItAnswers()

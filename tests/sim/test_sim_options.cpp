@@ -45,7 +45,8 @@ void TestSimOptions::defaults()
     QVERIFY(o.BlockDirectory.isEmpty() && o.LinkPath.isEmpty());
     QCOMPARE(o.Timing.DelayMs, 0);
     QVERIFY(!o.Timing.Pieces);
-    QCOMPARE(o.Faults.NakRate + o.Faults.LoseAckRate + o.Faults.CorruptRate, 0.0);
+    QCOMPARE(o.Faults.NakRate + o.Faults.LoseAckRate + o.Faults.CorruptRate + o.Faults.NoiseRate,
+             0.0);
     QVERIFY(o.Faults.Silent.isEmpty());
     QVERIFY(!o.Verbose);
     QVERIFY(!o.Network);
@@ -99,6 +100,8 @@ void TestSimOptions::accepts()
                                                               "1",
                                                               "--corrupt-rate",
                                                               "0.5",
+                                                              "--noise-rate",
+                                                              "0.125",
                                                               "--pieces",
                                                               "--piece-pause",
                                                               "5",
@@ -120,6 +123,7 @@ void TestSimOptions::accepts()
     QCOMPARE(o.Faults.NakRate, 0.25);
     QCOMPARE(o.Faults.LoseAckRate, 1.0);
     QCOMPARE(o.Faults.CorruptRate, 0.5);
+    QCOMPARE(o.Faults.NoiseRate, 0.125);
     QCOMPARE(o.Faults.Silent, (QSet<int>{4, 16}));
     QVERIFY(o.Verbose);
 }
@@ -178,7 +182,7 @@ void TestSimOptions::helpNamesEveryOption()
     QCOMPARE(parsed.Result, ParsedOptions::Outcome::ShowHelp);
     for (const char* option :
          {"--first", "--last", "--blocks", "--link", "--delay", "--seed", "--nak-rate",
-          "--lose-ack-rate", "--corrupt-rate", "--pieces", "--piece-pause", "--silent", "--verbose",
+          "--lose-ack-rate", "--corrupt-rate", "--noise-rate", "--pieces", "--piece-pause", "--silent", "--verbose",
           "--tcp", "--rfc2217", "--listen", "SIGTERM", "Exit status"})
         QVERIFY2(parsed.Text.contains(option), option);
 }
