@@ -38,11 +38,11 @@ QList<QRect> AvailableScreens()
 
 void TFormMain::BuildViewMenu()
 {
-    View1 = menuBar()->addMenu(QStringLiteral("View"));
+    View1 = menuBar()->addMenu(QStringLiteral("&View"));
     ViewChoices = new QActionGroup(this);
     for (const auto& [view, caption] :
-         {std::pair{TView::Normal, "Normal"}, std::pair{TView::Dark, "Dark"},
-          std::pair{TView::Night, "Night"}}) {
+         {std::pair{TView::Normal, "&Normal"}, std::pair{TView::Dark, "&Dark"},
+          std::pair{TView::Night, "N&ight"}}) {
         QAction* choice = View1->addAction(QString::fromLatin1(caption));
         choice->setCheckable(true);
         choice->setChecked(view == AppliedView());

@@ -58,16 +58,6 @@ const quint32 SuiteSeeds[] = {1, 2, 3};
 // addresses some 4 s: the bound leaves room for a busy machine.
 constexpr int RunBoundMs = 60000;
 
-// Invariants that a fault still open elsewhere breaks: the finding is reported, and fails the
-// suite once its entry is taken out.
-const QHash<QString, QString> KnownFaults = {
-    {"earlier run", "issue 20 (1): a compare counts the blocks of the runs before it"},
-    {"scan", "issue 20 (2): bytes nobody asked for are taken for a projector's answer"},
-    {"port", "issue 20 (1): the port chosen is used only after the program starts again"},
-    {"unattended", "issue 20 (3, 4): a compare without projectors and a halted fast setup stay "
-                   "open"},
-};
-
 enum class Fault { None, Silent, Nak, Late, Noise, Removed };
 
 QString FaultName(Fault fault)
@@ -512,10 +502,7 @@ private slots:
         for (const Finding& finding : desk.findings) {
             // One line per finding for operator_sequences.sh to count.
             qInfo("FINDING %s: %s", qPrintable(finding.invariant), qPrintable(finding.text));
-            if (KnownFaults.contains(finding.invariant))
-                qInfo("  known: %s", qPrintable(KnownFaults.value(finding.invariant)));
-            else
-                failures.append(finding.invariant + ": " + finding.text);
+            failures.append(finding.invariant + ": " + finding.text);
         }
         QVERIFY2(failures.isEmpty(),
                  qPrintable(failures.join('\n') + "\nsteps: " + desk.steps.join("; ") +

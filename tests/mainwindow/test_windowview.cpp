@@ -42,7 +42,7 @@ struct TWindow {
     QAction* ViewEntry(const QString& caption) const
     {
         for (QAction* entry : form.View1->actions()) {
-            if (entry->text() == caption)
+            if (QString(entry->text()).remove(u'&') == caption)
                 return entry;
         }
         return nullptr;
@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(bar[3], w.form.View1->menuAction());
         QStringList captions;
         for (QAction* entry : w.form.View1->actions())
-            captions.append(entry->text() + (entry->isChecked() ? "*" : ""));
+            captions.append(QString(entry->text()).remove(u'&') + (entry->isChecked() ? "*" : ""));
         QCOMPARE(captions, (QStringList{"Normal", "Dark*", "Night"}));
     }
 
