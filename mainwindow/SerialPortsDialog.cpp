@@ -87,6 +87,10 @@ TSerialPortsDialog::TSerialPortsDialog(SettingsStore& settings, const CommPortDr
                              QStringLiteral("Serial number"), QStringLiteral("Port")},
                             QStringLiteral("Serial devices present"));
     devicesLabel->setBuddy(TableDevices);
+#ifdef Q_OS_WIN
+    // Windows keeps its ports' names over re-plugging itself: there are no stable names.
+    TableDevices->setColumnHidden(ColumnStableName, true);
+#endif
     layout->addWidget(TableDevices, 3);
 
     auto* deviceActions = new QHBoxLayout;
@@ -135,9 +139,10 @@ TSerialPortsDialog::TSerialPortsDialog(SettingsStore& settings, const CommPortDr
 
     auto* portsLabel = new QLabel(QStringLiteral("P&orts"), this);
     layout->addWidget(portsLabel);
-    TablePorts =
-        NewTable(this, {QStringLiteral("Port"), QStringLiteral("Device"), QStringLiteral("State")},
-                 QStringLiteral("Ports"));
+    TablePorts = NewTable(this,
+                          {QStringLiteral("Port"), QStringLiteral("Device"),
+                           QStringLiteral("Description"), QStringLiteral("State")},
+                          QStringLiteral("Ports"));
     portsLabel->setBuddy(TablePorts);
     layout->addWidget(TablePorts, 4);
 
@@ -282,10 +287,6 @@ void TSerialPortsDialog::ButtonTestNetworkClick()
         return;
     }
     NetworkTrial.reset(CreateNetworkCommPortDriver(address));
-    if (!NetworkTrial) {
-        ShowResult(QStringLiteral("%1: this build has no network ports.").arg(address));
-        return;
-    }
     NetworkTrialAddress = address;
     NetworkTrial->Open();
     ShowResult(QStringLiteral("%1: connecting...").arg(address));
@@ -331,13 +332,13 @@ QString TSerialPortsDialog::PortsOf(const SerialDevice& device) const
     return ports.join(QStringLiteral(", "));
 }
 
-bool TSerialPortsDialog::IsListed(const QString& deviceName) const
+const SerialDevice* TSerialPortsDialog::ListedDevice(const QString& deviceName) const
 {
     for (const SerialDevice& device : Devices) {
         if (Serves(deviceName, device))
-            return true;
+            return &device;
     }
-    return false;
+    return nullptr;
 }
 
 void TSerialPortsDialog::FillDevices()
@@ -364,6 +365,7 @@ void TSerialPortsDialog::FillPorts()
         const int row = n - 1;
         const bool assigned = Settings.contains(AssignmentKey(n));
         const QString device = PortDeviceName(n, Settings);
+        const SerialDevice* listed = ListedDevice(device);
         QString state;
         if (Link.OpenPortNumber() == n) {
             state = IsSameDevice(Link.OpenDeviceName(), device)
@@ -372,12 +374,13 @@ void TSerialPortsDialog::FillPorts()
                               .arg(Link.OpenDeviceName());
         } else if (NetworkPortAddress::IsNetworkText(device)) {
             state = QStringLiteral("network serial server");
-        } else if (!IsListed(device)) {
+        } else if (!listed) {
             state = QStringLiteral("not present");
         }
         SetCell(TablePorts, row, ColumnPort, PortName(n));
         SetCell(TablePorts, row, ColumnDevice,
                 assigned ? device : device + QStringLiteral(" (the system's own)"));
+        SetCell(TablePorts, row, ColumnPortDescription, listed ? listed->description : QString());
         SetCell(TablePorts, row, ColumnState, state);
     }
     TablePorts->resizeColumnsToContents();

@@ -1,7 +1,29 @@
 #include "RepeatButton.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTimer>
+
+namespace
+{
+
+// The style of buttons with a face colour of their own: Fusion draws the palette's face, where a
+// system's native style (Windows') draws the system's face and ignores it. One for the
+// application, which owns it.
+QStyle* FaceColourStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = QStyleFactory::create(QStringLiteral("Fusion"));
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
+} // namespace
 
 TRepeatButton::TRepeatButton(QWidget* parent) : TRepeatButton(QString(), parent) {}
 
@@ -15,6 +37,7 @@ TRepeatButton::TRepeatButton(const QString& caption, QWidget* parent)
 // The caption keeps whichever of black and white reads better on the face.
 void TRepeatButton::SetFaceColor(const QColor& colour)
 {
+    setStyle(FaceColourStyle());
     QPalette colours = palette();
     colours.setColor(QPalette::Button, colour);
     colours.setColor(QPalette::ButtonText, colour.lightness() < 128 ? Qt::white : Qt::black);

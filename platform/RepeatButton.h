@@ -1,6 +1,7 @@
 #pragma once
 
-// A push button drawn with its own face colour and an optional picture. With RepeatedClick set it
+// A push button drawn with its own face colour (in the Fusion style, whatever the application's
+// style) and an optional picture. With RepeatedClick set it
 // also clicks while held down: a left press starts the repeat timer at RepeatDelay (500 ms); each
 // time it fires with the pointer over the button it clicks and goes on at RepeatInterval (100 ms);
 // when it fires with the pointer elsewhere nothing happens and the interval stays. The release
