@@ -84,19 +84,29 @@ grep -q -- '/V3' <<<"$help" && grep -q -- '-platform NAME .*windows' <<<"$help" 
 ! grep -q -- '-display\|xcb' <<<"$help" || fail "quorvane.exe --help offers X11 options: $help"
 part_done "silent install"
 
-# The line: projectors 1 and 2 on a pseudo-terminal and on a TCP port, keeping every block
-# written to them.
-mkdir "$work/sim-blocks"
-build/sim/quorvane-sim --first 1 --last 2 --blocks "$work/sim-blocks" --tcp 0 >"$work/sim.out" \
-    2>"$work/sim.err" &
-wine_session_pids+=($!)
-for _ in $(seq 100); do
-    [ "$(wc -l <"$work/sim.out")" -ge 2 ] && break
-    sleep 0.1
-done
-device=$(sed -n 1p "$work/sim.out")
-address=$(sed -n 2p "$work/sim.out")
-[ -n "$device" ] && [ -n "$address" ] || fail "quorvane-sim did not start: $(cat "$work/sim.err")"
+# simulator NAME LINES OPTIONS...: a line of projectors 1 and 2 that keeps every block written
+# to it in $work/NAME-blocks, started when LINES lines of its output are in $work/NAME.out (its
+# device, and its network address).
+simulator() {
+    local name=$1 lines=$2
+    shift 2
+    mkdir "$work/$name-blocks"
+    build/sim/quorvane-sim --first 1 --last 2 --blocks "$work/$name-blocks" "$@" \
+        >"$work/$name.out" 2>"$work/$name.err" &
+    wine_session_pids+=($!)
+    for _ in $(seq 100); do
+        [ "$(wc -l <"$work/$name.out")" -ge "$lines" ] && break
+        sleep 0.1
+    done
+    [ "$(wc -l <"$work/$name.out")" -ge "$lines" ] ||
+        fail "quorvane-sim did not start: $(cat "$work/$name.err")"
+}
+# A line on a pseudo-terminal, for COM1, and one on a TCP port. (The simulator's TCP port takes
+# the place of a program on its pseudo-terminal: a line serves one or the other.)
+simulator serial 1
+simulator network 2 --tcp 0
+device=$(sed -n 1p "$work/serial.out")
+address=$(sed -n 2p "$work/network.out")
 
 # block_set DIR SEED PROJECTORS...: a 3.1 set, a block for each projector and source, that
 # differs from the simulator's own blocks and from the set of another seed.
@@ -117,12 +127,12 @@ block_set() {
         done
     done
 }
-# in_simulator DIR: every block of the set in DIR is in the simulator.
+# in_simulator DIR NAME: every block of the set in DIR is in the simulator NAME.
 in_simulator() {
     local block
     for block in "$1"/*.txt; do
-        cmp -s "$block" "$work/sim-blocks/${block##*/}" ||
-            fail "${block##*/}: the simulator does not hold the block of the set $1"
+        cmp -s "$block" "$work/$2-blocks/${block##*/}" ||
+            fail "${block##*/}: simulator $2 does not hold the block of the set $1"
     done
 }
 # fast_setup PROGRAM: runs PROGRAM /V3 to its end, which must be a success, told in its closing
@@ -132,7 +142,7 @@ fast_setup() {
     wine_for 300 "$1" /V3 >"$work/closing.txt" || status=$?
     run_time=$((SECONDS - run_start))
     [ "$status" -eq 0 ] || fail "$1 /V3 ended with status $status"
-    grep -q '^quorvane: /V3 ' "$work/closing.txt" ||
+    grep -q '^quorvane: fast setup 3.1 finished' "$work/closing.txt" ||
         fail "$1 /V3 printed no closing line: $(cat "$work/closing.txt")"
 }
 
@@ -151,7 +161,7 @@ reg_add "$key" /v BlockDirVersion3 /d "$(windows_path "$work/set31")"
 wine_settle
 
 fast_setup "$program"
-in_simulator "$work/set31"
+in_simulator "$work/set31" serial
 kept=$(settings)
 for value in ComPort FirstProjector LastProjector BlockDirVersion2 BlockDirVersion3; do
     grep -Eq "^ +$value +REG_" <<<"$kept" || fail "$key lacks $value after the run"
@@ -175,7 +185,7 @@ for value in 'NoModify +REG_DWORD +0x1' 'NoRepair +REG_DWORD +0x1' 'EstimatedSiz
 done
 part_done "install again, elsewhere"
 
-# Over the network: projector 2 through the simulator's TCP port.
+# Over the network: projector 2 through the TCP port of the other simulator.
 block_set "$work/set31-tcp" 1 2
 reg_add "$key" /v ComPort /t REG_DWORD /d 2
 reg_add "$key" /v PortDevice2 /d "$address"
@@ -183,7 +193,7 @@ reg_add "$key" /v FirstProjector /t REG_DWORD /d 2
 reg_add "$key" /v BlockDirVersion3 /d "$(windows_path "$work/set31-tcp")"
 wine_settle
 fast_setup 'C:\Quorvane\quorvane.exe'
-in_simulator "$work/set31-tcp"
+in_simulator "$work/set31-tcp" network
 part_done "end to end, tcp:// (/V3: ${run_time} s)"
 
 kept=$(settings)
