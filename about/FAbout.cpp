@@ -50,7 +50,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     ProgramIcon->setPixmap(ProgramPicture());
 
     ProductName = TextLabel(Panel1, QPoint(88, 16));
-    VersionLabel = TextLabel(Panel1, QPoint(187, 16));
+    VersionLabel = TextLabel(Panel1, QPoint(VersionLeft, 16));
     DescriptionLabel = FixedLabel(Panel1, QRect(88, 40, 185, 33));
     CopyrightLabel = FixedLabel(Panel1, QRect(8, 80, 265, 33));
     CommentLabel = FixedLabel(Panel1, QRect(8, 112, 265, 33));
@@ -74,6 +74,10 @@ void TAboutBox::FormCreate()
     FileVersionInfo1->SetExecutableFile(QApplication::applicationFilePath());
     VersionLabel->setText(QStringLiteral("Version:") + FileVersionInfo1->FileVersion);
     VersionLabel->adjustSize();
+    // Where the face is wider than the one the box was laid out for, the label keeps the right
+    // margin of the labels below it rather than run into the panel's edge.
+    const int widestLeft = CopyrightLabel->geometry().right() + 1 - VersionLabel->width();
+    VersionLabel->move(qMin(VersionLeft, widestLeft), VersionLabel->y());
     DescriptionLabel->setText(FileVersionInfo1->FileDescription);
     CopyrightLabel->setText(FileVersionInfo1->LegalCopyright);
     CommentLabel->setText(FileVersionInfo1->Comments);

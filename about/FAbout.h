@@ -33,4 +33,8 @@ public:
     QLabel* CommentLabel = nullptr;
     QPushButton* OKButton = nullptr;
     TFileVersionInfo* FileVersionInfo1 = nullptr;
+
+private:
+    // Where VersionLabel begins, unless its text is too wide for that place.
+    static constexpr int VersionLeft = 187;
 };

@@ -2,6 +2,21 @@
 
 #include "FileVersionInfo.h"
 
+namespace
+{
+
+// The Qt options for the window system, which differ between Windows and the rest.
+#ifdef Q_OS_WIN
+constexpr char WindowSystemOptions[] =
+    "  -platform NAME        window system: windows, offscreen\n";
+#else
+constexpr char WindowSystemOptions[] =
+    "  -platform NAME        window system: xcb, wayland, offscreen\n"
+    "  -display DISPLAY      the X display to open\n";
+#endif
+
+} // namespace
+
 std::optional<QString> TakeViewOption(QStringList& arguments)
 {
     const QString option = QStringLiteral("--view");
@@ -31,6 +46,7 @@ TProgramRequest RequestOf(const QStringList& arguments)
 
 QString HelpText()
 {
+    // clang-format off
     return QStringLiteral(
         "Usage: quorvane [switch] [Qt options]\n"
         "\n"
@@ -53,13 +69,13 @@ QString HelpText()
         "above that start a run, end the program with exit status 2. Any other command line\n"
         "starts the program for the operator. --view may stand beside a switch.\n"
         "\n"
-        "Qt options, among others:\n"
-        "  -platform NAME        window system: xcb, wayland, offscreen\n"
-        "  -display DISPLAY      the X display to open\n"
+        "Qt options, among others:\n")
+        + QLatin1String(WindowSystemOptions) + QStringLiteral(
         "  -style NAME           widget style, for example Fusion\n"
         "  -stylesheet FILE      a style sheet for the widgets\n"
         "  -reverse              lay the window out right to left\n"
         "  -qwindowgeometry G    the window's size and place, for example 800x600+0+0\n");
+    // clang-format on
 }
 
 QString VersionText()

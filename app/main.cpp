@@ -2,6 +2,7 @@
 // application title, the view, the main window, the About box, the message loop.
 
 #include "CommandLine.h"
+#include "Console.h"
 #include "DailyLogFile.h"
 #include "FAbout.h"
 #include "FMain.h"
@@ -10,24 +11,11 @@
 #include "TerminationRequest.h"
 #include "ViewScheme.h"
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
-#include <QTextStream>
-
-namespace
-{
-
-void Print(std::FILE* stream, const QString& text)
-{
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fflush(stream);
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -46,7 +34,8 @@ int main(int argc, char* argv[])
     }
     if (const TProgramRequest request = RequestOf(arguments); request != TProgramRequest::Run) {
         const QCoreApplication core(argc, argv);
-        Print(stdout, request == TProgramRequest::Help ? HelpText() : VersionText() + '\n');
+        PrintForCommandLine(stdout,
+                            request == TProgramRequest::Help ? HelpText() : VersionText() + '\n');
         return 0;
     }
 
@@ -71,7 +60,7 @@ int main(int argc, char* argv[])
     if (!lock.TryLock()) {
         const QString text = QStringLiteral("Quorvane is already running.");
         if (IsUnattendedStart(arguments))
-            Print(stderr, QStringLiteral("quorvane: ") + text + '\n');
+            PrintForCommandLine(stderr, QStringLiteral("quorvane: ") + text + '\n');
         else
             QMessageBox::critical(nullptr, QStringLiteral("Quorvane"), text);
         return 1;
@@ -96,6 +85,6 @@ int main(int argc, char* argv[])
     // A run started from the command line says in one line what it did, for the script that
     // started it.
     if (const QString closingLine = FormMain.ClosingLine(); !closingLine.isEmpty())
-        QTextStream(stdout) << closingLine << Qt::endl;
+        PrintForCommandLine(stdout, closingLine + '\n');
     return status != 0 ? status : FormMain.ExitStatus();
 }

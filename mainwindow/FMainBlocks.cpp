@@ -187,7 +187,7 @@ void TFormMain::ButtonClearBlockClick()
 
 void TFormMain::ButtonLoadFromDiskClick()
 {
-    const QString fileName = Options.chooseOpenFile();
+    const QString fileName = Options.chooseOpenFile(EditBlockDir->Path());
     if (fileName.isEmpty())
         return;
     QString reason;
@@ -198,7 +198,7 @@ void TFormMain::ButtonLoadFromDiskClick()
 
 void TFormMain::ButtonSaveToDiskClick()
 {
-    const QString fileName = Options.chooseSaveFile();
+    const QString fileName = Options.chooseSaveFile(EditBlockDir->Path());
     if (fileName.isEmpty())
         return;
     QString reason;

@@ -123,8 +123,9 @@ void InstallStandardBoxes(TFormMainOptions& options, QWidget* window)
     if (!options.showSerialPorts)
         options.showSerialPorts = [](TSerialPortsDialog& dialog) { dialog.exec(); };
     if (!options.chooseOpenFile) {
-        options.chooseOpenFile = [window, filter, suffix] {
-            QFileDialog dialog(window, QString(), QString(), filter);
+        options.chooseOpenFile = [window, filter, suffix](const QString& folder) {
+            QFileDialog dialog(window, QStringLiteral("Load block file"),
+                               TBrowseEdit::DialogFolder(folder), filter);
             dialog.setAcceptMode(QFileDialog::AcceptOpen);
             dialog.setFileMode(QFileDialog::ExistingFile);
             dialog.setDefaultSuffix(suffix);
@@ -132,8 +133,9 @@ void InstallStandardBoxes(TFormMainOptions& options, QWidget* window)
         };
     }
     if (!options.chooseSaveFile) {
-        options.chooseSaveFile = [window, filter, suffix] {
-            QFileDialog dialog(window, QString(), QString(), filter);
+        options.chooseSaveFile = [window, filter, suffix](const QString& folder) {
+            QFileDialog dialog(window, QStringLiteral("Save block file"),
+                               TBrowseEdit::DialogFolder(folder), filter);
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setDefaultSuffix(suffix);
             return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();

@@ -40,9 +40,10 @@ struct TFormMainOptions {
     std::function<bool(const QString& text)> confirm;
     // An error or information box with an OK button. Default: the standard message box.
     std::function<void(TMessageKind kind, const QString& text)> message;
-    // The block file dialogs; an empty result means cancelled. Default: the standard dialogs.
-    std::function<QString()> chooseOpenFile;
-    std::function<QString()> chooseSaveFile;
+    // The block file dialogs, opening in folder (the block program's); an empty result means
+    // cancelled. Default: the standard dialogs.
+    std::function<QString(const QString& folder)> chooseOpenFile;
+    std::function<QString(const QString& folder)> chooseSaveFile;
     // Shows the About box modally (menu "Help", "About"); the program entry owns the box.
     std::function<void()> showAbout;
     // The serial devices present (menu "Tools", "Serial ports..."). Default: the system's.

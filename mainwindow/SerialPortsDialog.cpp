@@ -100,6 +100,10 @@ TSerialPortsDialog::TSerialPortsDialog(SettingsStore& settings, const CommPortDr
                              QStringLiteral("Serial number"), QStringLiteral("Port")},
                             QStringLiteral("Serial devices present"));
     devicesLabel->setBuddy(TableDevices);
+#ifdef Q_OS_WIN
+    // Windows keeps its ports' names over re-plugging itself: there are no stable names.
+    TableDevices->setColumnHidden(ColumnStableName, true);
+#endif
     layout->addWidget(TableDevices, 3);
 
     auto* deviceActions = new QHBoxLayout;
@@ -148,9 +152,10 @@ TSerialPortsDialog::TSerialPortsDialog(SettingsStore& settings, const CommPortDr
 
     auto* portsLabel = new QLabel(QStringLiteral("P&orts"), this);
     layout->addWidget(portsLabel);
-    TablePorts =
-        NewTable(this, {QStringLiteral("Port"), QStringLiteral("Device"), QStringLiteral("State")},
-                 QStringLiteral("Ports"));
+    TablePorts = NewTable(this,
+                          {QStringLiteral("Port"), QStringLiteral("Device"),
+                           QStringLiteral("Description"), QStringLiteral("State")},
+                          QStringLiteral("Ports"));
     portsLabel->setBuddy(TablePorts);
     layout->addWidget(TablePorts, 4);
 
@@ -307,10 +312,6 @@ void TSerialPortsDialog::ButtonTestNetworkClick()
         return;
     }
     NetworkTrial.reset(CreateNetworkCommPortDriver(address));
-    if (!NetworkTrial) {
-        ShowResult(QStringLiteral("%1: this build has no network ports.").arg(address));
-        return;
-    }
     NetworkTrialAddress = address;
     NetworkTrial->Open();
     ShowResult(QStringLiteral("%1: connecting...").arg(address));
@@ -369,13 +370,13 @@ QString TSerialPortsDialog::PortsOf(const SerialDevice& device) const
     return ports.join(QStringLiteral(", "));
 }
 
-bool TSerialPortsDialog::IsListed(const QString& deviceName) const
+const SerialDevice* TSerialPortsDialog::ListedDevice(const QString& deviceName) const
 {
     for (const SerialDevice& device : Devices) {
         if (Serves(deviceName, device))
-            return true;
+            return &device;
     }
-    return false;
+    return nullptr;
 }
 
 void TSerialPortsDialog::FillDevices()
@@ -401,6 +402,7 @@ void TSerialPortsDialog::FillPorts()
         const int row = n - 1;
         const bool assigned = Settings.contains(AssignmentKey(n));
         const QString device = PortDeviceName(n, Settings);
+        const SerialDevice* listed = ListedDevice(device);
         QString state;
         if (Link.OpenPortNumber() == n) {
             state = IsSameDevice(Link.OpenDeviceName(), device)
@@ -409,7 +411,7 @@ void TSerialPortsDialog::FillPorts()
                               .arg(Link.OpenDeviceName());
         } else if (NetworkPortAddress::IsNetworkText(device)) {
             state = QStringLiteral("network serial server");
-        } else if (!IsListed(device) && !(assigned && QFileInfo::exists(device))) {
+        } else if (!listed && !(assigned && QFileInfo::exists(device))) {
             // The system lists only the serial devices it knows of; a device assigned by its own
             // name, such as a pseudo-terminal or a link to one, is there when its name is.
             state = QStringLiteral("not present");
@@ -417,6 +419,7 @@ void TSerialPortsDialog::FillPorts()
         SetCell(TablePorts, row, ColumnPort, PortName(n));
         SetCell(TablePorts, row, ColumnDevice,
                 assigned ? device : device + QStringLiteral(" (the system's own)"));
+        SetCell(TablePorts, row, ColumnPortDescription, listed ? listed->description : QString());
         SetCell(TablePorts, row, ColumnState, state);
     }
 }

@@ -60,7 +60,15 @@ public:
         DeviceColumnCount
     };
     // Columns of TablePorts.
-    enum PortColumn { ColumnPort, ColumnDevice, ColumnState, PortColumnCount };
+    // ColumnPortDescription: what the system says of the port's device (on Windows the name that
+    // the Device Manager shows), where it is present.
+    enum PortColumn {
+        ColumnPort,
+        ColumnDevice,
+        ColumnPortDescription,
+        ColumnState,
+        PortColumnCount
+    };
 
     QTableWidget* TableDevices = nullptr;
     QComboBox* ComboBoxPort = nullptr;
@@ -91,7 +99,8 @@ private:
     const SerialDevice* ChosenDevice() const;
     // The ports whose device is device, as "COM1, COM3".
     QString PortsOf(const SerialDevice& device) const;
-    bool IsListed(const QString& deviceName) const;
+    // The device present that deviceName leads to, or null.
+    const SerialDevice* ListedDevice(const QString& deviceName) const;
     void FillDevices();
     void FillPorts();
     void UpdateButtons();

@@ -11,7 +11,7 @@
 # one for runs without a desktop (a scheduled task while no one is logged on), the native style.
 install(FILES
     $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>
-    $<TARGET_FILE:Qt6::SerialPort>
+    $<TARGET_FILE:Qt6::SerialPort> $<TARGET_FILE:Qt6::Network>
     DESTINATION .)
 install(FILES
     $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> $<TARGET_FILE:Qt6::QOffscreenIntegrationPlugin>
@@ -36,6 +36,8 @@ install(CODE "
                         COMMAND_ERROR_IS_FATAL ANY)
     endforeach()")
 
+include(InstallerScript.cmake)
+set(CPACK_MODULE_PATH ${QUORVANE_NSIS_TEMPLATE_DIR})
 set(CPACK_GENERATOR NSIS)
 # The texts below go into the installer script as they are written here.
 set(CPACK_VERBATIM_VARIABLES ON)
@@ -57,6 +59,8 @@ set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/about/icons/quorvane.ico)
 set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/about/icons/quorvane.ico)
 set(CPACK_NSIS_INSTALLED_ICON_NAME quorvane.exe)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+# The program comes with no licence of its own to agree to.
+set(CPACK_NSIS_IGNORE_LICENSE_PAGE ON)
 # The Start menu: the program, and its unattended fast setup for Digistar 3.1 (quorvane /V3), the
 # command that a scheduled task runs before a show.
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)

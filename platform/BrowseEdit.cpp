@@ -14,7 +14,8 @@ TBrowseEdit::TBrowseEdit(QWidget* parent)
     Browse->setAccessibleName(Browse->toolTip());
     Browse->setFocusPolicy(Qt::TabFocus);
     ChooseFolder = [this](const QString& start) {
-        return QFileDialog::getExistingDirectory(this, QString(), start);
+        return QFileDialog::getExistingDirectory(this, QStringLiteral("Choose a folder"),
+                                                 DialogFolder(start));
     };
     connect(Browse, &QToolButton::clicked, this, &TBrowseEdit::BrowseClick);
     connect(PathEdit, &QLineEdit::textChanged, this, &TBrowseEdit::PathChanged);
@@ -29,6 +30,19 @@ QString TBrowseEdit::Path() const
 void TBrowseEdit::SetPath(const QString& path)
 {
     PathEdit->setText(path);
+}
+
+QString TBrowseEdit::DialogFolder(const QString& path)
+{
+    if (path.trimmed().isEmpty())
+        return QDir::homePath();
+    QDir folder(QDir::fromNativeSeparators(path.trimmed()));
+    while (!folder.exists()) {
+        if (folder.isRoot())
+            return QDir::homePath();
+        folder.setPath(QDir::cleanPath(folder.absoluteFilePath(QStringLiteral(".."))));
+    }
+    return folder.absolutePath();
 }
 
 void TBrowseEdit::SetFolderChooser(FolderChooser chooser)

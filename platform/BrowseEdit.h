@@ -21,8 +21,13 @@ public:
     QLineEdit* Edit() const { return PathEdit; }
     QToolButton* BrowseButton() const { return Browse; }
 
+    // Where a file dialog for the path of a field opens: that folder where it exists, else the
+    // nearest folder above it that exists, else the user's home folder (not the program's
+    // working folder, which is the program's own when started from a menu).
+    static QString DialogFolder(const QString& path);
+
     // Asks for a folder, starting at the given one; an empty result means cancelled.
-    // The default is the platform's folder dialog.
+    // The default is the platform's folder dialog, opening at DialogFolder(start).
     using FolderChooser = std::function<QString(const QString& start)>;
     void SetFolderChooser(FolderChooser chooser);
 

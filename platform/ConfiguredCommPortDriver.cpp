@@ -36,14 +36,8 @@ bool ConfiguredCommPortDriver::Open()
     if (!Port || deviceText != PortDeviceText) {
         if (!NetworkPortAddress::IsNetworkText(deviceText))
             Use(new SerialCommPortDriver, deviceText);
-        else if (CommPortDriver* network = CreateNetworkCommPortDriver(deviceText))
-            Use(network, deviceText);
-        else {
-            Port.reset();
-            PortDeviceText.clear();
-            Failure = deviceText + QStringLiteral(": this build has no network ports");
-            return false;
-        }
+        else
+            Use(CreateNetworkCommPortDriver(deviceText), deviceText);
     }
     Port->SetPortNumber(PortNumber);
     return Port->Open();
@@ -99,5 +93,5 @@ QString ConfiguredCommPortDriver::OpenDeviceName() const
 
 QString ConfiguredCommPortDriver::OpenFailure() const
 {
-    return Port ? Port->OpenFailure() : Failure;
+    return Port ? Port->OpenFailure() : QString();
 }

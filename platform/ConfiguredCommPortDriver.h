@@ -41,5 +41,4 @@ private:
     // The device text the current port was made for.
     QString PortDeviceText;
     int PortNumber = 0;
-    QString Failure;
 };

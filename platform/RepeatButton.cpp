@@ -2,9 +2,31 @@
 
 #include "ViewScheme.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTimer>
+
+namespace
+{
+
+// The style of buttons with a face colour of their own: Fusion draws the palette's face, where a
+// system's native style (Windows') draws the system's face and ignores it. One for the
+// application, which owns it.
+QStyle* FaceColourStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = QStyleFactory::create(QStringLiteral("Fusion"));
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
+} // namespace
 
 TRepeatButton::TRepeatButton(QWidget* parent) : TRepeatButton(QString(), parent) {}
 
@@ -29,6 +51,11 @@ void TRepeatButton::ShowFace()
         return;
     const TView view = AppliedView();
     const QColor face = FaceInView(Face, view);
+    // The normal view has the system's style, which on Windows draws the system's face and ignores
+    // the palette's; the other views' styles draw it.
+    QStyle* const faceStyle = view == TView::Normal ? FaceColourStyle() : nullptr;
+    if (faceStyle ? style() != faceStyle : testAttribute(Qt::WA_SetStyle))
+        setStyle(faceStyle);
     QPalette colours = palette();
     colours.setColor(QPalette::Button, face);
     colours.setColor(QPalette::ButtonText, CaptionOnFace(face, view));

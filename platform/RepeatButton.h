@@ -1,7 +1,7 @@
 #pragma once
 
-// A push button drawn with its own face colour, as the applied view shows it, and an optional
-// picture. With RepeatedClick set it
+// A push button drawn with its own face colour, as the applied view shows it (in the Fusion style
+// where the application has the system's style), and an optional picture. With RepeatedClick set it
 // also clicks while held down: a left press starts the repeat timer at RepeatDelay (500 ms); each
 // time it fires with the pointer over the button it clicks and goes on at RepeatInterval (100 ms);
 // when it fires with the pointer elsewhere nothing happens and the interval stays. The release

@@ -2,9 +2,10 @@
 # Cross-builds Quorvane for 64-bit Windows into build-windows/: quorvane.exe, the test programs
 # that run on Windows, and the installer build-windows/Quorvane-<version>-win64.exe.
 #
-# Qt for Windows comes from the kit qt6.4.2-mingw-w64-x86_64.tar.xz, unpacked once into
-# build-windows/qt6-mingw. The kit is looked for in QUORVANE_QT_MINGW_KIT, else in
-# shared/toolchains/ beside the repository.
+# Qt for Windows comes from the kit qt6.4.2-mingw-w64-x86_64.tar.xz and its QtNetwork add-on
+# qt6.4.2-mingw-w64-x86_64-network.tar.xz, unpacked once into build-windows/qt6-mingw. The kit is
+# looked for in QUORVANE_QT_MINGW_KIT, else in shared/toolchains/ beside the repository; the
+# add-on beside the kit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps-windows.sh
@@ -15,14 +16,17 @@ kit_name=qt6.4.2-mingw-w64-x86_64.tar.xz
 # lies inside it).
 repository=$(cd "$(git rev-parse --git-common-dir)/.." && pwd)
 kit=${QUORVANE_QT_MINGW_KIT:-$repository/../shared/toolchains/$kit_name}
+network=${kit%.tar.xz}-network.tar.xz
 qt=$PWD/$build/qt6-mingw
 
 mkdir -p "$build"
-if [ ! -e "$qt/.unpacked" ]; then
+if [ ! -e "$qt/.unpacked-network" ]; then
     [ -r "$kit" ] || { echo "build-windows.sh: no Qt kit at $kit (set QUORVANE_QT_MINGW_KIT)" >&2; exit 1; }
+    [ -r "$network" ] || { echo "build-windows.sh: no QtNetwork add-on at $network" >&2; exit 1; }
     rm -rf "$qt"
     tar -C "$build" -xJf "$kit"
-    touch "$qt/.unpacked"
+    tar -C "$build" -xJf "$network"
+    touch "$qt/.unpacked-network"
 fi
 
 launcher=()

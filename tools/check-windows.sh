@@ -4,12 +4,19 @@
 #      quorvane-sim in the Linux build;
 #   2. runs the unit tests under Wine, in a fresh Wine prefix, on an X server of their own (Xvfb);
 #   3. installs the installer silently (/S) into that prefix: the installed folder, not the build
-#      tree, is what runs next, so a DLL missing from it fails the check;
-#   4. end to end: quorvane-sim serves projectors 1 and 2 on a pseudo-terminal, COM1 is mapped
-#      to it in Wine's registry, the settings are put in HKLM\Software\Sandvale\Quorvane with
-#      `wine reg add`, and the installed quorvane.exe runs the unattended fast setup /V3. It must
-#      exit with 0, every block of the 3.1 set must then be in the simulator, and the registry
-#      key must hold all five settings.
+#      tree, is what runs next, so a DLL missing from it fails the check; the installed program
+#      answers --version and --help on its standard output;
+#   4. end to end: quorvane-sim serves projectors 1 and 2 on a pseudo-terminal and on a TCP port,
+#      COM1 is mapped to the pseudo-terminal in Wine's registry, the settings are put in
+#      HKLM\Software\Sandvale\Quorvane with `wine reg add`, and the installed quorvane.exe runs
+#      the unattended fast setup /V3. It must exit with 0 and say so in its closing line, every
+#      block of the 3.1 set must then be in the simulator, and the registry key must hold all
+#      five settings;
+#   5. installing again, then into another folder (/D=), keeps the settings and leaves nothing of
+#      the earlier folder; the uninstall entry's values have the types Windows reads;
+#   6. end to end over the network: the program, installed in the other folder, runs /V3 with a
+#      second set through port tcp://127.0.0.1:<port> of the simulator;
+#   7. the uninstaller removes the folder and keeps the settings.
 # Every wait is bounded: a Wine that hangs fails the check instead of holding it up. The time of
 # each part is printed at the end.
 set -euo pipefail
@@ -54,46 +61,98 @@ wine_settle
 part_done "unit tests under Wine"
 
 installer=$(ls build-windows/Quorvane-*-win64.exe)
+# The installer shows no licence page: the program has no licence to agree to.
+! grep -q MUI_PAGE_LICENSE build-windows/_CPack_Packages/win64/NSIS/project.nsi ||
+    fail "the installer shows a licence page"
 wine_for 180 "$installer" /S || fail "the installer failed"
 wine_settle
 installed="$WINEPREFIX/drive_c/Program Files/Quorvane"
 start_menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Quorvane 708"
-for file in "$installed/quorvane.exe" "$installed/Uninstall.exe" \
+for file in "$installed/quorvane.exe" "$installed/Uninstall.exe" "$installed/Qt6Network.dll" \
     "$installed/platforms/qwindows.dll" "$installed/styles/qwindowsvistastyle.dll" \
     "$start_menu/Quorvane.lnk" "$start_menu/Quorvane fast setup 3.1.lnk"; do
     [ -e "$file" ] || fail "the installer did not install ${file#"$WINEPREFIX/"}"
 done
+# What a script that runs the program reads on its standard output.
+program='C:\Program Files\Quorvane\quorvane.exe'
+version=$(wine_for 60 "$program" --version | tr -d '\r') || fail "quorvane.exe --version failed"
+[ "$version" = "Quorvane 708 $(sed -n 's/^project(Quorvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" ] ||
+    fail "quorvane.exe --version printed \"$version\""
+help=$(wine_for 60 "$program" --help | tr -d '\r') || fail "quorvane.exe --help failed"
+grep -q -- '/V3' <<<"$help" && grep -q -- '-platform NAME .*windows' <<<"$help" ||
+    fail "quorvane.exe --help lacks the switches or the Windows window system: $help"
+! grep -q -- '-display\|xcb' <<<"$help" || fail "quorvane.exe --help offers X11 options: $help"
 part_done "silent install"
 
-# The line: projectors 1 and 2, keeping every block written to them.
-mkdir "$work/sim-blocks" "$work/set31"
-build/sim/quorvane-sim --first 1 --last 2 --blocks "$work/sim-blocks" >"$work/sim.out" \
-    2>"$work/sim.err" &
-wine_session_pids+=($!)
-for _ in $(seq 100); do
-    [ -s "$work/sim.out" ] && break
-    sleep 0.1
-done
-device=$(head -n 1 "$work/sim.out")
-[ -n "$device" ] || fail "quorvane-sim did not start: $(cat "$work/sim.err")"
-
-# The 3.1 set: a block for each projector and source that differs from the simulator's own.
-for p in 1 2; do
-    for s in 3 93; do
-        for line in $(seq 0 23); do
-            bytes=()
-            for i in $(seq 0 9); do
-                printf -v byte '%02X' $(((p * 61 + s * 7 + (line * 10 + i) * 3) & 255))
-                bytes+=("$byte")
-            done
-            printf '%s\r\n' "${bytes[*]}"
-        done >"$work/set31/Projector${p}_Source${s}.txt"
+# simulator NAME LINES OPTIONS...: a line of projectors 1 and 2 that keeps every block written
+# to it in $work/NAME-blocks, started when LINES lines of its output are in $work/NAME.out (its
+# device, and its network address).
+simulator() {
+    local name=$1 lines=$2
+    shift 2
+    mkdir "$work/$name-blocks"
+    build/sim/quorvane-sim --first 1 --last 2 --blocks "$work/$name-blocks" "$@" \
+        >"$work/$name.out" 2>"$work/$name.err" &
+    wine_session_pids+=($!)
+    for _ in $(seq 100); do
+        [ "$(wc -l <"$work/$name.out")" -ge "$lines" ] && break
+        sleep 0.1
     done
-done
+    [ "$(wc -l <"$work/$name.out")" -ge "$lines" ] ||
+        fail "quorvane-sim did not start: $(cat "$work/$name.err")"
+}
+# A line on a pseudo-terminal, for COM1, and one on a TCP port. (The simulator's TCP port takes
+# the place of a program on its pseudo-terminal: a line serves one or the other.)
+simulator serial 1
+simulator network 2 --tcp 0
+device=$(sed -n 1p "$work/serial.out")
+address=$(sed -n 2p "$work/network.out")
+
+# block_set DIR SEED PROJECTORS...: a 3.1 set, a block for each projector and source, that
+# differs from the simulator's own blocks and from the set of another seed.
+block_set() {
+    local dir=$1 seed=$2 p s line i byte bytes
+    shift 2
+    mkdir "$dir"
+    for p in "$@"; do
+        for s in 3 93; do
+            for line in $(seq 0 23); do
+                bytes=()
+                for i in $(seq 0 9); do
+                    printf -v byte '%02X' $(((p * 61 + s * 7 + (line * 10 + i) * 3 + seed) & 255))
+                    bytes+=("$byte")
+                done
+                printf '%s\r\n' "${bytes[*]}"
+            done >"$dir/Projector${p}_Source${s}.txt"
+        done
+    done
+}
+# in_simulator DIR NAME: every block of the set in DIR is in the simulator NAME.
+in_simulator() {
+    local block
+    for block in "$1"/*.txt; do
+        cmp -s "$block" "$work/$2-blocks/${block##*/}" ||
+            fail "${block##*/}: simulator $2 does not hold the block of the set $1"
+    done
+}
+# fast_setup PROGRAM: runs PROGRAM /V3 to its end, which must be a success, told in its closing
+# line.
+fast_setup() {
+    local status=0 run_start=$SECONDS
+    wine_for 300 "$1" /V3 >"$work/closing.txt" || status=$?
+    run_time=$((SECONDS - run_start))
+    [ "$status" -eq 0 ] || fail "$1 /V3 ended with status $status"
+    grep -q '^quorvane: fast setup 3.1 finished' "$work/closing.txt" ||
+        fail "$1 /V3 printed no closing line: $(cat "$work/closing.txt")"
+}
 
 # "BlockDirVersion2" is left out: the program writes it back, empty, when it ends.
 reg_add() { wine_for 60 reg add "$@" /f >/dev/null || fail "reg add $*"; }
 key='HKLM\Software\Sandvale\Quorvane'
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvane'
+# settings: the program's settings as `reg query` lists them.
+settings() { wine_for 60 reg query "$key" | tr -d '\r' | grep -E '^ +[A-Za-z0-9]+ +REG_' | sort; }
+block_set "$work/set31" 0 1 2
 reg_add 'HKLM\Software\Wine\Ports' /v COM1 /d "$device"
 reg_add "$key" /v ComPort /t REG_DWORD /d 1
 reg_add "$key" /v FirstProjector /t REG_DWORD /d 1
@@ -101,23 +160,48 @@ reg_add "$key" /v LastProjector /t REG_DWORD /d 2
 reg_add "$key" /v BlockDirVersion3 /d "$(windows_path "$work/set31")"
 wine_settle
 
-run_start=$SECONDS
-status=0
-wine_for 300 'C:\Program Files\Quorvane\quorvane.exe' /V3 || status=$?
-run_time=$((SECONDS - run_start))
-[ "$status" -eq 0 ] || fail "quorvane.exe /V3 ended with status $status"
-for p in 1 2; do
-    for s in 3 93; do
-        name=Projector${p}_Source${s}.txt
-        cmp -s "$work/set31/$name" "$work/sim-blocks/$name" ||
-            fail "projector $p, source $s: the simulator does not hold the block of the set"
-    done
-done
-settings=$(wine_for 60 reg query "$key" | tr -d '\r') || fail "reg query $key failed"
+fast_setup "$program"
+in_simulator "$work/set31" serial
+kept=$(settings)
 for value in ComPort FirstProjector LastProjector BlockDirVersion2 BlockDirVersion3; do
-    grep -Eq "^ +$value +REG_" <<<"$settings" || fail "$key lacks $value after the run"
+    grep -Eq "^ +$value +REG_" <<<"$kept" || fail "$key lacks $value after the run"
 done
 part_done "end to end (/V3: ${run_time} s)"
+
+# Installing again runs the uninstaller of the installation before it.
+wine_for 180 "$installer" /S || fail "the installer failed the second time"
+wine_settle
+[ "$(settings)" = "$kept" ] || fail "installing again changed the settings: $(settings)"
+other="$WINEPREFIX/drive_c/Quorvane"
+wine_for 180 "$installer" /S '/D=C:\Quorvane' || fail "the installer failed into C:\\Quorvane"
+wine_settle
+[ -e "$other/quorvane.exe" ] || fail "the installer did not install into C:\\Quorvane"
+[ ! -e "$installed" ] || fail "installing elsewhere left behind: $(ls "$installed")"
+[ "$(settings)" = "$kept" ] || fail "installing elsewhere changed the settings: $(settings)"
+entry=$(wine_for 60 reg query "$uninstall_key" | tr -d '\r') || fail "no uninstall entry"
+for value in 'NoModify +REG_DWORD +0x1' 'NoRepair +REG_DWORD +0x1' 'EstimatedSize +REG_DWORD' \
+    'InstallLocation +REG_SZ +C:\\Quorvane$'; do
+    grep -Eq "^ +$value" <<<"$entry" || fail "the uninstall entry lacks $value: $entry"
+done
+part_done "install again, elsewhere"
+
+# Over the network: projector 2 through the TCP port of the other simulator.
+block_set "$work/set31-tcp" 1 2
+reg_add "$key" /v ComPort /t REG_DWORD /d 2
+reg_add "$key" /v PortDevice2 /d "$address"
+reg_add "$key" /v FirstProjector /t REG_DWORD /d 2
+reg_add "$key" /v BlockDirVersion3 /d "$(windows_path "$work/set31-tcp")"
+wine_settle
+fast_setup 'C:\Quorvane\quorvane.exe'
+in_simulator "$work/set31-tcp" network
+part_done "end to end, tcp:// (/V3: ${run_time} s)"
+
+kept=$(settings)
+wine_for 180 'C:\Quorvane\Uninstall.exe' /S || fail "the uninstaller failed"
+wine_settle
+[ ! -e "$other" ] || fail "the uninstaller left behind: $(ls "$other")"
+[ "$(settings)" = "$kept" ] || fail "the uninstaller changed the settings: $(settings)"
+part_done "uninstall"
 
 printf 'check-windows.sh: passed in %d s\n' $((SECONDS - started))
 printf '  %s\n' "${timings[@]}"

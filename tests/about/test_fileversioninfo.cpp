@@ -184,6 +184,10 @@ private slots:
         const QRect inside = box.Panel1->contentsRect();
         QVERIFY(box.ProductName->geometry().right() < box.VersionLabel->geometry().left());
         QVERIFY(inside.contains(box.VersionLabel->geometry()));
+        // The version ends where the labels below it end, not at the panel's edge.
+        QVERIFY2(box.VersionLabel->geometry().right() <= box.CopyrightLabel->geometry().right(),
+                 qPrintable(QString::number(box.VersionLabel->geometry().right())));
+        QVERIFY(box.VersionLabel->x() <= 187);
         for (QLabel* label : {box.ProductName, box.VersionLabel})
             QVERIFY(label->width() >= label->sizeHint().width());
         for (QLabel* label : {box.DescriptionLabel, box.CopyrightLabel, box.CommentLabel})

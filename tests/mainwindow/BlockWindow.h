@@ -26,6 +26,8 @@ struct BlockWindow {
     QList<Box> boxes; // every message box
     QString openFileName;
     QString saveFileName;
+    // Where each block file dialog was asked to open.
+    QStringList dialogFolders;
     TFormMain form;
 
     // The window of a program started with these arguments.
@@ -104,8 +106,14 @@ private:
         options.message = [this](TMessageKind kind, const QString& text) {
             boxes.append({kind, text});
         };
-        options.chooseOpenFile = [this] { return openFileName; };
-        options.chooseSaveFile = [this] { return saveFileName; };
+        options.chooseOpenFile = [this](const QString& folder) {
+            dialogFolders.append(folder);
+            return openFileName;
+        };
+        options.chooseSaveFile = [this](const QString& folder) {
+            dialogFolders.append(folder);
+            return saveFileName;
+        };
         return options;
     }
 };

@@ -276,6 +276,7 @@ private slots:
         BlockWindow w;
         const QByteArray block = ScriptedLine::Block(5);
         w.form.ShowBlock(block);
+        w.form.EditBlockDir->SetPath(dir.path());
 
         w.saveFileName = dir.filePath("first.txt");
         w.form.ButtonSaveToDiskClick();
@@ -291,6 +292,8 @@ private slots:
         QCOMPARE(ReadAll(w.saveFileName), BlockFileText(block));
         QCOMPARE(BlockFile::BlockFromLines(w.BlockLines()), block);
         QVERIFY(w.boxes.isEmpty());
+        // Each dialog opened in the block program's folder.
+        QCOMPARE(w.dialogFolders, QStringList(3, dir.path()));
     }
 
     void loadMakesLineEndsCrLf_data()

@@ -138,10 +138,13 @@ private slots:
             QCOMPARE(d.TablePorts->rowCount(), 16);
             QCOMPARE(Cell(d.TablePorts, 2, d.ColumnPort), QString("COM3"));
             QCOMPARE(Cell(d.TablePorts, 2, d.ColumnDevice), Adapter.stableName);
+            QCOMPARE(Cell(d.TablePorts, 2, d.ColumnPortDescription), Adapter.description);
             QCOMPARE(Cell(d.TablePorts, 2, d.ColumnState), QString());
             QCOMPARE(Cell(d.TablePorts, 0, d.ColumnDevice),
                      QString("/dev/ttyS0 (the system's own)"));
+            QCOMPARE(Cell(d.TablePorts, 0, d.ColumnPortDescription), BuiltIn.description);
             QCOMPARE(Cell(d.TablePorts, 1, d.ColumnState), QString("not present"));
+            QCOMPARE(Cell(d.TablePorts, 1, d.ColumnPortDescription), QString());
 
             // Choosing a device that serves a port offers that port.
             d.TableDevices->selectRow(RowOf(d.TableDevices, Adapter.path));

@@ -1,13 +1,20 @@
 // One program per settings store: the lock of a running program keeps a second one out, a lock
-// left by a program that ended does not.
+// left by a program that ended, however it ended, does not.
 
 #include "InstanceLock.h"
 
+#include <cstdio>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/wait.h>
-#include <unistd.h>
+namespace
+{
+
+// The variable that makes this program the holder of the named store's lock (see main()).
+constexpr char HoldLockVariable[] = "QUORVANE_TEST_HOLD_LOCK";
+
+} // namespace
 
 class TestInstanceLock : public QObject
 {
@@ -21,11 +28,16 @@ private slots:
         qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
     }
 
-    void theLockLivesInTheRuntimeDirectory()
+    void theLockIsOutOfTheProfile()
     {
-        const QString name = TInstanceLock::LockFileName("/home/op/.config/Sandvale/Quorvane.conf");
+        const QString name = TInstanceLock::LockName("/home/op/.config/Sandvale/Quorvane.conf");
+#ifdef Q_OS_WIN
+        // A mutex, no file at all.
+        QVERIFY2(name.startsWith("Global\\quorvane-"), qPrintable(name));
+#else
         QVERIFY2(name.startsWith(runtimeDir.path() + "/quorvane-"), qPrintable(name));
         QVERIFY(name.endsWith(".lock"));
+#endif
     }
 
     void oneProgramPerSettingsStore()
@@ -49,24 +61,58 @@ private slots:
         QVERIFY(next.TryLock());
     }
 
-    void aLockLeftByACrashDoesNotCount()
+    void aKilledProgramsLockDoesNotCount()
     {
-        // A program that takes the lock and ends without giving it back.
-        const pid_t child = fork();
-        if (child == 0) {
-            TInstanceLock crashed("/d/Quorvane.conf");
-            _exit(crashed.TryLock() ? 0 : 1);
-        }
-        QVERIFY(child > 0);
-        int status = 0;
-        QCOMPARE(waitpid(child, &status, 0), child);
-        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        QVERIFY(QFile::exists(TInstanceLock::LockFileName("/d/Quorvane.conf")));
-
+        // Another program holds the lock until it is ended by force, as End task does.
+        QProcess holder;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(HoldLockVariable, "/d/Quorvane.conf");
+        holder.setProcessEnvironment(environment);
+        holder.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(holder.waitForReadyRead(60000));
+        QCOMPARE(holder.readAllStandardOutput().trimmed(), QByteArray("held"));
         TInstanceLock next("/d/Quorvane.conf");
+        QVERIFY(!next.TryLock());
+
+        holder.kill();
+        QVERIFY(holder.waitForFinished(60000));
         QVERIFY(next.TryLock());
     }
+
+#ifndef Q_OS_WIN
+    void aLockFileNamingARunningProcessDoesNotCount()
+    {
+        // A killed program's lock file whose process id now belongs to a running program of the
+        // same name: only a held lock keeps the next program out.
+        QFile file(TInstanceLock::LockName("/e/Quorvane.conf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                   QCoreApplication::applicationName().toUtf8() + '\n' +
+                   QSysInfo::machineHostName().toUtf8() + '\n');
+        file.close();
+
+        TInstanceLock next("/e/Quorvane.conf");
+        QVERIFY(next.TryLock());
+    }
+#endif
 };
 
-QTEST_GUILESS_MAIN(TestInstanceLock)
+int main(int argc, char* argv[])
+{
+    // Started by aKilledProgramsLockDoesNotCount: takes the lock, says so and runs until killed
+    // (or until its standard input closes, should the test end first).
+    if (const QByteArray store = qgetenv(HoldLockVariable); !store.isEmpty()) {
+        TInstanceLock lock(QString::fromUtf8(store));
+        std::puts(lock.TryLock() ? "held" : "refused");
+        std::fflush(stdout);
+        while (std::getchar() != EOF) {
+        }
+        return 0;
+    }
+    QCoreApplication application(argc, argv);
+    TestInstanceLock test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_instancelock.moc"

@@ -189,6 +189,34 @@ private slots:
         QCOMPARE(f.Interval(), 100);
         f.Release(f.inside);
     }
+
+    // The colour keys of the remote control: their faces show their colours whatever the
+    // application's style (Windows' own draws the system's face otherwise).
+    void theFaceShowsItsColour_data()
+    {
+        QTest::addColumn<QColor>("face");
+        QTest::newRow("red") << QColor(Qt::red);
+        QTest::newRow("dark red") << QColor(Qt::darkRed);
+        QTest::newRow("green") << QColor(Qt::green);
+        QTest::newRow("dark green") << QColor(Qt::darkGreen);
+        QTest::newRow("blue") << QColor(Qt::blue);
+    }
+    void theFaceShowsItsColour()
+    {
+        QFETCH(QColor, face);
+        QWidget parent;
+        auto* button = new TRepeatButton(QStringLiteral("+"), &parent);
+        button->setGeometry(0, 0, 60, 25);
+        button->SetFaceColor(face);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+
+        // Halfway between the left edge and the caption: the face's hue, shaded by the style,
+        // clearly coloured.
+        const QColor shown = button->grab().toImage().pixelColor(15, 12);
+        QVERIFY2(qAbs(shown.hue() - face.hue()) <= 10 && shown.saturation() >= 96,
+                 qPrintable(shown.name() + " for " + face.name()));
+    }
 };
 
 QTEST_MAIN(TestRepeatButton)

@@ -1,6 +1,0 @@
-#include "NetworkCommPorts.h"
-
-CommPortDriver* CreateNetworkCommPortDriver(const QString&)
-{
-    return nullptr;
-}
