@@ -8,6 +8,7 @@
 #include "ConfigHome.h"
 #include "TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,7 +72,7 @@ private slots:
             << "/V3"
             << "nofile" << false << 1
             << "quorvane: fast setup 3.1 halted at projector 2 source 93: can not find file "
-               "\"%1/Projector2_Source93.txt\"";
+               "\"%1Projector2_Source93.txt\"";
         QTest::newRow("/V3, aborted")
             << "/V3"
             << "abort" << false << 1
@@ -140,8 +141,9 @@ private slots:
 
         QCOMPARE(w.form.isVisible(), !closes);
         QCOMPARE(w.form.ExitStatus(), status);
-        QCOMPARE(w.form.ClosingLine(),
-                 closingLine.contains("%1") ? closingLine.arg(set) : closingLine);
+        const QString expected =
+            closingLine.contains("%1") ? closingLine.arg(set + QDir::separator()) : closingLine;
+        QCOMPARE(w.form.ClosingLine(), expected);
         if (argument.startsWith("/c", Qt::CaseInsensitive) && fault != "empty") {
             // A compare that starts asks nothing, shows no box and never writes.
             QVERIFY(w.questions.isEmpty());
