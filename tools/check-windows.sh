@@ -48,6 +48,11 @@ done
 [ -s "$work/loopback.out" ] || fail "quorvane-loopback did not start"
 export QUORVANE_LOOPBACK_LINE
 QUORVANE_LOOPBACK_LINE=$(windows_path "$work/loopback")
+# The first Wine program of a session starts Wine's own services, and they keep its output open:
+# had a test started them, CTest would wait for that test's output to end as long as the session
+# lasts. They start here instead, on no output, and the server stays 10 s after the last program.
+wineserver -p10
+wine_for 60 cmd /c exit </dev/null >/dev/null 2>&1 || fail "Wine's services did not start"
 if ! WINEPATH=$winepath ctest --test-dir build-windows --timeout 180 -j2; then
     # A Qt test's output does not come through Wine: run each failed test again into a file.
     while IFS=: read -r _ name; do
