@@ -12,7 +12,6 @@
 # for the bench only, not for CI: apt-get install xdotool
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 runs=${1:-7}
 fail() {
     echo "wine_figures.sh: $*" >&2
@@ -23,10 +22,7 @@ command -v xdotool >/dev/null || fail "missing xdotool: apt-get install xdotool"
 [ -e build-windows/quorvane.exe ] || fail "no Windows build: tools/build-windows.sh"
 
 source tools/wine-session.sh
-winepath=$(windows_path "$root/build-windows/qt6-mingw/bin")
-for dir in $(mingw_runtime_dirs); do
-    winepath+=";$(windows_path "$dir")"
-done
+winepath=$(build_tree_winepath)
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }

@@ -23,8 +23,8 @@ namespace
 {
 
 constexpr int PortCount = 16;
-// How often a trial connection is looked at while it connects.
-constexpr int NetworkTrialCheckMs = 50;
+// How often a trial is looked at while it opens.
+constexpr int TrialCheckMs = 50;
 
 QString PortName(int n)
 {
@@ -179,10 +179,10 @@ TSerialPortsDialog::TSerialPortsDialog(SettingsStore& settings, const CommPortDr
             &TSerialPortsDialog::ButtonAssignNetworkClick);
     connect(ButtonTestNetwork, &QPushButton::clicked, this,
             &TSerialPortsDialog::ButtonTestNetworkClick);
-    NetworkTrialCheck.setInterval(NetworkTrialCheckMs);
-    connect(&NetworkTrialCheck, &QTimer::timeout, this, [this] {
-        if (NetworkTrial && !NetworkTrial->IsOpening())
-            EndNetworkTrial();
+    TrialCheck.setInterval(TrialCheckMs);
+    connect(&TrialCheck, &QTimer::timeout, this, [this] {
+        if (Trial && !Trial->IsOpening())
+            EndTrial();
     });
     connect(ButtonRemove, &QPushButton::clicked, this, &TSerialPortsDialog::ButtonRemoveClick);
     connect(TableDevices, &QTableWidget::itemSelectionChanged, this, [this] {
@@ -273,8 +273,9 @@ void TSerialPortsDialog::ButtonTestClick()
                        .arg(device->path, PortName(Link.OpenPortNumber())));
         return;
     }
-    const QString name = LastingName(*device);
-    ShowResult(QStringLiteral("%1: %2").arg(device->path, TrySerialDevice(name)));
+    auto* port = new SerialCommPortDriver;
+    port->OpenDevice(LastingName(*device));
+    StartTrial(port, device->path, QStringLiteral("opened"));
 }
 
 QString TSerialPortsDialog::TypedNetworkAddress()
@@ -311,29 +312,39 @@ void TSerialPortsDialog::ButtonTestNetworkClick()
                        .arg(address, PortName(Link.OpenPortNumber())));
         return;
     }
-    NetworkTrial.reset(CreateNetworkCommPortDriver(address));
-    NetworkTrialAddress = address;
-    NetworkTrial->Open();
-    ShowResult(QStringLiteral("%1: connecting...").arg(address));
-    ButtonTestNetwork->setEnabled(false);
-    NetworkTrialCheck.start();
+    CommPortDriver* port = CreateNetworkCommPortDriver(address);
+    port->Open();
+    StartTrial(port, address,
+               NetworkPortAddress::Parse(address)->Protocol == NetworkPortAddress::Kind::Rfc2217
+                   ? QStringLiteral("connected; COM port control agreed, line settings sent")
+                   : QStringLiteral("connected"));
 }
 
-void TSerialPortsDialog::EndNetworkTrial()
+void TSerialPortsDialog::StartTrial(CommPortDriver* port, const QString& name,
+                                    const QString& success)
 {
-    NetworkTrialCheck.stop();
-    const auto address = NetworkPortAddress::Parse(NetworkTrialAddress);
-    if (NetworkTrial->Open())
-        ShowResult(
-            address->Protocol == NetworkPortAddress::Kind::Rfc2217
-                ? QStringLiteral("%1: connected; COM port control agreed, line settings sent")
-                      .arg(NetworkTrialAddress)
-                : QStringLiteral("%1: connected").arg(NetworkTrialAddress));
-    else
-        ShowResult(NetworkTrial->OpenFailure());
-    NetworkTrial->Close();
-    NetworkTrial.reset();
-    ButtonTestNetwork->setEnabled(true);
+    Trial.reset(port);
+    TrialName = name;
+    TrialSuccess = success;
+    if (!Trial->IsOpening()) {
+        EndTrial();
+        return;
+    }
+    ShowResult(QStringLiteral("%1: %2...")
+                   .arg(name, NetworkPortAddress::IsNetworkText(name) ? QStringLiteral("connecting")
+                                                                      : QStringLiteral("opening")));
+    UpdateButtons();
+    TrialCheck.start();
+}
+
+void TSerialPortsDialog::EndTrial()
+{
+    TrialCheck.stop();
+    ShowResult(Trial->IsOpen() ? QStringLiteral("%1: %2").arg(TrialName, TrialSuccess)
+                               : Trial->OpenFailure());
+    Trial->Close();
+    Trial.reset();
+    UpdateButtons();
 }
 
 void TSerialPortsDialog::keyPressEvent(QKeyEvent* event)
@@ -428,7 +439,8 @@ void TSerialPortsDialog::UpdateButtons()
 {
     const bool deviceChosen = ChosenDevice() != nullptr;
     ButtonAssign->setEnabled(deviceChosen);
-    ButtonTest->setEnabled(deviceChosen);
+    ButtonTest->setEnabled(deviceChosen && !Trial);
+    ButtonTestNetwork->setEnabled(!Trial);
     const int row = TablePorts->currentRow();
     ButtonRemove->setEnabled(TablePorts->selectionModel()->hasSelection() && row >= 0 &&
                              Settings.contains(AssignmentKey(row + 1)));

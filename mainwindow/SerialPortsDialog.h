@@ -6,8 +6,8 @@
 // port keeps its device when the adapter is plugged into another socket. A port the link has
 // open on another device is closed by the link, which opens the new device with its next frame. A
 // port may also be given the address of a network serial server (tcp://HOST:PORT or
-// rfc2217://HOST:PORT), and that address tried: the trial connects in the background and says how
-// it went.
+// rfc2217://HOST:PORT), and that address tried. A trial opens through the same port driver as the
+// link, in the background where opening takes time, and says how it went; one trial runs at a time.
 
 #include "SerialDevices.h"
 
@@ -107,14 +107,18 @@ private:
     void ShowResult(const QString& text);
     // The address typed, or empty after saying why it is not one.
     QString TypedNetworkAddress();
-    void EndNetworkTrial();
+    // Takes port, whose opening has been started, as the trial of name (the device or address
+    // the result line names); success: the words for a trial that opened.
+    void StartTrial(CommPortDriver* port, const QString& name, const QString& success);
+    void EndTrial();
 
     SettingsStore& Settings;
     const CommPortDriver& Link;
     DeviceLister ListDevices;
     QList<SerialDevice> Devices;
-    // The trial connection under way, and the look at it while it connects.
-    std::unique_ptr<CommPortDriver> NetworkTrial;
-    QString NetworkTrialAddress;
-    QTimer NetworkTrialCheck;
+    // The trial under way, and the look at it while it opens.
+    std::unique_ptr<CommPortDriver> Trial;
+    QString TrialName;
+    QString TrialSuccess;
+    QTimer TrialCheck;
 };

@@ -1,7 +1,5 @@
 #include "SerialDevices.h"
 
-#include "SerialLine.h"
-
 #include <algorithm>
 #include <QDir>
 #include <QFileInfo>
@@ -55,15 +53,6 @@ QString StableDeviceName(const QString& path, const QString& stableNameDirectory
 bool IsSameDevice(const QString& a, const QString& b)
 {
     return a == b || CanonicalDevice(a) == CanonicalDevice(b);
-}
-
-QString TrySerialDevice(const QString& device)
-{
-    QSerialPort port;
-    if (!OpenSerialLine(port, device))
-        return OpenFailureText(port.error(), port.errorString());
-    port.close();
-    return QStringLiteral("opened");
 }
 
 QString OpenFailureText(QSerialPort::SerialPortError error, const QString& systemText)

@@ -2,8 +2,7 @@
 
 // The serial devices the system has now, as the operator needs to tell them apart: the device
 // path, the stable name under /dev/serial/by-id where the system gives one, and what the device
-// says about itself. Also a trial opening of a device with the link's line settings, reported in
-// words.
+// says about itself. Also the words for a device that failed to open.
 
 #include <QList>
 #include <QSerialPort>
@@ -29,8 +28,6 @@ StableDeviceName(const QString& path,
 // True when two device names lead to the same device (a stable name and its target, say).
 bool IsSameDevice(const QString& a, const QString& b);
 
-// Opens the device with the link's line settings and closes it again: "opened", or the system's
+// The words for an opening that failed with error and the system's text for it: the system's
 // reason, with a hint when the operator lacks the right to open serial devices.
-QString TrySerialDevice(const QString& device);
-// The words for an opening that failed with error and the system's text for it.
 QString OpenFailureText(QSerialPort::SerialPortError error, const QString& systemText);

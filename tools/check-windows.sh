@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Windows build, checked under Wine on this Linux machine:
 #   1. builds quorvane.exe, the test programs and the installer (tools/build-windows.sh), and
-#      quorvane-sim in the Linux build;
-#   2. runs the unit tests under Wine, in a fresh Wine prefix, on an X server of their own (Xvfb);
+#      quorvane-sim and quorvane-loopback in the Linux build;
+#   2. runs the unit tests under Wine, in a fresh Wine prefix, on an X server of their own (Xvfb),
+#      two at a time where they do not share the registry's settings; the serial port's test
+#      gets a loopback line (quorvane-loopback on a pseudo-terminal);
 #   3. installs the installer silently (/S) into that prefix: the installed folder, not the build
 #      tree, is what runs next, so a DLL missing from it fails the check; the installed program
 #      answers --version and --help on its standard output;
@@ -21,13 +23,12 @@
 # each part is printed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 
 started=$SECONDS
 last=$SECONDS
 timings=()
 part_done() {
-    timings+=("$(printf '%-28s %4d s' "$1" $((SECONDS - last)))")
+    timings+=("$(printf '%-40s %4d s' "$1" $((SECONDS - last)))")
     last=$SECONDS
 }
 fail() {
@@ -37,17 +38,28 @@ fail() {
 
 tools/build-windows.sh
 part_done "Windows build and installer"
-tools/build.sh quorvane-sim >/dev/null
-part_done "quorvane-sim (Linux build)"
+tools/build.sh quorvane-sim quorvane-loopback >/dev/null
+part_done "quorvane-sim, quorvane-loopback (Linux)"
 
 source tools/wine-session.sh
 part_done "Wine prefix"
 
 # The unit tests run from the build tree; Wine finds Qt's and the compiler's DLLs on WINEPATH.
-winepath=$(windows_path "$root/build-windows/qt6-mingw/bin")
-for dir in $(mingw_runtime_dirs); do
-    winepath+=";$(windows_path "$dir")"
+winepath=$(build_tree_winepath)
+build/tests/support/quorvane-loopback "$work/loopback" >"$work/loopback.out" &
+wine_session_pids+=($!)
+for _ in $(seq 100); do
+    [ -s "$work/loopback.out" ] && break
+    sleep 0.1
 done
+[ -s "$work/loopback.out" ] || fail "quorvane-loopback did not start"
+export QUORVANE_LOOPBACK_LINE
+QUORVANE_LOOPBACK_LINE=$(windows_path "$work/loopback")
+# The first Wine program of a session starts Wine's own services, and they keep its output open:
+# had a test started them, CTest would wait for that test's output to end as long as the session
+# lasts. They start here instead, on no output, and the server stays 10 s after the last program.
+wineserver -p10
+wine_for 60 cmd /c exit </dev/null >/dev/null 2>&1 || fail "Wine's services did not start"
 if ! WINEPATH=$winepath ctest --test-dir build-windows --timeout 180 -j2; then
     # A Qt test's output does not come through Wine: run each failed test again into a file.
     while IFS=: read -r _ name; do
@@ -111,20 +123,10 @@ address=$(sed -n 2p "$work/network.out")
 # block_set DIR SEED PROJECTORS...: a 3.1 set, a block for each projector and source, that
 # differs from the simulator's own blocks and from the set of another seed.
 block_set() {
-    local dir=$1 seed=$2 p s line i byte bytes
+    local dir=$1 seed=$2 p
     shift 2
-    mkdir "$dir"
     for p in "$@"; do
-        for s in 3 93; do
-            for line in $(seq 0 23); do
-                bytes=()
-                for i in $(seq 0 9); do
-                    printf -v byte '%02X' $(((p * 61 + s * 7 + (line * 10 + i) * 3 + seed) & 255))
-                    bytes+=("$byte")
-                done
-                printf '%s\r\n' "${bytes[*]}"
-            done >"$dir/Projector${p}_Source${s}.txt"
-        done
+        tools/make-block-set.sh "$dir" "$p" "$p" "$seed"
     done
 }
 # in_simulator DIR NAME: every block of the set in DIR is in the simulator NAME.

@@ -12,7 +12,9 @@
 #   - wine_settle: waits until the prefix's processes have ended, so that the next start reads the
 #     registry anew (Wine reads its serial port mapping when it starts);
 #   - windows_path PATH: the Windows name of a Linux path (drive Z:);
-#   - mingw_runtime_dirs: the folders of the compiler's runtime DLLs.
+#   - mingw_runtime_dirs: the folders of the compiler's runtime DLLs;
+#   - build_tree_winepath: the WINEPATH on which a program of the build tree (build-windows/)
+#     finds Qt's DLLs and the compiler's.
 # The caller sets `fail` (a function that reports and exits) before sourcing this.
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-wine.XXXXXX")
@@ -47,6 +49,15 @@ windows_path() {
 mingw_runtime_dirs() {
     dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)"
     realpath /usr/x86_64-w64-mingw32/lib
+}
+
+build_tree_winepath() {
+    local path dir
+    path=$(windows_path "$PWD/build-windows/qt6-mingw/bin")
+    for dir in $(mingw_runtime_dirs); do
+        path+=";$(windows_path "$dir")"
+    done
+    printf '%s' "$path"
 }
 
 # Xvfb writes the display's number when it is ready.

@@ -1,5 +1,6 @@
 #include "SerialCommPortDriver.h"
 
+#include "SerialDevices.h"
 #include "SerialLine.h"
 #include "SettingsStore.h"
 
@@ -37,10 +38,18 @@ bool SerialCommPortDriver::Open()
 {
     if (Port->isOpen())
         return true;
-    Device = PortDeviceName(PortNumber, *OpenSettingsStore());
+    return OpenDevice(PortDeviceName(PortNumber, *OpenSettingsStore()));
+}
+
+bool SerialCommPortDriver::OpenDevice(const QString& device)
+{
+    if (Port->isOpen())
+        return true;
+    Device = device;
     if (OpenSerialLine(*Port, Device))
         return true;
-    LastOpenFailure = Device + QStringLiteral(": ") + Port->errorString();
+    LastOpenFailure =
+        Device + QStringLiteral(": ") + OpenFailureText(Port->error(), Port->errorString());
     return false;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// The serial port behind the main window: QSerialPort with the link's line settings (SerialLine.h)
-// on the device of its port number (PortDevice.h).
+// The serial port behind the main window and behind the trial opening of "Serial ports...":
+// QSerialPort with the link's line settings (SerialLine.h) on the device of its port number
+// (PortDevice.h).
 
 #include "CommPortDriver.h"
 #include "PortDevice.h"
@@ -18,6 +19,9 @@ public:
 
     void SetPortNumber(int n) override;
     bool Open() override;
+    // Opens device rather than the port number's; true when it is open. Opening takes no time
+    // here, so the port is never in the opening state.
+    bool OpenDevice(const QString& device);
     QString OpenFailure() const override;
     bool IsOpen() const override;
     void Write(const QByteArray& bytes) override;

@@ -1,18 +1,35 @@
 #pragma once
 
-// The serial port behind the main window, on the Win32 communications functions: 9600 baud,
-// 8 data bits, no parity, one stop bit, no handshake, DTR raised and RTS not, on the device of its
-// port number (PortDevice.h). While the port is open a 50 ms timer polls it: each poll reads
-// what has arrived, without waiting, and hands it to the data event. Reading by polling needs
-// nothing but ReadFile, so it works on every serial device Windows or Wine offers, including
-// those that never signal received characters.
+// The serial port behind the main window and behind the trial opening of "Serial ports...", on
+// the Win32 communications functions: 9600 baud, 8 data bits, no parity, one stop bit, no
+// handshake, DTR raised and RTS not, on the device of its port number (PortDevice.h).
+//
+// Nothing here waits on the window's thread:
+// - Opening runs on a thread of its own (CreateFile on a serial device may wait, for a modem
+//   line or a driver); the port is "opening" meanwhile and is open or has failed once it ends.
+// - Receiving is one overlapped ReadFile at a time, its event watched by a QWinEventNotifier, so
+//   the program sleeps until bytes arrive. Its time-outs are a read interval of a few
+//   milliseconds and no total time-out: a read waits for as long as the line is quiet, and
+//   returns as soon as the line has been quiet for the interval after the first byte. Windows
+//   documents these time-outs for every serial driver (serial.sys and the USB adapters' drivers
+//   take them), and Wine honours them on the devices it maps, pseudo-terminals included.
+//   (Wine 8 does not honour the other documented way of "return at once with the first byte",
+//   ReadIntervalTimeout and ReadTotalTimeoutMultiplier MAXDWORD with a total constant: its
+//   overlapped reads then wait for the whole buffer. Nor does it raise EV_RXCHAR on a
+//   pseudo-terminal, which rules out WaitCommEvent.)
+// - Writing is overlapped too: the bytes wait in order behind the write under way.
+// A read or a write that fails means that the device went away (an adapter pulled out, a line
+// hung up): the port closes and tells it at once.
 
 #include "CommPortDriver.h"
 #include "PortDevice.h"
 
+#include <QByteArray>
 #include <QString>
 
-class QTimer;
+#include <memory>
+
+class QWinEventNotifier;
 
 class SerialCommPortDriver : public CommPortDriver
 {
@@ -22,21 +39,46 @@ public:
     ~SerialCommPortDriver() override;
 
     void SetPortNumber(int n) override;
+    // Starts opening the port number's device; see OpenDevice.
     bool Open() override;
+    // Starts opening device in the background and returns false; once the opening has ended the
+    // next call returns whether the port is open. True at once while open.
+    bool OpenDevice(const QString& device);
     bool IsOpen() const override;
+    bool IsOpening() const override;
     void Write(const QByteArray& bytes) override;
     void Close() override;
     int OpenPortNumber() const override;
     QString OpenDeviceName() const override;
     QString OpenFailure() const override { return Failure; }
 
+    // Words for an opening that failed with the Win32 error code `error`: what the operator can
+    // do about it, and the system's own text after it.
+    static QString OpenFailureText(const QString& device, unsigned long error);
+
 private:
-    void Poll();
+    struct Transfer;
+    struct Opening;
+
+    void OpeningEnded();
+    void StartRead();
+    void ReadEnded();
+    void StartWrite();
+    void WriteEnded();
+    // The device went away: close, deliver nothing more, and tell it.
+    void Lose(unsigned long error);
 
     // The port's file handle (a Win32 HANDLE); null while closed.
     void* Handle = nullptr;
+    std::unique_ptr<Transfer> Reading;
+    std::unique_ptr<Transfer> Writing;
+    // Bytes handed to Write while another write was under way.
+    QByteArray Waiting;
+    // The opening under way, shared with its thread; null when none is.
+    std::shared_ptr<Opening> Pending;
     QString DeviceName; // the device of the last opening
     QString Failure;    // why the last opening failed
-    QTimer* PollTimer = nullptr;
+    // An opening failed and no Open() has told it yet.
+    bool FailureUnreported = false;
     int PortNumber = 0;
 };

@@ -382,7 +382,10 @@ private slots:
         QCOMPARE(w.boxes.size(), 1);
         QCOMPARE(w.boxes[0].kind, TMessageKind::Error);
         QVERIFY(w.boxes[0].text.contains(w.openFileName));
-        QVERIFY(w.boxes[0].text.contains("No such file"));
+        // The system's reason.
+        QFile missing(w.openFileName);
+        QVERIFY(!missing.open(QIODevice::ReadOnly));
+        QVERIFY2(w.boxes[0].text.contains(missing.errorString()), qPrintable(w.boxes[0].text));
         QCOMPARE(w.BlockLines(), view);
     }
 
@@ -419,6 +422,8 @@ private slots:
     // A save cut short half way (the disk full) leaves the good file in its place as it was.
     void saveCutShortKeepsTheGoodFile()
     {
+        if (!FileSizeLimit::Available)
+            QSKIP("no cap on the size of files here");
         QTemporaryDir dir;
         BlockWindow w;
         w.saveFileName = dir.filePath("block.txt");

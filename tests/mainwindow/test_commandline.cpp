@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
@@ -76,7 +77,7 @@ private slots:
             << "/V3"
             << "nofile" << false << 1
             << "quorvane: fast setup 3.1 halted at projector 2 source 93: can not find file "
-               "\"%1/Projector2_Source93.txt\"";
+               "\"%1Projector2_Source93.txt\"";
         QTest::newRow("/V3, aborted")
             << "/V3"
             << "abort" << false << 1
@@ -181,8 +182,9 @@ private slots:
 
         QCOMPARE(w.form.isVisible(), !closes);
         QCOMPARE(w.form.ExitStatus(), status);
-        QCOMPARE(w.form.ClosingLine(),
-                 closingLine.contains("%1") ? closingLine.arg(set) : closingLine);
+        const QString expected =
+            closingLine.contains("%1") ? closingLine.arg(set + QDir::separator()) : closingLine;
+        QCOMPARE(w.form.ClosingLine(), expected);
         if (argument.startsWith("/c", Qt::CaseInsensitive)) {
             // A compare asks nothing and shows no box: no one is there to answer.
             QVERIFY(w.questions.isEmpty());

@@ -507,6 +507,8 @@ private slots:
         QString file;
         const QByteArray earlier = BlockFileText(ScriptedLine::Block(7));
         std::optional<FileSizeLimit> limit;
+        if (cutShort && !FileSizeLimit::Available)
+            QSKIP("no cap on the size of files here");
         if (cutShort) {
             file = WriteFile(w.File(1, 3), earlier);
             limit.emplace(300);
@@ -518,6 +520,9 @@ private slots:
         } else {
             // Exists and opens, but every read of it fails, whoever reads it.
             file = w.File(1, 3);
+#ifdef Q_OS_WIN
+            QSKIP("no /proc/self/mem to stand for an unreadable file");
+#endif
             if (!QFile::link("/proc/self/mem", file))
                 QSKIP("no /proc/self/mem to stand for an unreadable file");
         }

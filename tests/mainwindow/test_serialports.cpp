@@ -5,7 +5,10 @@
 #include "ConfigHome.h"
 #include "FakeCommPortDriver.h"
 #include "FMain.h"
+#ifndef Q_OS_WIN
 #include "PseudoTerminal.h"
+#endif
+#include "PortDevice.h"
 #include "SerialDevices.h"
 #include "SerialPortsDialog.h"
 #include "UBarco.h"
@@ -32,15 +35,15 @@ namespace
 
 using DialogStep = std::function<void(TSerialPortsDialog&)>;
 
-const SerialDevice BuiltIn{"/dev/ttyS0", "", "ttyS0", "", ""};
+// The system's own device of COM1.
+const SerialDevice BuiltIn{DefaultPortDeviceName(1), "", "built-in", "", ""};
 const SerialDevice Adapter{"/dev/ttyUSB0", "/dev/serial/by-id/usb-FTDI_FT232R_A10K1ABC-if00-port0",
                            "FT232R USB UART", "FTDI", "A10K1ABC"};
 const SerialDevice Plain{"/dev/ttyACM0", "", "USB serial", "", ""};
 
 std::unique_ptr<QSettings> Store()
 {
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, "Sandvale",
-                                       "Quorvane");
+    return ProgramSettings();
 }
 
 QString Cell(const QTableWidget* table, int row, int column)
@@ -141,7 +144,7 @@ private slots:
             QCOMPARE(Cell(d.TablePorts, 2, d.ColumnPortDescription), Adapter.description);
             QCOMPARE(Cell(d.TablePorts, 2, d.ColumnState), QString());
             QCOMPARE(Cell(d.TablePorts, 0, d.ColumnDevice),
-                     QString("/dev/ttyS0 (the system's own)"));
+                     DefaultPortDeviceName(1) + " (the system's own)");
             QCOMPARE(Cell(d.TablePorts, 0, d.ColumnPortDescription), BuiltIn.description);
             QCOMPARE(Cell(d.TablePorts, 1, d.ColumnState), QString("not present"));
             QCOMPARE(Cell(d.TablePorts, 1, d.ColumnPortDescription), QString());
@@ -213,7 +216,7 @@ private slots:
             QVERIFY(d.ButtonRemove->isEnabled());
             QTest::mouseClick(d.ButtonRemove, Qt::LeftButton);
             QCOMPARE(Cell(d.TablePorts, 1, d.ColumnDevice),
-                     QString("/dev/ttyS1 (the system's own)"));
+                     DefaultPortDeviceName(2) + " (the system's own)");
             QCOMPARE(Cell(d.TableDevices, RowOf(d.TableDevices, Plain.path), d.ColumnPorts),
                      QString());
             QVERIFY(!d.ButtonRemove->isEnabled());
@@ -223,24 +226,38 @@ private slots:
 
     void testOpensTheDeviceAndSaysHowItWent()
     {
+#ifdef Q_OS_WIN
+        QSKIP("a pseudo-terminal stands for the device present");
+#else
         PseudoTerminal line;
         QVERIFY(line.IsOpen());
         Window w;
         const SerialDevice present{line.SlavePath(), "", "pseudo-terminal", "", ""};
-        const SerialDevice gone{"/dev/ttyQuorvaneGone0", "", "pulled out", "", ""};
-        w.devices = {present, gone};
+        w.devices = {present};
         w.InDialog([&](TSerialPortsDialog& d) {
             d.TableDevices->selectRow(RowOf(d.TableDevices, present.path));
             QTest::mouseClick(d.ButtonTest, Qt::LeftButton);
-            QCOMPARE(d.LabelResult->text(), present.path + ": opened");
-
-            d.TableDevices->selectRow(RowOf(d.TableDevices, gone.path));
-            QTest::mouseClick(d.ButtonTest, Qt::LeftButton);
-            QVERIFY(d.LabelResult->text().startsWith(gone.path + ": "));
-            QVERIFY2(!d.LabelResult->text().endsWith("opened"), qPrintable(d.LabelResult->text()));
+            QTRY_COMPARE(d.LabelResult->text(), present.path + ": opened");
         });
         // The trial leaves the device closed for the link.
         QVERIFY(!w.port->IsOpen());
+#endif
+    }
+
+    void testSaysWhyADeviceDidNotOpen()
+    {
+        Window w;
+        const SerialDevice gone{"/dev/ttyQuorvaneGone0", "", "pulled out", "", ""};
+        w.devices = {Plain, gone};
+        w.InDialog([&](TSerialPortsDialog& d) {
+            d.TableDevices->selectRow(RowOf(d.TableDevices, gone.path));
+            QTest::mouseClick(d.ButtonTest, Qt::LeftButton);
+            // Where opening goes on in the background, the buttons wait for its end.
+            QTRY_VERIFY(d.ButtonTest->isEnabled());
+            QVERIFY(d.ButtonTestNetwork->isEnabled());
+            QVERIFY(d.LabelResult->text().startsWith(gone.path + ": "));
+            QVERIFY2(!d.LabelResult->text().endsWith("opened"), qPrintable(d.LabelResult->text()));
+        });
     }
 
     void aPortTheLinkHasOpenIsInUse()

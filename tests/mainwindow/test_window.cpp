@@ -60,8 +60,7 @@ struct Window {
 
 std::unique_ptr<QSettings> Store()
 {
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, "Sandvale",
-                                       "Quorvane");
+    return ProgramSettings();
 }
 
 QStringList Addresses(int first, int last)
@@ -227,9 +226,12 @@ private slots:
             << 0 << 1 << 0 << 6 << Addresses(1, 6) << "";
         QTest::newRow("integer beyond 32 bits") << QVariantMap{{"LastProjector", "4294967296"}} << 0
                                                 << 0 << 1 << 0 << 6 << Addresses(1, 6) << "";
+#ifndef Q_OS_WIN
+        // A settings file holds a list as text; the registry holds a list of strings.
         QTest::newRow("list instead of a string: its text in the file")
             << QVariantMap{{"BlockDirVersion2", QStringList{"a", "b"}}} << 0 << 0 << 1 << 0 << 6
             << Addresses(1, 6) << "a, b";
+#endif
         QTest::newRow("first projector 0") << QVariantMap{{"FirstProjector", 0}} << 0 << 0 << 0
                                            << -1 << 6 << Addresses(1, 6) << "";
         QTest::newRow("range far beyond 1..16: sixteen entries")
@@ -288,6 +290,9 @@ private slots:
     }
     void directoryTypedByHand()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the settings store is the registry, not a file");
+#endif
         QFETCH(QByteArray, line);
         QFETCH(QString, path);
         WriteFile(Store()->fileName(), "[General]\nBlockDirVersion2=/srv/v2\n" + line + "\n");
@@ -336,6 +341,9 @@ private slots:
     }
     void settingsThatCannotBeWrittenAreReported()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the settings store is the registry, not a file");
+#endif
         QFETCH(bool, unattended);
         Window w;
         w->ComboBoxComPort->setCurrentIndex(2);

@@ -34,6 +34,7 @@ public:
 
     bool IsOpen() const { return masterFd >= 0; }
     QString SlavePath() const { return slavePath; }
+    int MasterFd() const { return masterFd; }
 
     // Writes all bytes to the line; false when that fails, or when the line takes no byte for
     // `patienceMs` (nobody reads the other side, which may be this very thread).

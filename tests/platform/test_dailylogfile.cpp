@@ -38,6 +38,9 @@ class TestDailyLogFile : public QObject
 private slots:
     void standardDirectoryFollowsTheDataHome()
     {
+#ifdef Q_OS_WIN
+        QSKIP("XDG_DATA_HOME is the data home of Unix systems");
+#endif
         QTemporaryDir dataHome;
         QVERIFY(dataHome.isValid());
         const QByteArray before = qgetenv("XDG_DATA_HOME");

@@ -1,6 +1,7 @@
 // The serial devices as the operator sees them: stable names found through their links, and the
 // words for an opening that failed.
 
+#include "SerialCommPortDriver.h"
 #include "SerialDevices.h"
 
 #include <QDir>
@@ -103,10 +104,13 @@ private slots:
 #endif
     }
 
+    // The trial opening of "Serial ports..." goes through the link's port driver.
     void absentDeviceIsReportedWithTheSystemsReason()
     {
-        const QString text = TrySerialDevice(Device("ttyUSB7"));
-        QVERIFY2(text != "opened" && !text.isEmpty(), qPrintable(text));
+        SerialCommPortDriver trial;
+        QVERIFY(!trial.OpenDevice(Device("ttyUSB7")));
+        QVERIFY(!trial.IsOpen());
+        QCOMPARE(trial.OpenFailure(), Device("ttyUSB7") + ": No such file or directory");
     }
 };
 

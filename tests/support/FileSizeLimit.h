@@ -2,7 +2,20 @@
 
 // A cap on the size of every file the process writes, for as long as it lives: a write past it
 // fails (EFBIG), as on a full disk, whoever the process runs as. A save cut short this way shows
-// whether a good file already in its place survives.
+// whether a good file already in its place survives. Windows has no such cap: there the tests
+// that need one are skipped (Available).
+
+#ifdef _WIN32
+
+class FileSizeLimit
+{
+public:
+    static constexpr bool Available = false;
+    explicit FileSizeLimit(long long) {}
+    bool IsActive() const { return false; }
+};
+
+#else
 
 #include <csignal>
 #include <sys/resource.h>
@@ -10,6 +23,7 @@
 class FileSizeLimit
 {
 public:
+    static constexpr bool Available = true;
     explicit FileSizeLimit(rlim_t bytes)
     {
         getrlimit(RLIMIT_FSIZE, &previous);
@@ -33,3 +47,5 @@ private:
     void (*previousHandler)(int) = SIG_DFL;
     bool active = false;
 };
+
+#endif

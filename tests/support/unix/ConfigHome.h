@@ -5,7 +5,10 @@
 // settings or another run's. Make it before the program's first QSettings, which reads the
 // variable once for the whole program.
 
+#include <QSettings>
 #include <QTemporaryDir>
+
+#include <memory>
 
 class TemporaryConfigHome
 {
@@ -17,3 +20,10 @@ public:
 private:
     QTemporaryDir dir;
 };
+
+// The settings the program reads and writes, for a test to set or look at them: the file.
+inline std::unique_ptr<QSettings> ProgramSettings()
+{
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, "Sandvale",
+                                       "Quorvane");
+}

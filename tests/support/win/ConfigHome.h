@@ -10,6 +10,8 @@
 #include <QSettings>
 #include <QVariant>
 
+#include <memory>
+
 class TemporaryConfigHome
 {
 public:
@@ -41,3 +43,13 @@ public:
 private:
     QList<std::pair<QSettings::Scope, QMap<QString, QVariant>>> saved;
 };
+
+// The settings the program reads and writes, for a test to set or look at them: the machine-wide
+// key, which the program uses wherever it may write it (as under Wine).
+inline std::unique_ptr<QSettings> ProgramSettings()
+{
+    auto key = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::SystemScope,
+                                           "Sandvale", "Quorvane");
+    key->setFallbacksEnabled(false);
+    return key;
+}
