@@ -27,8 +27,9 @@ int main(int argc, char* argv[])
     if (const std::optional<QString> name = TakeViewOption(arguments)) {
         view = ViewNamed(*name);
         if (!view) {
-            Print(stderr, QStringLiteral("quorvane: there is no view \"%1\"; the views are %2\n")
-                              .arg(*name, ViewNames().join(QStringLiteral(", "))));
+            PrintForCommandLine(
+                stderr, QStringLiteral("quorvane: there is no view \"%1\"; the views are %2\n")
+                            .arg(*name, ViewNames().join(QStringLiteral(", "))));
             return 2;
         }
     }
@@ -47,7 +48,7 @@ int main(int argc, char* argv[])
     TakeViewOption(arguments);
     // A mistyped switch would open the window without a word, where a script waits for a run.
     if (const QString error = SwitchError(arguments); !error.isEmpty()) {
-        Print(stderr, error + '\n');
+        PrintForCommandLine(stderr, error + '\n');
         return 2;
     }
     // Before any window shows, so that none flashes in another view's colours.
