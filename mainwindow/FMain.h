@@ -121,6 +121,7 @@ public:
     void TimerSendTimer();
     void CommPortDriver1ReceiveData(const QByteArray& chunk);
     void CommPortDriver1DeviceLost(const QString& reason);
+    void CommPortDriver1Notice(const QString& text);
     void ButtonClearSendQueueClick();
     void ButtonClearLogClick();
     void CheckBoxErrorFlagClick();

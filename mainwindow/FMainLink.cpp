@@ -223,6 +223,11 @@ void TFormMain::CommPortDriver1DeviceLost(const QString& reason)
     Log(QStringLiteral("PORT LOST: ") + reason);
 }
 
+void TFormMain::CommPortDriver1Notice(const QString& text)
+{
+    Log(QStringLiteral("PORT: ") + text);
+}
+
 void TFormMain::ButtonClearSendQueueClick()
 {
     MemoSendQueue->clear();
