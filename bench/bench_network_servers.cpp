@@ -28,7 +28,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QPlainTextEdit>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/resource.h>
@@ -44,35 +43,13 @@ const QByteArray Frame = QByteArray::fromHex("020001090000000000");
 MisbehavingServer::Behaviour BehaviourOf(const QString& name)
 {
     if (name == "refuses-reading")
-        return [](QTcpSocket& client, const std::atomic_bool& stop) {
-            // Yes to binary, no go-ahead and COM port control, then the request without end.
-            QByteArray agree = QByteArray::fromHex("FFFD00FFFD03FFFD2CFFFB00FFFB03");
-            if (!MisbehavingServer::Send(client, agree, stop))
-                return;
-            const QByteArray requests = QByteArray::fromHex("FFFD01").repeated(20000);
-            while (MisbehavingServer::Send(client, requests, stop)) {
-            }
-        };
+        return MisbehavingServer::AskForEchoWithoutEnd;
     if (name == "flood")
-        return [](QTcpSocket& client, const std::atomic_bool& stop) {
-            QByteArray noise(65536, Qt::Uninitialized);
-            do
-                QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(noise.data()),
-                                                      noise.size() / 4);
-            while (MisbehavingServer::Send(client, noise, stop));
-        };
+        return MisbehavingServer::Flood;
     if (name == "accept-close")
         return [](QTcpSocket&, const std::atomic_bool&) {};
     if (name == "dead")
-        return [](QTcpSocket& client, const std::atomic_bool& stop) {
-            QByteArray received;
-            while (!stop && client.state() == QAbstractSocket::ConnectedState) {
-                client.waitForReadyRead(50);
-                received += client.readAll();
-                for (; received.size() >= Frame.size(); received.remove(0, Frame.size()))
-                    MisbehavingServer::Send(client, "\x06", stop);
-            }
-        };
+        return MisbehavingServer::AcknowledgeEvery(Frame.size());
     return {};
 }
 

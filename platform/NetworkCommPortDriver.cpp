@@ -116,12 +116,7 @@ void NetworkCommPortDriver::SendToServer(const QByteArray& bytes)
     Socket->flush();
     const qint64 unsent = Socket->bytesToWrite();
     if (unsent > MaxUnsentBytes) {
-        const QString reason =
-            QStringLiteral("the server takes no bytes: %1 wait to be sent").arg(unsent);
-        if (State == Stage::Open)
-            LoseConnection(reason);
-        else
-            Fail(reason);
+        GiveUp(QStringLiteral("the server takes no bytes: %1 wait to be sent").arg(unsent));
     } else if (unsent > 0 && !WriteStallTimer.isActive()) {
         WriteStallTimer.start();
     }
@@ -169,12 +164,7 @@ void NetworkCommPortDriver::SocketReadyRead()
     const qint64 allowed =
         ReceiveRate.Take(received.size(), Connected.isValid() ? Connected.elapsed() : 0);
     if (ReceiveRate.Flooding()) {
-        const QString reason =
-            QStringLiteral("sends faster than a 9600-baud line can: not a projector line?");
-        if (State == Stage::Open)
-            LoseConnection(reason);
-        else
-            Fail(reason);
+        GiveUp(QStringLiteral("sends faster than a 9600-baud line can: not a projector line?"));
         return;
     }
     QByteArray data = received;
@@ -211,10 +201,7 @@ void NetworkCommPortDriver::Negotiated()
         refusal = QStringLiteral("the server refuses binary transmission, which keeps the "
                                  "frames' bytes unchanged");
     if (!refusal.isEmpty()) {
-        if (State == Stage::Open)
-            LoseConnection(refusal);
-        else
-            Fail(refusal);
+        GiveUp(refusal);
         return;
     }
     if (State == Stage::Negotiating && comPort == Rfc2217Codec::Agreement::Agreed &&
@@ -250,13 +237,13 @@ void NetworkCommPortDriver::SocketError(QAbstractSocket::SocketError)
     // Bytes that arrived before the connection broke are still delivered, once and in order.
     while (State == Stage::Open && Socket->bytesAvailable() > 0)
         SocketReadyRead();
+    // A server that ends the connection before a frame went to it (as many do with a second
+    // client) never gave a port.
     if (State == Stage::Open && !FrameWritten)
         Fail(QStringLiteral("the server ended the connection before anything was sent (%1)")
                  .arg(reason));
-    else if (State == Stage::Open)
-        LoseConnection(reason);
-    else if (IsOpening())
-        Fail(reason);
+    else
+        GiveUp(reason);
 }
 
 void NetworkCommPortDriver::ConnectTimedOut()
@@ -273,8 +260,12 @@ void NetworkCommPortDriver::ConnectTimedOut()
 
 void NetworkCommPortDriver::WriteStalled()
 {
-    const QString reason = QStringLiteral("the server took no bytes for %1 s")
-                               .arg(Seconds(WriteStallTimer.interval()));
+    GiveUp(QStringLiteral("the server took no bytes for %1 s")
+               .arg(Seconds(WriteStallTimer.interval())));
+}
+
+void NetworkCommPortDriver::GiveUp(const QString& reason)
+{
     if (State == Stage::Open)
         LoseConnection(reason);
     else if (IsOpening())

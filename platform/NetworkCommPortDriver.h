@@ -90,6 +90,8 @@ private:
     void Negotiated();
     void Deliver(const QByteArray& data);
     void TellDropped();
+    // Ends a connection that cannot be kept: a lost port when open, a failed opening before.
+    void GiveUp(const QString& reason);
     void Fail(const QString& reason);
     void LoseConnection(const QString& reason);
     // The connection ends; whether it lasted long enough to end a row of failures.

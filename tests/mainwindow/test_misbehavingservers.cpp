@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QPlainTextEdit>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/socket.h>
@@ -75,38 +74,6 @@ private:
     }
 };
 
-// Yes to binary transmission both ways, no go-ahead and COM port control.
-const QByteArray AgreeToEverything = QByteArray::fromHex("FFFD00FFFD03FFFD2CFFFB00FFFB03");
-
-void AskForEchoWithoutEnd(QTcpSocket& client, const std::atomic_bool& stop)
-{
-    if (!MisbehavingServer::Send(client, AgreeToEverything, stop))
-        return;
-    const QByteArray requests = QByteArray::fromHex("FFFD01").repeated(20000);
-    while (MisbehavingServer::Send(client, requests, stop)) {
-    }
-}
-
-void Flood(QTcpSocket& client, const std::atomic_bool& stop)
-{
-    QByteArray noise(65536, Qt::Uninitialized);
-    do
-        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(noise.data()),
-                                              noise.size() / 4);
-    while (MisbehavingServer::Send(client, noise, stop));
-}
-
-void AcknowledgeEveryFrame(QTcpSocket& client, const std::atomic_bool& stop)
-{
-    QByteArray received;
-    while (!stop && client.state() == QAbstractSocket::ConnectedState) {
-        client.waitForReadyRead(20);
-        received += client.readAll();
-        for (; received.size() >= Frame.size(); received.remove(0, Frame.size()))
-            MisbehavingServer::Send(client, "\x06", stop);
-    }
-}
-
 int SocketOption(qintptr descriptor, int level, int name)
 {
     int value = 0;
@@ -144,9 +111,9 @@ private slots:
         QTest::addColumn<bool>("lineData"); // whether what it sends is line data
         // Every request drew its refusal, which piled up unsent while the server read nothing.
         QTest::newRow("asks for an option without end, reads nothing")
-            << QByteArray("rfc2217") << MisbehavingServer::Behaviour(AskForEchoWithoutEnd) << false;
+            << QByteArray("rfc2217") << MisbehavingServer::Behaviour(MisbehavingServer::AskForEchoWithoutEnd) << false;
         QTest::newRow("random bytes as fast as it can")
-            << QByteArray("tcp") << MisbehavingServer::Behaviour(Flood) << true;
+            << QByteArray("tcp") << MisbehavingServer::Behaviour(MisbehavingServer::Flood) << true;
     }
     void serverThatSendsWithoutEnd()
     {
@@ -199,7 +166,7 @@ private slots:
     {
         if (!ownNetwork)
             QSKIP("this system gives the test no network of its own");
-        MisbehavingServer server(AcknowledgeEveryFrame);
+        MisbehavingServer server(MisbehavingServer::AcknowledgeEvery(Frame.size()));
         const QString address = server.Address("tcp");
         NetworkPortTimes times;
         times.writeStallMs = 1000;

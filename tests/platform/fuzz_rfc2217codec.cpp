@@ -38,7 +38,8 @@ Reading Read(const QByteArray& received, const QList<qsizetype>& pieceSizes)
     qsizetype next = 0;
     for (qsizetype at = 0; at < received.size();) {
         const qsizetype size = pieceSizes.at(next++ % pieceSizes.size());
-        const Rfc2217Codec::Decoded decoded = codec.Decode(received.mid(at, size));
+        const Rfc2217Codec::Decoded decoded = codec.Decode(
+            QByteArray::fromRawData(received.constData() + at, std::min(size, received.size() - at)));
         reading.all.Data += decoded.Data;
         reading.all.Reply += decoded.Reply;
         reading.all.Differences += decoded.Differences;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <QRandomGenerator>
 #include <QSemaphore>
 #include <QString>
 #include <QTcpServer>
@@ -51,11 +52,38 @@ public:
         }
         return !stop && client.state() == QAbstractSocket::ConnectedState;
     }
-    // Keeps the connection without reading from it until it breaks or the server stops.
-    static void Hold(QTcpSocket& client, const std::atomic_bool& stop)
+    // Telnet: yes to binary transmission both ways, to no go-ahead and to COM port control, then
+    // a request for option 1 (echo) without end; reads nothing.
+    static void AskForEchoWithoutEnd(QTcpSocket& client, const std::atomic_bool& stop)
     {
-        while (!stop && client.state() == QAbstractSocket::ConnectedState)
-            client.waitForDisconnected(50);
+        const QByteArray agree = QByteArray::fromHex("FFFD00FFFD03FFFD2CFFFB00FFFB03");
+        if (!Send(client, agree, stop))
+            return;
+        const QByteArray requests = QByteArray::fromHex("FFFD01").repeated(20000);
+        while (Send(client, requests, stop)) {
+        }
+    }
+    // Random bytes as fast as the connection takes them.
+    static void Flood(QTcpSocket& client, const std::atomic_bool& stop)
+    {
+        QByteArray noise(65536, Qt::Uninitialized);
+        do
+            QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(noise.data()),
+                                                  noise.size() / 4);
+        while (Send(client, noise, stop));
+    }
+    // An ACK for every frameSize bytes received.
+    static Behaviour AcknowledgeEvery(qsizetype frameSize)
+    {
+        return [frameSize](QTcpSocket& client, const std::atomic_bool& stop) {
+            QByteArray received;
+            while (!stop && client.state() == QAbstractSocket::ConnectedState) {
+                client.waitForReadyRead(20);
+                received += client.readAll();
+                for (; received.size() >= frameSize; received.remove(0, frameSize))
+                    Send(client, "\x06", stop);
+            }
+        };
     }
 
 private:

@@ -49,12 +49,14 @@ inline bool SetLoopbackUp(bool up)
 }
 
 // Enters a network of its own with the loopback interface up; false where the system does not
-// allow an unprivileged process one.
+// allow an unprivileged process one, and the process then stays in the network it was in.
 inline bool Enter()
 {
     const uid_t uid = ::getuid();
     const gid_t gid = ::getgid();
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
+    // The user namespace first: it gives the rights to make the network namespace, and a failure
+    // on the way leaves the process's network as it was.
+    if (::unshare(CLONE_NEWUSER) != 0)
         return false;
     char map[64];
     std::snprintf(map, sizeof map, "0 %u 1", unsigned(uid));
@@ -64,7 +66,7 @@ inline bool Enter()
     std::snprintf(map, sizeof map, "0 %u 1", unsigned(gid));
     if (!WriteFile("/proc/self/gid_map", map))
         return false;
-    return SetLoopbackUp(true);
+    return ::unshare(CLONE_NEWNET) == 0 && SetLoopbackUp(true);
 }
 
 } // namespace PrivateNetwork
