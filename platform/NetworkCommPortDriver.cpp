@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <QTcpSocket>
+#include <utility>
 
 namespace
 {
