@@ -137,6 +137,7 @@ public:
     // Closes the port, or ends its opening, so that the next frame opens the port chosen then;
     // why says what changed, for the traffic log.
     void ReleasePort(const QString& why);
+    void CommPortDriver1Notice(const QString& text);
     void ButtonClearSendQueueClick();
     void ButtonClearLogClick();
     void CheckBoxErrorFlagClick();

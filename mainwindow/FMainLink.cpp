@@ -270,6 +270,11 @@ void TFormMain::CommPortDriver1DeviceLost(const QString& reason)
     Log(LinkTrouble);
 }
 
+void TFormMain::CommPortDriver1Notice(const QString& text)
+{
+    Log(QStringLiteral("PORT: ") + text);
+}
+
 void TFormMain::ButtonClearSendQueueClick()
 {
     MemoSendQueue->clear();

@@ -240,6 +240,7 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
             &TFormMain::CommPortDriver1ReceiveData);
     connect(CommPortDriver1, &CommPortDriver::DeviceLost, this,
             &TFormMain::CommPortDriver1DeviceLost);
+    connect(CommPortDriver1, &CommPortDriver::Notice, this, &TFormMain::CommPortDriver1Notice);
     connect(this, &TFormMain::FrameAnswered, this, &TFormMain::SeqFrameAnswered);
 
     CreateLogFile();

@@ -40,4 +40,7 @@ signals:
     void ReceiveData(const QByteArray& chunk);
     // The open port's device went away (an adapter pulled out); the port is closed already.
     void DeviceLost(const QString& reason);
+    // Something about the open port worth telling that does not end it, naming the device: bytes
+    // received and dropped, a line setting that the device reports otherwise than asked.
+    void Notice(const QString& text);
 };

@@ -49,6 +49,7 @@ void ConfiguredCommPortDriver::Use(CommPortDriver* port, const QString& deviceTe
     PortDeviceText = deviceText;
     connect(port, &CommPortDriver::ReceiveData, Received, &ReceiveCoalescer::Add);
     connect(port, &CommPortDriver::DeviceLost, this, &ConfiguredCommPortDriver::PortLost);
+    connect(port, &CommPortDriver::Notice, this, &CommPortDriver::Notice);
 }
 
 void ConfiguredCommPortDriver::PortLost(const QString& reason)

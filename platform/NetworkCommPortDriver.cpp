@@ -1,26 +1,53 @@
 #include "NetworkCommPortDriver.h"
 
+#include "TcpKeepAlive.h"
+
+#include <algorithm>
 #include <QTcpSocket>
+#include <utility>
 
 namespace
 {
 
 // The largest piece of received bytes handed to the data event at once.
 constexpr qsizetype MaxChunkSize = 2048;
+// Dropped bytes are told at most this often.
+constexpr int DroppedNoticeMs = 1000;
+
+QString Seconds(int ms)
+{
+    return QString::number(ms / 1000.0);
+}
 
 } // namespace
 
 NetworkCommPortDriver::NetworkCommPortDriver(const QString& addressText, QObject* parent,
-                                             int connectTimeoutMs)
+                                             const NetworkPortTimes& times)
     : CommPortDriver(parent), AddressText(addressText.trimmed()),
-      Address(NetworkPortAddress::Parse(addressText)), Socket(new QTcpSocket(this))
+      Address(NetworkPortAddress::Parse(addressText)), Times(times), Socket(new QTcpSocket(this)),
+      ReceiveRate(times.floodMs)
 {
+    // The socket holds at most one piece of received bytes: the rest waits in the system, and each
+    // turn of the event loop reads one piece.
+    Socket->setReadBufferSize(ReadPieceBytes);
     ConnectTimer.setSingleShot(true);
-    ConnectTimer.setInterval(connectTimeoutMs);
+    ConnectTimer.setInterval(Times.connectMs);
     connect(&ConnectTimer, &QTimer::timeout, this, &NetworkCommPortDriver::ConnectTimedOut);
+    WriteStallTimer.setSingleShot(true);
+    WriteStallTimer.setInterval(Times.writeStallMs);
+    connect(&WriteStallTimer, &QTimer::timeout, this, &NetworkCommPortDriver::WriteStalled);
+    DroppedTimer.setSingleShot(true);
+    DroppedTimer.setInterval(DroppedNoticeMs);
+    connect(&DroppedTimer, &QTimer::timeout, this, &NetworkCommPortDriver::TellDropped);
     connect(Socket, &QTcpSocket::connected, this, &NetworkCommPortDriver::SocketConnected);
     connect(Socket, &QTcpSocket::readyRead, this, &NetworkCommPortDriver::SocketReadyRead);
     connect(Socket, &QTcpSocket::errorOccurred, this, &NetworkCommPortDriver::SocketError);
+    connect(Socket, &QTcpSocket::bytesWritten, this, [this] {
+        if (Socket->bytesToWrite() > 0)
+            WriteStallTimer.start();
+        else
+            WriteStallTimer.stop();
+    });
 }
 
 NetworkCommPortDriver::~NetworkCommPortDriver() = default;
@@ -51,7 +78,12 @@ bool NetworkCommPortDriver::Open()
             QStringLiteral("not a network port address (tcp://HOST:PORT or rfc2217://HOST:PORT)"));
         return false;
     }
+    // Waiting after a failure: this opening fails like the last one.
+    if (RetryMs > 0 && !SinceFailure.hasExpired(RetryMs))
+        return false;
     Telnet = Rfc2217Codec();
+    ReceiveRate.Reset();
+    FrameWritten = false;
     State = Stage::Connecting;
     ConnectTimer.start();
     Socket->connectToHost(Address->Host, Address->Port);
@@ -70,13 +102,25 @@ bool NetworkCommPortDriver::IsOpening() const
 
 void NetworkCommPortDriver::Write(const QByteArray& bytes)
 {
-    if (State != Stage::Open)
+    if (State != Stage::Open || bytes.isEmpty())
         return;
-    Socket->write(Address->Protocol == NetworkPortAddress::Kind::Rfc2217
-                      ? Rfc2217Codec::EscapeData(bytes)
-                      : bytes);
+    FrameWritten = true;
+    SendToServer(Address->Protocol == NetworkPortAddress::Kind::Rfc2217
+                     ? Rfc2217Codec::EscapeData(bytes)
+                     : bytes);
+}
+
+void NetworkCommPortDriver::SendToServer(const QByteArray& bytes)
+{
+    Socket->write(bytes);
     // Hand the bytes to the connection now rather than at the next turn of the event loop.
     Socket->flush();
+    const qint64 unsent = Socket->bytesToWrite();
+    if (unsent > MaxUnsentBytes) {
+        GiveUp(QStringLiteral("the server takes no bytes: %1 wait to be sent").arg(unsent));
+    } else if (unsent > 0 && !WriteStallTimer.isActive()) {
+        WriteStallTimer.start();
+    }
 }
 
 int NetworkCommPortDriver::OpenPortNumber() const
@@ -91,100 +135,173 @@ QString NetworkCommPortDriver::OpenDeviceName() const
 
 void NetworkCommPortDriver::Close()
 {
-    ConnectTimer.stop();
     State = Stage::Closed;
-    Socket->abort();
+    DroppedTimer.stop();
+    DroppedBytes = 0;
+    EndConnection(false);
 }
 
 void NetworkCommPortDriver::SocketConnected()
 {
+    Connected.start();
     // Frames are a few bytes each and wait for their acknowledgement: send them at once.
     Socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    TcpKeepAlive::Enable(Socket->socketDescriptor(), Times.writeStallMs);
     if (Address->Protocol == NetworkPortAddress::Kind::RawTcp) {
         ConnectTimer.stop();
         State = Stage::Open;
         return;
     }
     State = Stage::Negotiating;
-    Socket->write(Telnet.Greeting());
-    Socket->flush();
+    SendToServer(Telnet.Greeting());
 }
 
 void NetworkCommPortDriver::SocketReadyRead()
 {
-    QByteArray received = Socket->readAll();
-    if (Address->Protocol == NetworkPortAddress::Kind::RawTcp) {
-        Deliver(received);
+    // At most ReadPieceBytes, the size of the socket's buffer.
+    const QByteArray received = Socket->read(ReadPieceBytes);
+    if (received.isEmpty())
+        return;
+    const qint64 allowed =
+        ReceiveRate.Take(received.size(), Connected.isValid() ? Connected.elapsed() : 0);
+    if (ReceiveRate.Flooding()) {
+        GiveUp(QStringLiteral("sends faster than a 9600-baud line can: not a projector line?"));
         return;
     }
-    const Rfc2217Codec::Decoded decoded = Telnet.Decode(received);
-    if (!decoded.Reply.isEmpty())
-        Socket->write(decoded.Reply);
-    if (State == Stage::Negotiating) {
-        switch (Telnet.ComPortState()) {
-        case Rfc2217Codec::ComPortControl::Asked:
-            break;
-        case Rfc2217Codec::ComPortControl::Refused:
-            Fail(QStringLiteral("the server refuses COM port control"));
-            return;
-        case Rfc2217Codec::ComPortControl::Agreed:
-            // The settings go ahead of every frame on the same connection, so the server applies
-            // them before the first frame reaches the line. Line bytes from before are stale,
-            // as the emptied buffers of a serial port that opens.
-            Socket->write(Rfc2217Codec::LineSettings());
-            ConnectTimer.stop();
-            State = Stage::Open;
-            break;
-        }
-        Socket->flush();
+    QByteArray data = received;
+    if (Address->Protocol == NetworkPortAddress::Kind::Rfc2217) {
+        Rfc2217Codec::Decoded decoded = Telnet.Decode(received);
+        for (const QString& difference : std::as_const(decoded.Differences))
+            emit Notice(Described(difference));
+        if (!decoded.Reply.isEmpty())
+            SendToServer(decoded.Reply);
+        if (State == Stage::Negotiating || State == Stage::Open)
+            Negotiated();
+        data = std::move(decoded.Data);
+    }
+    if (State != Stage::Open || data.isEmpty())
+        return;
+    // Telnet's commands count against the allowance as well; the line data goes first.
+    if (allowed < data.size()) {
+        DroppedBytes += data.size() - allowed;
+        data.truncate(allowed);
+        if (!DroppedTimer.isActive())
+            DroppedTimer.start();
+    }
+    Deliver(data);
+}
+
+void NetworkCommPortDriver::Negotiated()
+{
+    const Rfc2217Codec::Agreement comPort = Telnet.ComPortState();
+    const Rfc2217Codec::Agreement binary = Telnet.BinaryState();
+    QString refusal;
+    if (comPort == Rfc2217Codec::Agreement::Refused)
+        refusal = QStringLiteral("the server refuses COM port control");
+    else if (binary == Rfc2217Codec::Agreement::Refused)
+        refusal = QStringLiteral("the server refuses binary transmission, which keeps the "
+                                 "frames' bytes unchanged");
+    if (!refusal.isEmpty()) {
+        GiveUp(refusal);
         return;
     }
-    Socket->flush();
-    Deliver(decoded.Data);
+    if (State == Stage::Negotiating && comPort == Rfc2217Codec::Agreement::Agreed &&
+        binary == Rfc2217Codec::Agreement::Agreed) {
+        // The settings go ahead of every frame on the same connection, so the server applies
+        // them before the first frame reaches the line. Line bytes from before are stale,
+        // as the emptied buffers of a serial port that opens.
+        ConnectTimer.stop();
+        State = Stage::Open;
+        SendToServer(Rfc2217Codec::LineSettings());
+    }
 }
 
 void NetworkCommPortDriver::Deliver(const QByteArray& data)
 {
-    if (State != Stage::Open)
-        return;
-    for (qsizetype at = 0; at < data.size(); at += MaxChunkSize)
+    for (qsizetype at = 0; at < data.size() && State == Stage::Open; at += MaxChunkSize)
         emit ReceiveData(data.mid(at, MaxChunkSize));
+}
+
+void NetworkCommPortDriver::TellDropped()
+{
+    DroppedTimer.stop();
+    if (DroppedBytes == 0)
+        return;
+    emit Notice(Described(QStringLiteral("%1 received bytes dropped: they came faster than a "
+                                         "9600-baud line carries")
+                              .arg(std::exchange(DroppedBytes, 0))));
 }
 
 void NetworkCommPortDriver::SocketError(QAbstractSocket::SocketError)
 {
     const QString reason = Socket->errorString();
+    // Bytes that arrived before the connection broke are still delivered, once and in order.
+    while (State == Stage::Open && Socket->bytesAvailable() > 0)
+        SocketReadyRead();
+    // A server that ends the connection before a frame went to it (as many do with a second
+    // client) never gave a port.
+    if (State == Stage::Open && !FrameWritten)
+        Fail(QStringLiteral("the server ended the connection before anything was sent (%1)")
+                 .arg(reason));
+    else
+        GiveUp(reason);
+}
+
+void NetworkCommPortDriver::ConnectTimedOut()
+{
+    const QString seconds = Seconds(ConnectTimer.interval());
+    if (State == Stage::Connecting)
+        Fail(QStringLiteral("no connection within %1 s").arg(seconds));
+    else if (Telnet.ComPortState() != Rfc2217Codec::Agreement::Agreed)
+        Fail(QStringLiteral("no answer to the offer of COM port control within %1 s").arg(seconds));
+    else
+        Fail(QStringLiteral("no answer to the offer of binary transmission within %1 s")
+                 .arg(seconds));
+}
+
+void NetworkCommPortDriver::WriteStalled()
+{
+    GiveUp(QStringLiteral("the server took no bytes for %1 s")
+               .arg(Seconds(WriteStallTimer.interval())));
+}
+
+void NetworkCommPortDriver::GiveUp(const QString& reason)
+{
     if (State == Stage::Open)
         LoseConnection(reason);
     else if (IsOpening())
         Fail(reason);
 }
 
-void NetworkCommPortDriver::ConnectTimedOut()
-{
-    const double seconds = ConnectTimer.interval() / 1000.0;
-    Fail(State == Stage::Connecting
-             ? QStringLiteral("no connection within %1 s").arg(seconds)
-             : QStringLiteral("no answer to the offer of COM port control within %1 s")
-                   .arg(seconds));
-}
-
 void NetworkCommPortDriver::Fail(const QString& reason)
 {
-    ConnectTimer.stop();
     Failure = Described(reason);
     State = Stage::Failed;
-    Socket->abort();
+    TellDropped();
+    EndConnection(true);
 }
 
 void NetworkCommPortDriver::LoseConnection(const QString& reason)
 {
-    // Bytes that arrived before the connection dropped are still delivered, once and in order.
-    if (Socket->bytesAvailable() > 0)
-        SocketReadyRead();
+    // Until the next connection, an opening refused for its wait tells this reason.
+    Failure = Described(reason);
     State = Stage::Closed;
+    TellDropped();
+    EndConnection(!Connected.isValid() || Connected.elapsed() < Times.longestRetryMs);
+    emit DeviceLost(Failure);
+}
+
+void NetworkCommPortDriver::EndConnection(bool failed)
+{
+    ConnectTimer.stop();
+    WriteStallTimer.stop();
     Socket->abort();
-    emit DeviceLost(Described(reason));
+    if (failed) {
+        RetryMs = RetryMs == 0 ? Times.firstRetryMs : std::min(2 * RetryMs, Times.longestRetryMs);
+        SinceFailure.start();
+    } else {
+        RetryMs = 0;
+    }
 }
 
 QString NetworkCommPortDriver::Described(const QString& reason) const

@@ -7,32 +7,63 @@
 //
 // Opening takes time on a network and must not hold up the window: Open() starts the connection
 // and returns false, IsOpening() stays true until the connection is up (and, for COM port
-// control, the server has agreed to it and been given the line settings) or has failed. A
-// connection not up within the connection time (3 s) has failed. The first Open() after the end
-// reports it: true when open, false once for a failure, whose reason OpenFailure() then gives;
-// the Open() after that starts a new connection. A connection that drops while open is a device
-// lost, like an adapter pulled out.
+// control, the server has agreed to it and to binary transmission both ways, and been given the
+// line settings) or has failed. A connection not up within the connection time has failed, and so
+// has one that the server closes before the port wrote anything to it (what many servers do with
+// a second client). The first Open() after the end reports it: true when open, false once for a
+// failure, whose reason OpenFailure() then gives. After a failure the next connection waits
+// (0.5 s, doubled after each failure in a row, at most 5 s): an Open() before then fails at once
+// with the same reason. A connection that lasted the longest wait ends the row.
+//
+// A connection that breaks while open is a device lost, like an adapter pulled out; so is one
+// that cannot be kept within the bounds of a projector line: bytes it does not take for a few
+// seconds, more bytes waiting to be sent than a few frames, or bytes arriving far faster than a
+// 9600-baud line could carry them for several seconds. At most ReadPieceBytes are read per turn
+// of the event loop, and received bytes beyond what a line could carry are dropped and told in a
+// Notice at most once a second. Keep-alive probes notice a server that is gone while the line is
+// quiet.
 
 #include "CommPortDriver.h"
 #include "NetworkPortAddress.h"
+#include "ReceiveRateLimit.h"
 #include "Rfc2217Codec.h"
 
 #include <optional>
 #include <QAbstractSocket>
+#include <QElapsedTimer>
 #include <QTimer>
 
 class QTcpSocket;
+
+// The times a network port goes by; a test may shorten them.
+struct NetworkPortTimes {
+    // The connection up, and for COM port control the server agreed, within this.
+    int connectMs = 3000;
+    // Bytes that the connection takes none of (or that the server does not acknowledge) for this
+    // long: the port is lost.
+    int writeStallMs = 4000;
+    // Bytes arriving faster than a line could carry them for this long: the port is lost.
+    int floodMs = 3000;
+    // The wait before the connection after a failed one, doubled after each further failure up
+    // to longestRetryMs; a connection that lasted longestRetryMs starts again without waiting.
+    int firstRetryMs = 500;
+    int longestRetryMs = 5000;
+};
 
 class NetworkCommPortDriver : public CommPortDriver
 {
     Q_OBJECT
 public:
-    static constexpr int DefaultConnectTimeoutMs = 3000;
+    // The most bytes read from the connection in one turn of the event loop.
+    static constexpr qint64 ReadPieceBytes = 4096;
+    // The most bytes that may wait to be sent: a few times the longest frame, with every byte
+    // doubled as Telnet may need.
+    static constexpr qint64 MaxUnsentBytes = 2048;
 
     // addressText is a port's device text; when it is not a well-formed network address, every
     // opening fails at once.
     explicit NetworkCommPortDriver(const QString& addressText, QObject* parent = nullptr,
-                                   int connectTimeoutMs = DefaultConnectTimeoutMs);
+                                   const NetworkPortTimes& times = {});
     ~NetworkCommPortDriver() override;
 
     // The address names the port; the number is only reported back while open.
@@ -54,17 +85,36 @@ private:
     void SocketReadyRead();
     void SocketError(QAbstractSocket::SocketError error);
     void ConnectTimedOut();
-    void Fail(const QString& reason);
+    void WriteStalled();
+    void SendToServer(const QByteArray& bytes);
+    void Negotiated();
     void Deliver(const QByteArray& data);
+    void TellDropped();
+    // Ends a connection that cannot be kept: a lost port when open, a failed opening before.
+    void GiveUp(const QString& reason);
+    void Fail(const QString& reason);
     void LoseConnection(const QString& reason);
+    // The connection ends; whether it lasted long enough to end a row of failures.
+    void EndConnection(bool failed);
     QString Described(const QString& reason) const;
 
     QString AddressText;
     std::optional<NetworkPortAddress> Address;
+    NetworkPortTimes Times;
     QTcpSocket* Socket;
     QTimer ConnectTimer;
+    QTimer WriteStallTimer;
+    QTimer DroppedTimer;
     Rfc2217Codec Telnet;
+    ReceiveRateLimit ReceiveRate;
     Stage State = Stage::Closed;
     int PortNumber = 0;
     QString Failure;
+    // Whether the port wrote anything of its own to the connection (a frame).
+    bool FrameWritten = false;
+    qint64 DroppedBytes = 0;
+    QElapsedTimer Connected;
+    // The wait after the latest failure; 0 while no failure stands in a row.
+    int RetryMs = 0;
+    QElapsedTimer SinceFailure;
 };

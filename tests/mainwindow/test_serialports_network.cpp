@@ -110,12 +110,13 @@ private slots:
 
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
-        // A serial device server that agrees to COM port control when it is offered.
+        // A serial device server that agrees to binary transmission and COM port control when
+        // they are offered.
         QObject::connect(&server, &QTcpServer::newConnection, [&server] {
             QTcpSocket* client = server.nextPendingConnection();
             QObject::connect(client, &QTcpSocket::readyRead, [client] {
                 if (client->readAll().contains(QByteArray::fromHex("FFFB2C")))
-                    client->write(QByteArray::fromHex("FFFD2C"));
+                    client->write(QByteArray::fromHex("FFFD00FFFB00FFFD2C"));
             });
         });
         const QString address =

@@ -1,7 +1,8 @@
 // Ports on network serial servers: the address forms, and the port itself against a server on the
 // loopback address played by the test, for both kinds (bytes passed through, and Telnet COM port
-// control): opening without waiting, line data with 0xFF both ways, a dropped connection, and
-// every way an opening fails.
+// control): opening without waiting, line data with 0xFF both ways, a dropped connection, every
+// way an opening fails and the wait before the next, bytes the server does not take, and line
+// settings the server reports otherwise.
 
 #include "ConfigHome.h"
 #include "ConfiguredCommPortDriver.h"
@@ -11,6 +12,7 @@
 
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -20,8 +22,8 @@ namespace
 
 constexpr int WaitMs = 5000;
 const QByteArray LineData = QByteArray::fromHex("02FF0172FFFF00");
-// The server's agreement to COM port control.
-const QByteArray AgreeToComPort = QByteArray::fromHex("FFFD2C");
+// The server's agreement to binary transmission both ways and to COM port control.
+const QByteArray AgreeToComPort = QByteArray::fromHex("FFFD00FFFB00FFFD2C");
 
 // A serial device server on the loopback address: it takes connections one after the other,
 // keeps what the latest one sent, and answers its first bytes (the offer of COM port control)
@@ -197,6 +199,8 @@ private slots:
         QSignalSpy lost(&port, &CommPortDriver::DeviceLost);
         QVERIFY(OpenAndWait(port));
         QTRY_VERIFY_WITH_TIMEOUT(server.Client != nullptr, WaitMs);
+        port.Write(LineData);
+        QTRY_VERIFY_WITH_TIMEOUT(server.Received.endsWith("\x00"), WaitMs);
 
         // The last bytes before the drop still arrive, then the port is lost and closed.
         server.Client->write("\x06");
@@ -209,7 +213,8 @@ private slots:
         QVERIFY(!port.IsOpen());
         QVERIFY(!port.IsOpening());
 
-        // The next opening connects again.
+        // An opening after the wait that follows a short connection connects again.
+        QTRY_VERIFY_WITH_TIMEOUT((port.Open(), port.IsOpening()), WaitMs);
         QVERIFY(OpenAndWait(port));
     }
 
@@ -222,6 +227,10 @@ private slots:
 
         QTest::newRow("nobody listens") << QStringLiteral("tcp://127.0.0.1:%1").arg(UnusedPort())
                                         << QByteArray() << 3000 << "Connection refused";
+        QTest::newRow("server closes the connection at once")
+            << "tcp://SERVER" << QByteArray("CLOSE") << 3000
+            << "the server ended the connection before anything was sent (The remote host "
+               "closed the connection)";
         // The reserved top-level name .invalid never resolves, with or without a network.
         QTest::newRow("host does not exist")
             << "rfc2217://projectors.quorvane.invalid:4001" << QByteArray() << 3000 << "";
@@ -231,6 +240,10 @@ private slots:
         QTest::newRow("server refuses COM port control")
             << "rfc2217://SERVER" << QByteArray::fromHex("FFFE2C") << 3000
             << "the server refuses COM port control";
+        // Without binary transmission a server may change the byte 0x0D in frames.
+        QTest::newRow("server refuses binary transmission")
+            << "rfc2217://SERVER" << QByteArray::fromHex("FFFD2C FFFB00 FFFE00") << 3000
+            << "the server refuses binary transmission, which keeps the frames' bytes unchanged";
     }
     void failedOpening()
     {
@@ -241,23 +254,120 @@ private slots:
 
         LoopbackServer server;
         server.AnswerToFirstBytes = serverAnswer;
-        if (!serverAnswer.isNull())
-            address = server.Address("rfc2217");
-        NetworkCommPortDriver port(address, nullptr, connectTimeoutMs);
+        QObject::connect(&server.Server, &QTcpServer::newConnection, [&] {
+            if (serverAnswer == "CLOSE")
+                server.Client->disconnectFromHost();
+        });
+        address.replace("SERVER", QStringLiteral("127.0.0.1:%1").arg(server.Server.serverPort()));
+        NetworkPortTimes times;
+        times.connectMs = connectTimeoutMs;
+        times.firstRetryMs = 300;
+        NetworkCommPortDriver port(address, nullptr, times);
 
         QCOMPARE(port.Open(), false);
         QVERIFY(port.IsOpening());
-        QTRY_VERIFY_WITH_TIMEOUT(!port.IsOpening(), connectTimeoutMs + WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!port.IsOpening() && !port.IsOpen(), connectTimeoutMs + WaitMs);
 
-        // The next Open() reports the failure, and the one after that tries again.
+        // The next Open() reports the failure; until the wait after it is over, further ones fail
+        // at once with the same reason, and then one tries again.
+        QElapsedTimer sinceFailure;
+        sinceFailure.start();
         QCOMPARE(port.Open(), false);
         QVERIFY(!port.IsOpening());
         QVERIFY(!port.IsOpen());
         const QString failure = port.OpenFailure();
         QVERIFY2(failure.startsWith(address + ": ") && failure.endsWith(reason),
                  qPrintable(failure));
-        QCOMPARE(port.Open(), false);
-        QVERIFY(port.IsOpening());
+        QTRY_VERIFY_WITH_TIMEOUT(port.Open() || port.IsOpening(), WaitMs);
+        QVERIFY(sinceFailure.elapsed() >= 250);
+        QCOMPARE(port.OpenFailure(), failure);
+    }
+
+    // A server that fails every connection: the waits between the attempts grow from the first
+    // to the longest and stay there.
+    void failuresInARowWaitLonger()
+    {
+        LoopbackServer server;
+        QObject::connect(&server.Server, &QTcpServer::newConnection,
+                         [&] { server.Client->disconnectFromHost(); });
+        NetworkPortTimes times;
+        times.firstRetryMs = 100;
+        times.longestRetryMs = 400;
+        NetworkCommPortDriver port(server.Address("tcp"), nullptr, times);
+        QList<qint64> attempts;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 5; ++i) {
+            QTRY_VERIFY_WITH_TIMEOUT((port.Open(), port.IsOpening()), WaitMs);
+            attempts.append(clock.elapsed());
+            QTRY_VERIFY_WITH_TIMEOUT(!port.IsOpening() && !port.IsOpen(), WaitMs);
+        }
+        // The attempt after the first waits 100 ms, then 200, 400 and 400 again, not 800.
+        const qint64 waits[] = {100, 200, 400, 400};
+        for (int i = 0; i < 4; ++i) {
+            const qint64 wait = attempts[i + 1] - attempts[i];
+            QVERIFY2(wait >= waits[i], qPrintable(QStringLiteral("wait %1: %2 ms").arg(i).arg(wait)));
+        }
+        QVERIFY(attempts[4] - attempts[3] < 800);
+    }
+
+    // Bytes that the server does not take: more waiting than a few frames, or any waiting for the
+    // write time, lose the port. In the second case the system, which gives up on bytes that stay
+    // unacknowledged for the write time, may tell first, with its own reason.
+    void bytesTheServerDoesNotTake_data()
+    {
+        QTest::addColumn<qsizetype>("pieceSize");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("more than a few frames wait")
+            << qsizetype(1 << 20) << "the server takes no bytes: ";
+        QTest::newRow("bytes wait too long") << qsizetype(256) << "";
+    }
+    void bytesTheServerDoesNotTake()
+    {
+        QFETCH(qsizetype, pieceSize);
+        QFETCH(QString, reason);
+        // The server reads nothing and takes little into its buffer.
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost);
+        QTcpSocket* client = nullptr;
+        QObject::connect(&server, &QTcpServer::newConnection, [&] {
+            client = server.nextPendingConnection();
+            client->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+            client->setReadBufferSize(16);
+        });
+        NetworkPortTimes times;
+        times.writeStallMs = 300;
+        const QString address = QStringLiteral("tcp://127.0.0.1:%1").arg(server.serverPort());
+        NetworkCommPortDriver port(address, nullptr, times);
+        QSignalSpy lost(&port, &CommPortDriver::DeviceLost);
+        QVERIFY(OpenAndWait(port));
+        const auto* socket = port.findChild<QTcpSocket*>();
+        QVERIFY(socket);
+
+        // Pieces go while the system takes them, until some wait in the port.
+        while (lost.isEmpty() && socket->bytesToWrite() == 0) {
+            port.Write(QByteArray(pieceSize, '\x02'));
+            QCoreApplication::processEvents();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 2000);
+        const QString told = lost.at(0).at(0).toString();
+        QVERIFY2(told.startsWith(address + ": " + reason), qPrintable(told));
+        QVERIFY(!port.IsOpen());
+    }
+
+    // Line settings that the server reports otherwise than it was asked for are told.
+    void lineSettingsReportedOtherwise()
+    {
+        LoopbackServer server;
+        server.AnswerToFirstBytes = AgreeToComPort;
+        NetworkCommPortDriver port(server.Address("rfc2217"));
+        QSignalSpy notices(&port, &CommPortDriver::Notice);
+        QVERIFY(OpenAndWait(port));
+        QTRY_VERIFY_WITH_TIMEOUT(server.Received.endsWith(Rfc2217Codec::LineSettings()), WaitMs);
+        server.Client->write(QByteArray::fromHex("FFFA2C65 00004B00 FFF0 FFFA2C66 08 FFF0"));
+        QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, WaitMs);
+        QCOMPARE(notices.at(0).at(0).toString(),
+                 server.Address("rfc2217") + ": the server reports 19200 baud, not 9600 baud");
     }
 
     // The window's port takes the kind its device text names at each opening: a network server,
@@ -280,6 +390,8 @@ private slots:
         SetPortDevice("tcp://server-without-port");
         QVERIFY(port.Open());
         QTRY_VERIFY_WITH_TIMEOUT(server.Client != nullptr, WaitMs);
+        port.Write(LineData);
+        QTRY_VERIFY_WITH_TIMEOUT(!server.Received.isEmpty(), WaitMs);
         server.Client->disconnectFromHost();
         QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, WaitMs);
 

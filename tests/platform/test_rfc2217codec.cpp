@@ -24,7 +24,7 @@ private slots:
     {
         Rfc2217Codec codec;
         QCOMPARE(codec.Greeting(), Hex("FFFB00 FFFB03 FFFB2C FFFD00 FFFD03"));
-        QCOMPARE(codec.ComPortState(), Rfc2217Codec::ComPortControl::Asked);
+        QCOMPARE(codec.ComPortState(), Rfc2217Codec::Agreement::Asked);
     }
 
     void lineSettingsAre9600EightNoneOneWithoutFlowControlAndDtrRaised()
@@ -78,6 +78,11 @@ private slots:
             << QByteArrayList{Hex("FFFD18")} << QByteArray() << Hex("FFFC18");
         QTest::newRow("server may not take COM port control itself")
             << QByteArrayList{Hex("FFFB2C")} << QByteArray() << Hex("FFFE2C");
+        QTest::newRow("request refused once, asked again and again")
+            << QByteArrayList{Hex("FFFD01 FFFD01"), Hex("FFFD01 06 FFFD01")} << Hex("06")
+            << Hex("FFFC01");
+        QTest::newRow("offer declined once, made again and again")
+            << QByteArrayList{Hex("FFFB18 FFFB18 FFFC18 FFFB18")} << QByteArray() << Hex("FFFE18");
         QTest::newRow("binary switched off after it was on")
             << QByteArrayList{Hex("FFFD00 FFFE00")} << QByteArray() << Hex("FFFC00");
         QTest::newRow("command split after IAC and after the verb")
@@ -111,25 +116,80 @@ private slots:
         QCOMPARE(allReplies.toHex(' '), reply.toHex(' '));
     }
 
-    void comPortControl_data()
+    void agreements_data()
     {
+        using A = Rfc2217Codec::Agreement;
         QTest::addColumn<QByteArray>("received");
-        QTest::addColumn<Rfc2217Codec::ComPortControl>("state");
-        QTest::newRow("no answer yet")
-            << Hex("FFFD00 FFFB00") << Rfc2217Codec::ComPortControl::Asked;
-        QTest::newRow("agreed") << Hex("FFFD2C") << Rfc2217Codec::ComPortControl::Agreed;
-        QTest::newRow("refused") << Hex("FFFE2C") << Rfc2217Codec::ComPortControl::Refused;
-        QTest::newRow("agreed, later withdrawn")
-            << Hex("FFFD2C FFFE2C") << Rfc2217Codec::ComPortControl::Refused;
+        QTest::addColumn<Rfc2217Codec::Agreement>("comPort");
+        QTest::addColumn<Rfc2217Codec::Agreement>("binary");
+        QTest::newRow("no answer yet") << Hex("FFFD03") << A::Asked << A::Asked;
+        QTest::newRow("all agreed") << Hex("FFFD2C FFFD00 FFFB00") << A::Agreed << A::Agreed;
+        QTest::newRow("binary one way only") << Hex("FFFD2C FFFD00") << A::Agreed << A::Asked;
+        QTest::newRow("COM port refused") << Hex("FFFE2C FFFD00 FFFB00") << A::Refused
+                                          << A::Agreed;
+        QTest::newRow("COM port agreed, later withdrawn")
+            << Hex("FFFD2C FFFE2C") << A::Refused << A::Asked;
+        QTest::newRow("binary refused towards the server")
+            << Hex("FFFD2C FFFE00 FFFB00") << A::Agreed << A::Refused;
+        QTest::newRow("binary refused from the server")
+            << Hex("FFFD2C FFFD00 FFFC00") << A::Agreed << A::Refused;
+        QTest::newRow("binary agreed, later switched off")
+            << Hex("FFFD00 FFFB00 FFFC00") << A::Asked << A::Refused;
     }
-    void comPortControl()
+    void agreements()
     {
         QFETCH(QByteArray, received);
-        QFETCH(Rfc2217Codec::ComPortControl, state);
+        QFETCH(Rfc2217Codec::Agreement, comPort);
+        QFETCH(Rfc2217Codec::Agreement, binary);
         Rfc2217Codec codec;
         codec.Greeting();
         codec.Decode(received);
-        QCOMPARE(codec.ComPortState(), state);
+        QCOMPARE(codec.ComPortState(), comPort);
+        QCOMPARE(codec.BinaryState(), binary);
+    }
+
+    // The server's answers to the line settings, in the pieces given: what it reports that differs
+    // from what was asked.
+    void lineSettingDifferences_data()
+    {
+        QTest::addColumn<QByteArrayList>("pieces");
+        QTest::addColumn<QStringList>("differences");
+        QTest::newRow("all as asked")
+            << QByteArrayList{Hex("FFFA2C65 00002580 FFF0 FFFA2C66 08 FFF0 FFFA2C67 01 FFF0"
+                                  "FFFA2C68 01 FFF0")}
+            << QStringList();
+        QTest::newRow("speed, split")
+            << QByteArrayList{Hex("FFFA2C65 0000"), Hex("4B00 FF"), Hex("F0")}
+            << QStringList{"the server reports 19200 baud, not 9600 baud"};
+        QTest::newRow("data size, parity and stop size")
+            << QByteArrayList{Hex("FFFA2C66 07 FFF0 FFFA2C67 03 FFF0 FFFA2C68 02 FFF0")}
+            << QStringList{"the server reports 7 data bits, not 8 data bits",
+                           "the server reports even parity, not no parity",
+                           "the server reports 2 stop bits, not 1 stop bit"};
+        QTest::newRow("the same difference again is told once, a new one again")
+            << QByteArrayList{Hex("FFFA2C67 02 FFF0 FFFA2C67 02 FFF0 FFFA2C67 09 FFF0")}
+            << QStringList{"the server reports odd parity, not no parity",
+                           "the server reports parity 9, not no parity"};
+        QTest::newRow("0xFF doubled inside the speed")
+            << QByteArrayList{Hex("FFFA2C65 0000FFFF00 FFF0")}
+            << QStringList{"the server reports 65280 baud, not 9600 baud"};
+        QTest::newRow("value of the wrong length, notification, other option: nothing")
+            << QByteArrayList{Hex("FFFA2C65 2580 FFF0 FFFA2C6A 07 FFF0 FFFA18 6602 FFF0"
+                                  "FFFA2C66 0707 FFF0")}
+            << QStringList();
+        QTest::newRow("unterminated answer ends at the next command")
+            << QByteArrayList{Hex("FFFA2C66 07 FFF1 06")} << QStringList();
+    }
+    void lineSettingDifferences()
+    {
+        QFETCH(QByteArrayList, pieces);
+        QFETCH(QStringList, differences);
+        Rfc2217Codec codec;
+        codec.Greeting();
+        QStringList told;
+        for (const QByteArray& piece : pieces)
+            told += codec.Decode(piece).Differences;
+        QCOMPARE(told, differences);
     }
 
     void agreeingTwiceDrawsNoSecondReply()
