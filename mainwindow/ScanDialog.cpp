@@ -67,11 +67,7 @@ TScanDialog::TScanDialog(TFormMain* form) : QDialog(form), Form(form)
         TableScan->setItem(row, ColumnAnswer, NewCell(QString()));
         TableScan->setItem(row, ColumnSource, NewCell(QString()));
     }
-    const int tableHeight =
-        TableScan->horizontalHeader()->sizeHint().height() +
-        TLineScan::AddressCount * TableScan->verticalHeader()->defaultSectionSize() +
-        2 * TableScan->frameWidth();
-    TableScan->setMinimumHeight(tableHeight);
+    FitTableToRows();
     TableScan->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     ButtonCancelScan = new QPushButton(QStringLiteral("&Cancel"), this);
@@ -115,6 +111,12 @@ void TScanDialog::ShowScan()
     }
     ProgressBarScan->setValue(scan.Done());
     LabelScanStatus->setText(StatusText());
+    // A status that wraps onto more lines takes its room from the dialog, not from the table.
+    if (isVisible() && layout()->hasHeightForWidth()) {
+        const int needed = layout()->totalHeightForWidth(width());
+        if (needed > height())
+            resize(width(), needed);
+    }
 
     ButtonCancelScan->setEnabled(scan.Running() && !scan.cancelling);
     ButtonScanAgain->setEnabled(!scan.Running());
@@ -171,6 +173,29 @@ void TScanDialog::ButtonSetRangeClick()
         return;
     Form->SetFirstProjector(lowest);
     Form->SetLastProjector(Form->Scan.HighestPresent());
+}
+
+void TScanDialog::FitTableToRows()
+{
+    int rows = 0;
+    for (int row = 0; row < TableScan->rowCount(); ++row)
+        rows += TableScan->rowHeight(row);
+    TableScan->setMinimumHeight(TableScan->horizontalHeader()->sizeHint().height() + rows +
+                                2 * TableScan->frameWidth());
+}
+
+void TScanDialog::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    // Another view's style or another font gives the rows and the header other heights.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        FitTableToRows();
+}
+
+void TScanDialog::showEvent(QShowEvent* event)
+{
+    FitTableToRows();
+    QDialog::showEvent(event);
 }
 
 void TScanDialog::closeEvent(QCloseEvent* event)

@@ -35,8 +35,12 @@ public:
 protected:
     // Closing the dialog cancels a scan that runs.
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // Room in the table for every address, in the rows' heights as the font and style make them.
+    void FitTableToRows();
     TFormMain* Form;
     QString StatusText() const;
 };
