@@ -370,6 +370,9 @@ private slots:
     }
     void assignedDeviceIsPresentWhenItsNameIs()
     {
+#ifdef Q_OS_WIN
+        QSKIP("a pseudo-terminal stands for a device present only where the system makes them");
+#else
         QFETCH(QString, kind);
         QFETCH(QString, state);
         PseudoTerminal line;
@@ -387,6 +390,7 @@ private slots:
             QCOMPARE(Cell(d.TablePorts, 3, d.ColumnDevice), device);
             QCOMPARE(Cell(d.TablePorts, 3, d.ColumnState), state);
         });
+#endif
     }
 
     // The tables fill their width and the buttons hold their captions, also after the tables were
