@@ -301,7 +301,9 @@ private slots:
         QTest::newRow("the system's own again") << "remove"
                                                 << "COM1"
                                                 << ""
-                                                << "COM1 is the system's /dev/ttyS0 again." << true;
+                                                << "COM1 is the system's " +
+                                                       DefaultPortDeviceName(1) + " again."
+                                                << true;
         QTest::newRow("another port")
             << "assign"
             << "COM2" << Plain.path << "COM2 is now " + Plain.path + "." << false;
@@ -339,7 +341,7 @@ private slots:
                 QTest::mouseClick(d.ButtonAssign, Qt::LeftButton);
             }
             const QString closing = " The link has closed /dev/ttyFAKE0 and opens " +
-                                    (device.isEmpty() ? QString("/dev/ttyS0") : device) +
+                                    (device.isEmpty() ? DefaultPortDeviceName(1) : device) +
                                     " with its next frame.";
             QCOMPARE(d.LabelResult->text(), closed ? said + closing : said);
             QCOMPARE(w.port->IsOpen(), !closed);
@@ -349,7 +351,7 @@ private slots:
         QCOMPARE(
             w.form->MemoLog->toPlainText().contains("PORT: closed /dev/ttyFAKE0, COM1 "
                                                     "assigned to " +
-                                                    (device.isEmpty() ? "/dev/ttyS0" : device)),
+                                                    (device.isEmpty() ? DefaultPortDeviceName(1) : device)),
             closed);
 
         w.form->QueueFrame(frame);

@@ -127,9 +127,14 @@ private slots:
         Dialog d;
         d.Type(address);
         QTest::mouseClick(d.dialog.ButtonTestNetwork, Qt::LeftButton);
-        // The click returns while the connection is made; the dialog goes on meanwhile.
-        QCOMPARE(d.dialog.LabelResult->text(), address + ": connecting...");
-        QVERIFY(!d.dialog.ButtonTestNetwork->isEnabled());
+        // The click returns while the connection is made; the dialog goes on meanwhile. (Where the
+        // system refuses a connection to a closed local port at once, as Wine does, the result is
+        // there before the click returns.)
+        if (d.dialog.ButtonTestNetwork->isEnabled()) {
+            QVERIFY(!listening);
+        } else {
+            QCOMPARE(d.dialog.LabelResult->text(), address + ": connecting...");
+        }
 
         QTRY_VERIFY_WITH_TIMEOUT(d.dialog.ButtonTestNetwork->isEnabled(), WaitMs);
         QCOMPARE(d.dialog.LabelResult->text(), address + ": " + outcome);

@@ -379,6 +379,10 @@ private slots:
     void settingsAreWrittenWhenTheSessionEnds()
     {
         QFETCH(bool, writable);
+#ifdef Q_OS_WIN
+        if (!writable)
+            QSKIP("the settings store is the registry, not a file");
+#endif
         Window w;
         w->show();
         w->SetComPortIndex(6);
