@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs many sequences of the seeded operator (test_e2e_operator), one process each, and says how
 # many ran and what they found, per invariant with the seeds that broke it. The output of a
-# sequence with a finding that is not known, or that did not end, stays in the directory named.
+# sequence with a finding, or that did not end, stays in the directory named.
 #
 #   tests/e2e/operator_sequences.sh [COUNT [FIRST_SEED]]     defaults: 50 sequences from seed 1000
 #
@@ -25,7 +25,7 @@ for ((seed = first; seed < first + count; seed++)); do
     fi
 done
 echo "sequences: $count (seeds $first to $((first + count - 1))), $(($(date +%s) - start)) s"
-echo "without an unknown finding: $passed; with one, or not ended: ${#failed[@]}${failed:+ (seeds ${failed[*]})}"
+echo "without a finding: $passed; with one, or not ended: ${#failed[@]}${failed:+ (seeds ${failed[*]})}"
 echo "findings (invariant: how many, in how many sequences, their seeds):"
 cat "$logs"/*.log | grep -o 'FINDING [a-z ]*: seed [0-9]*' | sed 's/FINDING //' |
     awk -F': seed ' '{ n[$1]++; if (!seen[$1 FS $2]++) { s[$1] = s[$1] " " $2; q[$1]++ } }
