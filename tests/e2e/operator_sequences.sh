@@ -27,7 +27,8 @@ done
 echo "sequences: $count (seeds $first to $((first + count - 1))), $(($(date +%s) - start)) s"
 echo "without a finding: $passed; with one, or not ended: ${#failed[@]}${failed:+ (seeds ${failed[*]})}"
 echo "findings (invariant: how many, in how many sequences, their seeds):"
-cat "$logs"/*.log | grep -o 'FINDING [a-z ]*: seed [0-9]*' | sed 's/FINDING //' |
+# No finding at all is no failure of the script.
+{ cat "$logs"/*.log | grep -o 'FINDING [a-z ]*: seed [0-9]*' || true; } | sed 's/FINDING //' |
     awk -F': seed ' '{ n[$1]++; if (!seen[$1 FS $2]++) { s[$1] = s[$1] " " $2; q[$1]++ } }
         END { for (k in n) printf "  %s: %d, in %d sequences, seeds%s\n", k, n[k], q[k], s[k] }' | sort
 cat "$logs"/*.log | grep -q 'FINDING' || echo "  none"
