@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -32,7 +33,6 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
-#include <utility>
 
 namespace
 {

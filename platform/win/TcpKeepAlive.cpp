@@ -1,8 +1,6 @@
 #include "TcpKeepAlive.h"
 
-// winsock2.h first: the other two build on its types.
 #include <winsock2.h>
-
 #include <mstcpip.h>
 #include <ws2tcpip.h>
 
