@@ -210,6 +210,9 @@ public:
     static constexpr int ReadRun = 1;
     static constexpr int WriteRun = 2;
     static constexpr int CompareRun = 3;
+    // The two sources whose blocks a run reads or writes, in this order.
+    static constexpr int FirstSource = 3;
+    static constexpr int SecondSource = 93;
     void ButtonReadAllClick();
     void ButtonWriteAllClick();
     void ButtonStopPrgClick();
@@ -274,6 +277,9 @@ private:
     // it back there at step 8.
     bool NoteSourceBeforeCompare(); // false while the source record is awaited
     void SetSourceBeforeCompare();
+    // A compare stopped or aborted while its projector is away from the source it was on puts it
+    // back there.
+    void RestoreSourceOfEndedCompare();
     // Closing the window while a block program writes asks first, unless the run is unattended.
     bool MayCloseDuringRun();
     bool CloseUnasked = false; // set by CloseWithoutQuestion for its close

@@ -47,6 +47,16 @@ void TFormMain::SetSourceBeforeCompare()
         ButtonRCUClick(SpeedButtonDigit[digit.digitValue()]);
 }
 
+void TFormMain::RestoreSourceOfEndedCompare()
+{
+    // Step 1 has switched the projector to source 3, step 8 has switched it back; in between it
+    // is on 3 or 93, also at step 1 of source 93.
+    const bool switched =
+        (SeqStep >= 2 && SeqStep <= 8) || (SeqStep == 1 && SeqSource == SecondSource);
+    if (SeqMode == CompareRun && switched)
+        SetSourceBeforeCompare();
+}
+
 void TFormMain::CompareReceivedBlock()
 {
     const QString fileName = BlockFile::FileName(EditBlockDir->Path(), SeqProjector, SeqSource);

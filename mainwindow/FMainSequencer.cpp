@@ -21,8 +21,6 @@
 namespace
 {
 
-constexpr int FirstSource = 3;
-constexpr int SecondSource = 93;
 constexpr int StepsPerProjector = 14;
 // Ticks that one projector may take; the next one aborts the run.
 constexpr int IdleLimit = 30;
@@ -152,11 +150,14 @@ void TFormMain::StartRun(int mode)
 
 void TFormMain::ButtonStopPrgClick()
 {
-    if (TimerBlocks->isActive())
+    const bool running = TimerBlocks->isActive();
+    if (running)
         NoteRunOutcome(QStringLiteral("stopped at projector %1 source %2 by the operator")
                            .arg(SeqProjector)
                            .arg(SeqSource));
     SetSeqRunning(false);
+    if (running)
+        RestoreSourceOfEndedCompare();
 }
 
 void TFormMain::SetSeqRunning(bool value)
@@ -199,6 +200,7 @@ void TFormMain::TimerBlocksTimer()
                            .arg(SeqProjector)
                            .arg(SeqSource) +
                        cause);
+        RestoreSourceOfEndedCompare();
         // A compare started from the command line ends the program in any case: no one waits.
         if (SeqMode == CompareRun && Unattended) {
             close();

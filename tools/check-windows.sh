@@ -61,11 +61,10 @@ QUORVANE_LOOPBACK_LINE=$(windows_path "$work/loopback")
 wineserver -p10
 wine_for 60 cmd /c exit </dev/null >/dev/null 2>&1 || fail "Wine's services did not start"
 if ! WINEPATH=$winepath ctest --test-dir build-windows --timeout 180 -j2; then
-    # A Qt test's output does not come through Wine: run each failed test again into a file.
+    # A Qt test's output does not come through Wine: each run wrote it into a file of its own.
     while IFS=: read -r _ name; do
-        log=$work/$name.txt
-        WINEPATH=$winepath wine_for 180 "build-windows/$name.exe" -o "$(windows_path "$log"),txt" || true
-        cat "$log" >&2 || true
+        echo "--- $name under Wine:" >&2
+        find build-windows/tests -name "$name.log" -exec cat {} + >&2 || true
     done <build-windows/Testing/Temporary/LastTestsFailed.log
     fail "unit tests under Wine failed"
 fi

@@ -254,6 +254,60 @@ private slots:
         QVERIFY(w.BoxTexts().value(0).startsWith("All blocks are equal to the block files."));
     }
 
+    // A run stopped or aborted while projector 1 is away from its source puts it back there;
+    // one that ends before the switch sends nothing more.
+    void projectorGoesBackWhenTheRunEndsEarly_data()
+    {
+        QTest::addColumn<QString>("end"); // "stop" or "abort"
+        QTest::addColumn<int>("before");  // the source of projector 1 before the run
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<bool>("back"); // the run puts it back
+
+        for (const QString end : {"stop", "abort"}) {
+            QTest::addRow("%s before the switch", qPrintable(end))
+                << end << 93 << "before the switch" << false;
+            QTest::addRow("%s on source 3", qPrintable(end)) << end << 93 << "on 3" << true;
+            QTest::addRow("%s between the blocks", qPrintable(end))
+                << end << 93 << "between the blocks" << true;
+            QTest::addRow("%s on source 93", qPrintable(end)) << end << 3 << "on 93" << true;
+        }
+    }
+    void projectorGoesBackWhenTheRunEndsEarly()
+    {
+        QFETCH(QString, end);
+        QFETCH(int, before);
+        QFETCH(QString, when);
+        QFETCH(bool, back);
+        CompareWindow w;
+        w.line->SetSource(1, before);
+        const auto reached = [&] {
+            if (when == "before the switch")
+                return w.form.SeqStep == 1;
+            if (when == "on 3")
+                return w.line->Source(1) == 3 && w.form.SeqSource == 3;
+            if (when == "between the blocks")
+                return w.form.CompareResults.size() == 1;
+            return w.line->Source(1) == 93 && w.form.SeqSource == 93;
+        };
+        w.form.ButtonCompareAllClick();
+        while (!reached())
+            w.SeqTick();
+        const int shown = w.line->Source(1);
+        if (end == "stop") {
+            w.form.ButtonStopPrg->click();
+        } else {
+            w.form.CheckBoxErrorFlag->click();
+            w.form.TimerBlocksTimer();
+        }
+        QVERIFY(!w.form.TimerBlocks->isActive());
+        w.Settle();
+
+        QCOMPARE(w.line->Source(1), back ? before : shown);
+        QCOMPARE(w.SeqLogLines().contains(
+                     QString("Set Source %1, the source before the compare").arg(before)),
+                 back);
+    }
+
     // An abort says which program it was.
     void abortIsReported()
     {
