@@ -14,7 +14,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-7}
 fail() {
-    echo "wine_figures.sh: $*" >&2
+    wine_session_failure="wine_figures.sh: $*"
+    echo "$wine_session_failure" >&2
     exit 1
 }
 command -v xdotool >/dev/null || fail "missing xdotool: apt-get install xdotool"

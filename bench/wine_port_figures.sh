@@ -20,7 +20,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 idle_seconds=${1:-60}
 fail() {
-    echo "wine_port_figures.sh: $*" >&2
+    wine_session_failure="wine_port_figures.sh: $*"
+    echo "$wine_session_failure" >&2
     exit 1
 }
 command -v xdotool >/dev/null || fail "missing xdotool: apt-get install xdotool"

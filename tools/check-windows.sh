@@ -32,7 +32,8 @@ part_done() {
     last=$SECONDS
 }
 fail() {
-    echo "check-windows.sh: $*" >&2
+    wine_session_failure="check-windows.sh: $*"
+    echo "$wine_session_failure" >&2
     exit 1
 }
 
@@ -57,8 +58,9 @@ export QUORVANE_LOOPBACK_LINE
 QUORVANE_LOOPBACK_LINE=$(windows_path "$work/loopback")
 # The first Wine program of a session starts Wine's own services, and they keep its output open:
 # had a test started them, CTest would wait for that test's output to end as long as the session
-# lasts. They start here instead, on no output, and the server stays 10 s after the last program.
-wineserver -p10
+# lasts. They start here instead, on no output, and the server stays 10 s after the last program
+# (the list of objects it prints when it is killed goes to a file).
+wineserver -p10 2>"$work/wineserver.err"
 wine_for 60 cmd /c exit </dev/null >/dev/null 2>&1 || fail "Wine's services did not start"
 if ! WINEPATH=$winepath ctest --test-dir build-windows --timeout 180 -j2; then
     # A Qt test's output does not come through Wine: each run wrote it into a file of its own.

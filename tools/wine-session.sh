@@ -15,7 +15,8 @@
 #   - mingw_runtime_dirs: the folders of the compiler's runtime DLLs;
 #   - build_tree_winepath: the WINEPATH on which a program of the build tree (build-windows/)
 #     finds Qt's DLLs and the compiler's.
-# The caller sets `fail` (a function that reports and exits) before sourcing this.
+# The caller sets `fail` (a function that reports and exits) before sourcing this; the text that
+# it sets in wine_session_failure is repeated when the session ends.
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvane-wine.XXXXXX")
 export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all
@@ -29,6 +30,9 @@ wine_session_end() {
     done
     timeout 20 wineserver -k >/dev/null 2>&1 || true
     rm -rf "$work"
+    # A Wine server that ends with objects left prints them all: the reason of a failure comes
+    # again after them.
+    [ -z "${wine_session_failure:-}" ] || echo "$wine_session_failure" >&2
 }
 trap wine_session_end EXIT
 
@@ -75,4 +79,9 @@ for face in 'Tahoma=DejaVu Sans' 'Courier New=DejaVu Sans Mono'; do
     wine_for 60 reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${face%%=*}" \
         /d "${face#*=}" /f >/dev/null || fail "the font replacement $face could not be set"
 done
+# No window manager runs on that display: Wine would wait 2 s for one at every window that is
+# shown or hidden, unless it leaves the windows unmanaged.
+wine_for 60 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null ||
+    fail "the windows could not be made unmanaged"
+
 wine_settle

@@ -181,6 +181,10 @@ private slots:
     void firstRepeatArrivesAfterTheDelay()
     {
         Fixture f;
+        // The window of another program on the same display may become the active one during the
+        // wait, and the focus that leaves the button ends its press, as it should: here the button
+        // takes no focus, so that the wait measures the timer alone.
+        f.button->setFocusPolicy(Qt::NoFocus);
         QElapsedTimer elapsed;
         elapsed.start();
         f.Press();
