@@ -125,9 +125,10 @@ bool TFormMain::RefuseMissingReadDirectory()
     if (!QFileInfo::exists(directory) && QDir().mkpath(directory))
         return false;
     // Every block of the run would fail to be saved, one after the other.
-    return RefuseToStart(ReadRun, QStringLiteral("The directory \"%1\" does not exist and can not be "
-                                                 "made. Nothing was read.")
-                                      .arg(directory));
+    return RefuseToStart(ReadRun,
+                         QStringLiteral("The directory \"%1\" does not exist and can not be "
+                                        "made. Nothing was read.")
+                             .arg(directory));
 }
 
 void TFormMain::StartRun(int mode)
@@ -191,15 +192,13 @@ void TFormMain::TimerBlocksTimer()
     if (ErrorFlag) {
         SeqLog("ERRORFLAG set, program aborted!");
         SetSeqRunning(false);
-        const QString cause =
-            !LinkTrouble.isEmpty() ? LinkTrouble
-            : SeqIdle > IdleLimit
-                ? QStringLiteral("no answer within %1 ticks").arg(IdleLimit)
-                : QStringLiteral("the error flag was set");
-        NoteRunOutcome(QStringLiteral("aborted at projector %1 source %2: ")
-                           .arg(SeqProjector)
-                           .arg(SeqSource) +
-                       cause);
+        const QString cause = !LinkTrouble.isEmpty() ? LinkTrouble
+                              : SeqIdle > IdleLimit
+                                  ? QStringLiteral("no answer within %1 ticks").arg(IdleLimit)
+                                  : QStringLiteral("the error flag was set");
+        NoteRunOutcome(
+            QStringLiteral("aborted at projector %1 source %2: ").arg(SeqProjector).arg(SeqSource) +
+            cause);
         RestoreSourceOfEndedCompare();
         // A compare started from the command line ends the program in any case: no one waits.
         if (SeqMode == CompareRun && Unattended) {

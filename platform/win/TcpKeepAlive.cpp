@@ -1,7 +1,7 @@
 #include "TcpKeepAlive.h"
 
-#include <winsock2.h>
 #include <mstcpip.h>
+#include <winsock2.h>
 #include <ws2tcpip.h>
 
 // The Windows SDK's value; MinGW-w64's headers lack the name.
