@@ -1,7 +1,9 @@
 #include "TcpKeepAlive.h"
 
-#include <mstcpip.h>
+// winsock2.h first: the other two build on its types.
 #include <winsock2.h>
+
+#include <mstcpip.h>
 #include <ws2tcpip.h>
 
 // The Windows SDK's value; MinGW-w64's headers lack the name.
