@@ -135,6 +135,7 @@ void TFormMain::StartRun(int mode)
 {
     DescribeRun(mode);
     LinkTrouble.clear();
+    SeqFileTrouble.clear();
     SeqProjector = FirstProjector;
     SeqSource = FirstSource;
     SeqMode = mode;
@@ -192,7 +193,8 @@ void TFormMain::TimerBlocksTimer()
     if (ErrorFlag) {
         SeqLog("ERRORFLAG set, program aborted!");
         SetSeqRunning(false);
-        const QString cause = !LinkTrouble.isEmpty() ? LinkTrouble
+        const QString cause = !SeqFileTrouble.isEmpty() ? SeqFileTrouble
+                              : !LinkTrouble.isEmpty()  ? LinkTrouble
                               : SeqIdle > IdleLimit
                                   ? QStringLiteral("no answer within %1 ticks").arg(IdleLimit)
                                   : QStringLiteral("the error flag was set");
@@ -330,9 +332,11 @@ bool TFormMain::SendBlockFile()
     }
     QString reason;
     if (!LoadBlockFile(fileName, reason)) {
-        SeqLog("ERROR, can not read file " + Quoted(fileName) + ": " + reason);
+        SeqFileTrouble = "can not read file " + Quoted(fileName) + ": " + reason;
+        SeqLog("ERROR, " + SeqFileTrouble);
         return false;
     }
+    SeqFileTrouble.clear();
     const int framesBefore = QueuedFrames;
     ButtonWriteBlockClick();
     SeqBlockWrite write{SeqProjector, SeqSource, framesBefore + 1};
@@ -355,9 +359,11 @@ bool TFormMain::KeepReceivedBlock()
     const QString fileName = BlockFile::FileName(EditBlockDir->Path(), SeqProjector, SeqSource);
     QString reason;
     if (!SaveBlockFile(fileName, reason)) {
-        SeqLog("ERROR, can not write file " + Quoted(fileName) + ": " + reason);
+        SeqFileTrouble = "can not write file " + Quoted(fileName) + ": " + reason;
+        SeqLog("ERROR, " + SeqFileTrouble);
         return false;
     }
+    SeqFileTrouble.clear();
     SeqLog("Block written to " + Quoted(fileName));
     return true;
 }

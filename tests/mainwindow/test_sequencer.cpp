@@ -518,12 +518,8 @@ private slots:
             file = w.File(1, 3);
             QVERIFY(QDir().mkpath(file));
         } else {
-            // Exists and opens, but every read of it fails, whoever reads it.
             file = w.File(1, 3);
-#ifdef Q_OS_WIN
-            QSKIP("no /proc/self/mem to stand for an unreadable file");
-#endif
-            if (!QFile::link("/proc/self/mem", file))
+            if (!ReplaceByUnreadableFile(file))
                 QSKIP("no /proc/self/mem to stand for an unreadable file");
         }
         w.Start(mode);
