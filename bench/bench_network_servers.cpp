@@ -115,8 +115,9 @@ int main(int argc, char* argv[])
         std::printf("  connections                %d\n", server.Connections());
         std::printf("  log lines: \"PORT LOST\" %lld, \"PORT: cannot open\" %lld, \">* \" %lld, "
                     "\"> \" %lld\n",
-                    qlonglong(log.count("] PORT LOST")), qlonglong(log.count("] PORT: cannot open")),
-                    qlonglong(log.count("] >* ")), qlonglong(log.count("] > ")));
+                    qlonglong(log.count("] PORT LOST")),
+                    qlonglong(log.count("] PORT: cannot open")), qlonglong(log.count("] >* ")),
+                    qlonglong(log.count("] > ")));
         if (dead)
             std::printf("  port lost after the cable   %s\n",
                         lostAfterPullMs < 0 ? "never"

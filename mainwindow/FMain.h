@@ -269,6 +269,9 @@ private:
     // Why the error flag went up, as the traffic log told it: the latest problem of the line
     // since the run started (a port that did not open or was lost, a time-out).
     QString LinkTrouble;
+    // The block file that the step in hand could not write or read, with the system's reason: the
+    // step is tried again every tick, and a run that the idle limit aborts there names it.
+    QString SeqFileTrouble;
     // The projector's source before a compare run switched it, from the source record asked for
     // when SourceRecords stood at SeqRecordsBefore.
     int SeqSourceBefore = 0;

@@ -89,8 +89,8 @@ TBrowseEdit* NewPathField(QWidget* page, const QString& caption, int top)
     auto* field = new TBrowseEdit(page);
     field->setGeometry(248, top + 16, 465, 21);
     field->Edit()->setAccessibleName(caption);
-    DescribePictureButton(field->BrowseButton(), "Choose the " + caption.left(1).toLower() +
-                                                     caption.mid(1));
+    DescribePictureButton(field->BrowseButton(),
+                          "Choose the " + caption.left(1).toLower() + caption.mid(1));
     return field;
 }
 

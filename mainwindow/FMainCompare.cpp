@@ -1,9 +1,9 @@
 // Compare all sources: the read cycle of the block sequencer over the range, but each block
 // received is compared with the block file of its projector and source instead of being saved.
 // Nothing is ever written to a projector or to a file. Each projector is switched to sources 3
-// and 93 to read their blocks, and then back to the source it was on before. At the end a message box lists the
-// outcome per projector and source; started from the command line (/C3, /C2), the program closes
-// itself instead, and its exit status says whether every block was equal.
+// and 93 to read their blocks, and then back to the source it was on before. At the end a message
+// box lists the outcome per projector and source; started from the command line (/C3, /C2), the
+// program closes itself instead, and its exit status says whether every block was equal.
 
 #include "BlockComparison.h"
 #include "BlockFile.h"

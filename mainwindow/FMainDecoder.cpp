@@ -17,7 +17,7 @@
 namespace
 {
 
-constexpr int RecordSize = 7;
+using UBarco::RecordSize;
 
 // The label that shows the colour value with the given id; null for an unknown id.
 QLabel* ColourValueLabel(const TFormMain& form, quint8 valueId)
@@ -67,9 +67,8 @@ bool TFormMain::DecodeRecord()
     }
     // A block answer incomplete so far is logged again when the event that completes it decodes
     // it.
-    const bool shown = cmd == UBarco::Cmd::ReadBlock && RxBuffer.size() < UBarco::BlockSize + 1
-                           ? true
-                           : ShowDetail(0);
+    const bool shown =
+        (cmd == UBarco::Cmd::ReadBlock && RxBuffer.size() < UBarco::BlockSize + 1) || ShowDetail(0);
     if (shown)
         Log(QStringLiteral("< RECORD: ADPR=%1 CMD=%2 DAT1=%3 DAT2=%4 DAT3=%5 DAT4=%6")
                 .arg(UTools::ByteToHex(addr), UTools::ByteToHex(cmd), UTools::ByteToHex(dat1),

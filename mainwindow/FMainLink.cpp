@@ -11,6 +11,7 @@
 #include "FMain.h"
 #include "LineView.h"
 #include "TickGrid.h"
+#include "UBarco.h"
 #include "UTools.h"
 
 #include <QCheckBox>
@@ -21,8 +22,8 @@
 namespace
 {
 
-constexpr quint8 Ack = 0x06;
-constexpr quint8 Nak = 0x15;
+using UBarco::Ack;
+using UBarco::Nak;
 constexpr int LogLineLimit = 100;
 constexpr int HighestPortNumber = 16;
 
@@ -112,8 +113,7 @@ void TFormMain::SendFirstQueuedFrame()
         if (CommPortDriver1->Open()) {
             ReportedOpenFailure.clear();
             LinkTrouble.clear();
-        }
-        else if (!CommPortDriver1->IsOpening())
+        } else if (!CommPortDriver1->IsOpening())
             ReportOpenFailure(CommPortDriver1->OpenFailure());
     }
     // An opening that takes time (a connection to a network serial server) keeps line 0 queued

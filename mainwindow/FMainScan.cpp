@@ -65,9 +65,10 @@ namespace
 // A late answer: acknowledgement bytes, then nothing but whole records that pass their check.
 bool IsLateAnswer(const QByteArray& chunk)
 {
-    constexpr int RecordSize = 7;
+    using UBarco::RecordSize;
     qsizetype at = 0;
-    while (at < chunk.size() && (chunk[at] == 0x06 || chunk[at] == 0x15))
+    while (at < chunk.size() &&
+           (quint8(chunk[at]) == UBarco::Ack || quint8(chunk[at]) == UBarco::Nak))
         ++at;
     if ((chunk.size() - at) % RecordSize != 0)
         return false;

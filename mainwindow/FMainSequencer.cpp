@@ -125,15 +125,17 @@ bool TFormMain::RefuseMissingReadDirectory()
     if (!QFileInfo::exists(directory) && QDir().mkpath(directory))
         return false;
     // Every block of the run would fail to be saved, one after the other.
-    return RefuseToStart(ReadRun, QStringLiteral("The directory \"%1\" does not exist and can not be "
-                                                 "made. Nothing was read.")
-                                      .arg(directory));
+    return RefuseToStart(ReadRun,
+                         QStringLiteral("The directory \"%1\" does not exist and can not be "
+                                        "made. Nothing was read.")
+                             .arg(directory));
 }
 
 void TFormMain::StartRun(int mode)
 {
     DescribeRun(mode);
     LinkTrouble.clear();
+    SeqFileTrouble.clear();
     SeqProjector = FirstProjector;
     SeqSource = FirstSource;
     SeqMode = mode;
@@ -191,15 +193,14 @@ void TFormMain::TimerBlocksTimer()
     if (ErrorFlag) {
         SeqLog("ERRORFLAG set, program aborted!");
         SetSeqRunning(false);
-        const QString cause =
-            !LinkTrouble.isEmpty() ? LinkTrouble
-            : SeqIdle > IdleLimit
-                ? QStringLiteral("no answer within %1 ticks").arg(IdleLimit)
-                : QStringLiteral("the error flag was set");
-        NoteRunOutcome(QStringLiteral("aborted at projector %1 source %2: ")
-                           .arg(SeqProjector)
-                           .arg(SeqSource) +
-                       cause);
+        const QString cause = !SeqFileTrouble.isEmpty() ? SeqFileTrouble
+                              : !LinkTrouble.isEmpty()  ? LinkTrouble
+                              : SeqIdle > IdleLimit
+                                  ? QStringLiteral("no answer within %1 ticks").arg(IdleLimit)
+                                  : QStringLiteral("the error flag was set");
+        NoteRunOutcome(
+            QStringLiteral("aborted at projector %1 source %2: ").arg(SeqProjector).arg(SeqSource) +
+            cause);
         RestoreSourceOfEndedCompare();
         // A compare started from the command line ends the program in any case: no one waits.
         if (SeqMode == CompareRun && Unattended) {
@@ -331,9 +332,11 @@ bool TFormMain::SendBlockFile()
     }
     QString reason;
     if (!LoadBlockFile(fileName, reason)) {
-        SeqLog("ERROR, can not read file " + Quoted(fileName) + ": " + reason);
+        SeqFileTrouble = "can not read file " + Quoted(fileName) + ": " + reason;
+        SeqLog("ERROR, " + SeqFileTrouble);
         return false;
     }
+    SeqFileTrouble.clear();
     const int framesBefore = QueuedFrames;
     ButtonWriteBlockClick();
     SeqBlockWrite write{SeqProjector, SeqSource, framesBefore + 1};
@@ -356,9 +359,11 @@ bool TFormMain::KeepReceivedBlock()
     const QString fileName = BlockFile::FileName(EditBlockDir->Path(), SeqProjector, SeqSource);
     QString reason;
     if (!SaveBlockFile(fileName, reason)) {
-        SeqLog("ERROR, can not write file " + Quoted(fileName) + ": " + reason);
+        SeqFileTrouble = "can not write file " + Quoted(fileName) + ": " + reason;
+        SeqLog("ERROR, " + SeqFileTrouble);
         return false;
     }
+    SeqFileTrouble.clear();
     SeqLog("Block written to " + Quoted(fileName));
     return true;
 }

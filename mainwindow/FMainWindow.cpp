@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
-#include <utility>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -33,6 +32,7 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
+#include <utility>
 
 namespace
 {

@@ -203,16 +203,15 @@ void Rfc2217Codec::ReadSubnegotiation(Decoded& decoded)
     quint32 reported = 0;
     for (const char byte : value)
         reported = (reported << 8) | quint8(byte);
-    static constexpr std::array<quint32, 4> asked = {LineSpeed, LineDataSize, NoParity,
-                                                     OneStopBit};
+    static constexpr std::array<quint32, 4> asked = {LineSpeed, LineDataSize, NoParity, OneStopBit};
     const qsizetype setting = command - SetBaudRate;
     quint32& told = ReportedSettings[size_t(setting)];
     if (reported == asked[size_t(setting)] || reported == told)
         return;
     told = reported;
-    decoded.Differences += QStringLiteral("the server reports %1, not %2")
-                               .arg(SettingText(setting, reported),
-                                    SettingText(setting, asked[size_t(setting)]));
+    decoded.Differences +=
+        QStringLiteral("the server reports %1, not %2")
+            .arg(SettingText(setting, reported), SettingText(setting, asked[size_t(setting)]));
 }
 
 Rfc2217Codec::Agreement Rfc2217Codec::AgreementOf(OptionState state)

@@ -82,6 +82,11 @@ inline constexpr Byte FrameStart = 0x02;
 inline constexpr int CommandFrameSize = 9;
 inline constexpr int BlockSize = 240;
 inline constexpr int BlockWriteFrameSize = 250;
+// What the projectors send back: one byte for each frame, ACK or NAK, and answer records of
+// RecordSize bytes, the last their checksum.
+inline constexpr Byte Ack = 0x06;
+inline constexpr Byte Nak = 0x15;
+inline constexpr int RecordSize = 7;
 
 QByteArray BuildCommand(Byte addr, Byte cmd, Byte dat1, Byte dat2, Byte dat3, Byte dat4);
 // Called with Cmd::WriteBlock only. The frame always carries exactly BlockSize data bytes: a

@@ -62,8 +62,8 @@ struct Parser {
         "0"};
     QCommandLineOption NoiseRate{
         "noise-rate",
-        "Share of answers, 0 to 1, followed by a burst of 1 to 8 random bytes (default 0).",
-        "rate", "0"};
+        "Share of answers, 0 to 1, followed by a burst of 1 to 8 random bytes (default 0).", "rate",
+        "0"};
     QCommandLineOption Pieces{"pieces", "Send answers in pieces of 1 to 16 bytes with a pause "
                                         "between two pieces."};
     QCommandLineOption PiecePause{

@@ -16,10 +16,10 @@ bool Set(qintptr descriptor, int level, int name, int value)
 
 bool TcpKeepAlive::Enable(qintptr socketDescriptor, int unacknowledgedLimitMs)
 {
+    // Keep-alive itself is everywhere; its intervals and the limit for unacknowledged bytes are
+    // not, and the system's defaults stand where they are missing.
     if (!Set(socketDescriptor, SOL_SOCKET, SO_KEEPALIVE, 1))
         return false;
-    // The intervals and the limit for unacknowledged bytes are not everywhere; the system's
-    // defaults stand where they are missing.
 #if defined(TCP_KEEPIDLE)
     Set(socketDescriptor, IPPROTO_TCP, TCP_KEEPIDLE, IdleSeconds);
 #elif defined(TCP_KEEPALIVE)

@@ -1,6 +1,8 @@
 #include "TcpKeepAlive.h"
 
+// winsock2.h first: the other two build on its types.
 #include <winsock2.h>
+
 #include <mstcpip.h>
 #include <ws2tcpip.h>
 

@@ -7,8 +7,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSettings>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -73,12 +73,11 @@ private slots:
         QTest::addColumn<QString>("named"); // on standard error
         QTest::newRow("/V4") << QStringList{"/V4"} << "\"/V4\"";
         QTest::newRow("a dash instead of the slash") << QStringList{"-V3"} << "\"-V3\"";
-        QTest::newRow("a long option of another program") << QStringList{"--verbose"}
-                                                           << "\"--verbose\"";
+        QTest::newRow("a long option of another program")
+            << QStringList{"--verbose"} << "\"--verbose\"";
         QTest::newRow("a switch with a letter more") << QStringList{"/V3x"} << "\"/V3x\"";
         QTest::newRow("two runs") << QStringList{"/V3", "/c3"} << "/V3 /c3";
-        QTest::newRow("a Qt option beside it")
-            << QStringList{"-style", "Fusion", "/X"} << "\"/X\"";
+        QTest::newRow("a Qt option beside it") << QStringList{"-style", "Fusion", "/X"} << "\"/X\"";
     }
     void aMistypedSwitchEndsWithStatusTwo()
     {

@@ -140,8 +140,9 @@ private slots:
         TFormMain form(std::move(options));
         form.EditPath31->SetPath(set.path());
         QTRY_VERIFY_WITH_TIMEOUT(!boxes.isEmpty(), RunTimeoutMs);
-        QCOMPARE(boxes, QStringList{"Error while writing blocks to projectors: can not find file \"" +
-                                    missing + "\", please try again!"});
+        QCOMPARE(boxes,
+                 QStringList{"Error while writing blocks to projectors: can not find file \"" +
+                             missing + "\", please try again!"});
         QVERIFY(!form.TimerBlocks->isActive());
         QVERIFY(!form.Unattended);
         QVERIFY(!QApplication::overrideCursor());

@@ -111,9 +111,10 @@ public:
         Remove();
         if (fault == Fault::Removed)
             return true;
-        QStringList arguments = {"--first", QString::number(First), "--last",
-                                 QString::number(Last), "--blocks", Blocks(), "--seed",
-                                 QString::number(seed)};
+        QStringList arguments = {"--first",  QString::number(First),
+                                 "--last",   QString::number(Last),
+                                 "--blocks", Blocks(),
+                                 "--seed",   QString::number(seed)};
         if (fault == Fault::Silent)
             arguments += {"--silent", QString::number(silent)};
         if (fault == Fault::Nak)
@@ -319,8 +320,8 @@ private:
         if (shown.isEmpty())
             return;
         QString error;
-        const QByteArray block = Sim::BlockFile::Parse(shown.join("\r\n").toLatin1(), &error)
-                                     .value_or(QByteArray());
+        const QByteArray block =
+            Sim::BlockFile::Parse(shown.join("\r\n").toLatin1(), &error).value_or(QByteArray());
         if (block != BlockIn(Sim.Blocks(), p, 3) && block != BlockIn(Sim.Blocks(), p, 93))
             Find("success", QStringLiteral("the editor shows a block that projector %1 does not "
                                            "hold")
@@ -366,9 +367,9 @@ private:
     // The comparisons of the last compare run: as many as its log has lines.
     QList<TBlockComparison> RunComparisons() const
     {
-        const qsizetype compared =
-            LineView::Lines(Form->MemoLogBlocks).filter(QRegularExpression("^Compared Projector"))
-                .size();
+        const qsizetype compared = LineView::Lines(Form->MemoLogBlocks)
+                                       .filter(QRegularExpression("^Compared Projector"))
+                                       .size();
         return Form->CompareResults.mid(qMax<qsizetype>(0, Form->CompareResults.size() - compared));
     }
 
@@ -383,10 +384,11 @@ private:
         for (const TBlockComparison& c : run) {
             const auto file = BlockIn(BlockDir.path(), c.projector, c.source);
             const auto held = BlockIn(Sim.Blocks(), c.projector, c.source);
-            const bool sound = c.outcome == TBlockComparison::Outcome::Equal     ? file == held
-                               : c.outcome == TBlockComparison::Outcome::Differs ? file && file != held
-                               : c.outcome == TBlockComparison::Outcome::NoFile  ? !file
-                                                                                 : true;
+            const bool sound = c.outcome == TBlockComparison::Outcome::Equal ? file == held
+                               : c.outcome == TBlockComparison::Outcome::Differs
+                                   ? file && file != held
+                               : c.outcome == TBlockComparison::Outcome::NoFile ? !file
+                                                                                : true;
             if (!sound)
                 Find("verdict", QStringLiteral("projector %1 source %2: \"%3\" is not how the file "
                                                "and the projector stand")

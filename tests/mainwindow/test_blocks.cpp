@@ -466,8 +466,9 @@ private slots:
         QVERIFY(ShowPage(w.form, w.form.TabSheet3));
         const QList<QWidget*> cycle = TabCycle(w.form.ButtonReadSource);
         for (QToolButton* button :
-             {w.form.ButtonLoadFromDisk, w.form.ButtonSaveToDisk, w.form.EditBlockDir->BrowseButton(),
-              w.form.EditPath31->BrowseButton(), w.form.EditPath232->BrowseButton()})
+             {w.form.ButtonLoadFromDisk, w.form.ButtonSaveToDisk,
+              w.form.EditBlockDir->BrowseButton(), w.form.EditPath31->BrowseButton(),
+              w.form.EditPath232->BrowseButton()})
             QVERIFY2(cycle.contains(button), qPrintable(button->accessibleName()));
         // A folder button comes right after its field.
         for (TBrowseEdit* path : {w.form.EditBlockDir, w.form.EditPath31, w.form.EditPath232})

@@ -122,6 +122,12 @@ private slots:
             << "silent" << false << 1
             << "quorvane: fast setup 3.1 aborted at projector 1 source 3: no answer within 30 "
                "ticks";
+        // The step that cannot read its file is what stops the run, not the projectors.
+        QTest::newRow("/V3, a block file that cannot be read")
+            << "/V3"
+            << "unreadable" << false << 1
+            << "quorvane: fast setup 3.1 aborted at projector 1 source 3: can not read file "
+               "\"%1Projector1_Source3.txt\": ";
         QTest::newRow("/C3, empty range")
             << "/C3"
             << "empty" << true << 1
@@ -167,6 +173,8 @@ private slots:
             (argument.endsWith('2') ? w.form.EditPath232 : w.form.EditPath31)->SetPath(QString());
         else if (fault == "differs")
             WriteFile(file93, BlockFileText(ScriptedLine::Block(7)));
+        else if (fault == "unreadable" && !ReplaceByUnreadableFile(BlockFile::FileName(set, 1, 3)))
+            QSKIP("no /proc/self/mem to stand for an unreadable file");
 
         w.form.TimerStartupTimer();
         if (fault == "abort") {
@@ -184,7 +192,13 @@ private slots:
         QCOMPARE(w.form.ExitStatus(), status);
         const QString expected =
             closingLine.contains("%1") ? closingLine.arg(set + QDir::separator()) : closingLine;
-        QCOMPARE(w.form.ClosingLine(), expected);
+        if (expected.endsWith(": ")) { // the system's reason follows
+            QVERIFY2(w.form.ClosingLine().startsWith(expected) &&
+                         w.form.ClosingLine().size() > expected.size(),
+                     qPrintable(w.form.ClosingLine()));
+        } else {
+            QCOMPARE(w.form.ClosingLine(), expected);
+        }
         if (argument.startsWith("/c", Qt::CaseInsensitive)) {
             // A compare asks nothing and shows no box: no one is there to answer.
             QVERIFY(w.questions.isEmpty());

@@ -247,8 +247,8 @@ private slots:
             const QStringList log = w.SeqLogLines();
             const qsizetype before =
                 log.indexOf(QString("Projector %1 is on Source %2").arg(projector).arg(source));
-            const qsizetype back = log.indexOf(
-                QString("Set Source %1, the source before the compare").arg(source));
+            const qsizetype back =
+                log.indexOf(QString("Set Source %1, the source before the compare").arg(source));
             QVERIFY(before >= 0 && back >= 0);
         }
         QVERIFY(w.BoxTexts().value(0).startsWith("All blocks are equal to the block files."));

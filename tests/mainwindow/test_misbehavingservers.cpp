@@ -111,7 +111,8 @@ private slots:
         QTest::addColumn<bool>("lineData"); // whether what it sends is line data
         // Every request drew its refusal, which piled up unsent while the server read nothing.
         QTest::newRow("asks for an option without end, reads nothing")
-            << QByteArray("rfc2217") << MisbehavingServer::Behaviour(MisbehavingServer::AskForEchoWithoutEnd) << false;
+            << QByteArray("rfc2217")
+            << MisbehavingServer::Behaviour(MisbehavingServer::AskForEchoWithoutEnd) << false;
         QTest::newRow("random bytes as fast as it can")
             << QByteArray("tcp") << MisbehavingServer::Behaviour(MisbehavingServer::Flood) << true;
     }

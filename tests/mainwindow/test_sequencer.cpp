@@ -518,12 +518,8 @@ private slots:
             file = w.File(1, 3);
             QVERIFY(QDir().mkpath(file));
         } else {
-            // Exists and opens, but every read of it fails, whoever reads it.
             file = w.File(1, 3);
-#ifdef Q_OS_WIN
-            QSKIP("no /proc/self/mem to stand for an unreadable file");
-#endif
-            if (!QFile::link("/proc/self/mem", file))
+            if (!ReplaceByUnreadableFile(file))
                 QSKIP("no /proc/self/mem to stand for an unreadable file");
         }
         w.Start(mode);
@@ -636,13 +632,19 @@ private slots:
         QTest::addColumn<QString>("directory");
         QTest::addColumn<QString>("field");
         const QString blockDir = "Directory for block files";
-        QTest::newRow("read all") << "read" << "" << blockDir;
-        QTest::newRow("write all") << "write" << "" << blockDir;
-        QTest::newRow("compare all, blanks only") << "compare" << "  " << blockDir;
-        QTest::newRow("fast setup 3.1")
-            << "v3" << "" << "Fast setup directory for block files version 3.1";
+        QTest::newRow("read all") << "read"
+                                  << "" << blockDir;
+        QTest::newRow("write all") << "write"
+                                   << "" << blockDir;
+        QTest::newRow("compare all, blanks only") << "compare"
+                                                  << "  " << blockDir;
+        QTest::newRow("fast setup 3.1") << "v3"
+                                        << ""
+                                        << "Fast setup directory for block files version 3.1";
         QTest::newRow("fast setup 2.32, blanks only")
-            << "v2" << " " << "Fast setup directory for block files version 2.32";
+            << "v2"
+            << " "
+            << "Fast setup directory for block files version 2.32";
     }
     void emptyDirectoryDoesNotStart()
     {
@@ -654,8 +656,7 @@ private slots:
         w.form.EditPath31->SetPath(directory);
         w.form.EditPath232->SetPath(directory);
         QPushButton* const buttons[] = {w.form.ButtonReadAll, w.form.ButtonWriteAll,
-                                        w.form.ButtonCompareAll, w.form.ButtonV3,
-                                        w.form.ButtonV2};
+                                        w.form.ButtonCompareAll, w.form.ButtonV3, w.form.ButtonV2};
         const QStringList names{"read", "write", "compare", "v3", "v2"};
         buttons[names.indexOf(button)]->click();
 
@@ -717,14 +718,14 @@ private slots:
         QTest::addColumn<bool>("asked");
         QTest::newRow("write, Exit, declined") << Write << "exit" << false << false << true;
         QTest::newRow("write, Exit, confirmed") << Write << "exit" << false << true << true;
-        QTest::newRow("write, close box, declined") << Write << "close box" << false << false
-                                                    << true;
-        QTest::newRow("write, close box, confirmed") << Write << "close box" << false << true
-                                                     << true;
-        QTest::newRow("write, unattended, close box") << Write << "close box" << true << false
-                                                      << false;
-        QTest::newRow("write, request to end") << Write << "request to end" << false << false
-                                               << false;
+        QTest::newRow("write, close box, declined")
+            << Write << "close box" << false << false << true;
+        QTest::newRow("write, close box, confirmed")
+            << Write << "close box" << false << true << true;
+        QTest::newRow("write, unattended, close box")
+            << Write << "close box" << true << false << false;
+        QTest::newRow("write, request to end")
+            << Write << "request to end" << false << false << false;
         QTest::newRow("read, Exit") << Read << "exit" << false << false << false;
     }
     void closingDuringARunAsksWhileBlocksAreWritten()

@@ -298,12 +298,11 @@ private slots:
                                            << "COM1"
                                            << "tcp://127.0.0.1:4001"
                                            << "COM1 is now tcp://127.0.0.1:4001." << true;
-        QTest::newRow("the system's own again") << "remove"
-                                                << "COM1"
-                                                << ""
-                                                << "COM1 is the system's " +
-                                                       DefaultPortDeviceName(1) + " again."
-                                                << true;
+        QTest::newRow("the system's own again")
+            << "remove"
+            << "COM1"
+            << ""
+            << "COM1 is the system's " + DefaultPortDeviceName(1) + " again." << true;
         QTest::newRow("another port")
             << "assign"
             << "COM2" << Plain.path << "COM2 is now " + Plain.path + "." << false;
@@ -348,11 +347,11 @@ private slots:
             QCOMPARE(Cell(d.TablePorts, 0, d.ColumnState) == "in use by the link", !closed);
         });
         QCOMPARE(Store()->value("PortDevice" + port.mid(3)).toString(), device);
-        QCOMPARE(
-            w.form->MemoLog->toPlainText().contains("PORT: closed /dev/ttyFAKE0, COM1 "
-                                                    "assigned to " +
-                                                    (device.isEmpty() ? DefaultPortDeviceName(1) : device)),
-            closed);
+        QCOMPARE(w.form->MemoLog->toPlainText().contains(
+                     "PORT: closed /dev/ttyFAKE0, COM1 "
+                     "assigned to " +
+                     (device.isEmpty() ? DefaultPortDeviceName(1) : device)),
+                 closed);
 
         w.form->QueueFrame(frame);
         QCOMPARE(w.port->openAttempts, closed ? 2 : 1);
@@ -366,9 +365,12 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("state");
-        QTest::newRow("pseudo-terminal") << "pty" << "";
-        QTest::newRow("link to a pseudo-terminal") << "link" << "";
-        QTest::newRow("name that leads nowhere") << "gone" << "not present";
+        QTest::newRow("pseudo-terminal") << "pty"
+                                         << "";
+        QTest::newRow("link to a pseudo-terminal") << "link"
+                                                   << "";
+        QTest::newRow("name that leads nowhere") << "gone"
+                                                 << "not present";
     }
     void assignedDeviceIsPresentWhenItsNameIs()
     {

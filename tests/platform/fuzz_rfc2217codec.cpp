@@ -38,8 +38,8 @@ Reading Read(const QByteArray& received, const QList<qsizetype>& pieceSizes)
     qsizetype next = 0;
     for (qsizetype at = 0; at < received.size();) {
         const qsizetype size = pieceSizes.at(next++ % pieceSizes.size());
-        const Rfc2217Codec::Decoded decoded = codec.Decode(
-            QByteArray::fromRawData(received.constData() + at, std::min(size, received.size() - at)));
+        const Rfc2217Codec::Decoded decoded = codec.Decode(QByteArray::fromRawData(
+            received.constData() + at, std::min(size, received.size() - at)));
         reading.all.Data += decoded.Data;
         reading.all.Reply += decoded.Reply;
         reading.all.Differences += decoded.Differences;
@@ -53,8 +53,7 @@ Reading Read(const QByteArray& received, const QList<qsizetype>& pieceSizes)
 bool Agree(const Reading& a, const Reading& b)
 {
     return a.all.Data == b.all.Data && a.all.Reply == b.all.Reply &&
-           a.all.Differences == b.all.Differences && a.comPort == b.comPort &&
-           a.binary == b.binary;
+           a.all.Differences == b.all.Differences && a.comPort == b.comPort && a.binary == b.binary;
 }
 
 // The input with every pair of 0xFF read as one, from the front.
@@ -90,8 +89,8 @@ bool WholeOptionTriples(const QByteArray& reply)
     for (qsizetype i = 0; i < reply.size(); i += 3) {
         const auto verb = quint8(reply[i + 1]);
         if (quint8(reply[i]) != Rfc2217Codec::Iac ||
-            (verb != Rfc2217Codec::Will && verb != Rfc2217Codec::Wont &&
-             verb != Rfc2217Codec::Do && verb != Rfc2217Codec::Dont))
+            (verb != Rfc2217Codec::Will && verb != Rfc2217Codec::Wont && verb != Rfc2217Codec::Do &&
+             verb != Rfc2217Codec::Dont))
             return false;
     }
     return true;

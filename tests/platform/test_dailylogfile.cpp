@@ -180,8 +180,8 @@ private slots:
         QCOMPARE(resumed.size(), 1);
         QCOMPARE(resumed.first().at(0).toInt(), 3);
         QCOMPARE(FileLines(log.FileName(Day)),
-                 QStringList({"2026-12-16 10:00:20.000 written",
-                              "2026-12-16 10:00:20.001 written too"}));
+                 QStringList(
+                     {"2026-12-16 10:00:20.000 written", "2026-12-16 10:00:20.001 written too"}));
         QCOMPARE(failures.size(), 1);
     }
 };

@@ -12,7 +12,6 @@
 
 #include <QSettings>
 #include <QSignalSpy>
-#include <QTcpSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -306,7 +305,8 @@ private slots:
         const qint64 waits[] = {100, 200, 400, 400};
         for (int i = 0; i < 4; ++i) {
             const qint64 wait = attempts[i + 1] - attempts[i];
-            QVERIFY2(wait >= waits[i], qPrintable(QStringLiteral("wait %1: %2 ms").arg(i).arg(wait)));
+            QVERIFY2(wait >= waits[i],
+                     qPrintable(QStringLiteral("wait %1: %2 ms").arg(i).arg(wait)));
         }
         QVERIFY(attempts[4] - attempts[3] < 800);
     }

@@ -125,8 +125,7 @@ private slots:
         QTest::newRow("no answer yet") << Hex("FFFD03") << A::Asked << A::Asked;
         QTest::newRow("all agreed") << Hex("FFFD2C FFFD00 FFFB00") << A::Agreed << A::Agreed;
         QTest::newRow("binary one way only") << Hex("FFFD2C FFFD00") << A::Agreed << A::Asked;
-        QTest::newRow("COM port refused") << Hex("FFFE2C FFFD00 FFFB00") << A::Refused
-                                          << A::Agreed;
+        QTest::newRow("COM port refused") << Hex("FFFE2C FFFD00 FFFB00") << A::Refused << A::Agreed;
         QTest::newRow("COM port agreed, later withdrawn")
             << Hex("FFFD2C FFFE2C") << A::Refused << A::Asked;
         QTest::newRow("binary refused towards the server")

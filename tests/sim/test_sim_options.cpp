@@ -182,8 +182,8 @@ void TestSimOptions::helpNamesEveryOption()
     QCOMPARE(parsed.Result, ParsedOptions::Outcome::ShowHelp);
     for (const char* option :
          {"--first", "--last", "--blocks", "--link", "--delay", "--seed", "--nak-rate",
-          "--lose-ack-rate", "--corrupt-rate", "--noise-rate", "--pieces", "--piece-pause", "--silent", "--verbose",
-          "--tcp", "--rfc2217", "--listen", "SIGTERM", "Exit status"})
+          "--lose-ack-rate", "--corrupt-rate", "--noise-rate", "--pieces", "--piece-pause",
+          "--silent", "--verbose", "--tcp", "--rfc2217", "--listen", "SIGTERM", "Exit status"})
         QVERIFY2(parsed.Text.contains(option), option);
 }
 

@@ -22,3 +22,16 @@ inline QString WriteFile(const QString& path, const QByteArray& bytes)
         qFatal("cannot write %s", qPrintable(path));
     return path;
 }
+
+// Puts in the file's place one that exists and opens but fails every read, whoever reads it: a
+// link to /proc/self/mem. False where there is no such file to link to.
+inline bool ReplaceByUnreadableFile(const QString& path)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    return false;
+#else
+    QFile::remove(path);
+    return QFile::link(QStringLiteral("/proc/self/mem"), path);
+#endif
+}
