@@ -17,6 +17,22 @@
 #include <QIcon>
 #include <QMessageBox>
 
+namespace
+{
+
+// Prints what "--help" or "--version" asks for; false for a command line that runs the program.
+bool AnswerRequest(const QStringList& arguments)
+{
+    const TProgramRequest request = RequestOf(arguments);
+    if (request == TProgramRequest::Run)
+        return false;
+    PrintForCommandLine(stdout,
+                        request == TProgramRequest::Help ? HelpText() : VersionText() + '\n');
+    return true;
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
     // "--help" and "--version" need no window system.
@@ -33,10 +49,9 @@ int main(int argc, char* argv[])
             return 2;
         }
     }
-    if (const TProgramRequest request = RequestOf(arguments); request != TProgramRequest::Run) {
+    if (RequestOf(arguments) != TProgramRequest::Run) {
         const QCoreApplication core(argc, argv);
-        PrintForCommandLine(stdout,
-                            request == TProgramRequest::Help ? HelpText() : VersionText() + '\n');
+        AnswerRequest(arguments);
         return 0;
     }
 
@@ -46,6 +61,9 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(QIcon(TAboutBox::ProgramPicture()));
     arguments = QApplication::arguments().mid(1);
     TakeViewOption(arguments);
+    // Beside Qt's options, such as "-style Fusion --help", the request is seen only now.
+    if (AnswerRequest(arguments))
+        return 0;
     // A mistyped switch would open the window without a word, where a script waits for a run.
     if (const QString error = SwitchError(arguments); !error.isEmpty()) {
         PrintForCommandLine(stderr, error + '\n');

@@ -45,10 +45,19 @@ private slots:
         qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
     }
 
+    // Also beside Qt's own options, which the program's request follows or precedes.
+    void help_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("alone") << QStringList{"--help"};
+        QTest::newRow("after a Qt option") << QStringList{"-style", "Fusion", "--help"};
+        QTest::newRow("before a Qt option") << QStringList{"--help", "-reverse"};
+    }
     void help()
     {
+        QFETCH(QStringList, arguments);
         QProcess program;
-        QVERIFY(Run({"--help"}, program));
+        QVERIFY(Run(arguments, program));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         const QString text = QString::fromLocal8Bit(program.readAllStandardOutput());
