@@ -161,10 +161,25 @@ private slots:
         QVERIFY(desk.watch.LongestStallMs() < LongestStallMs);
     }
 
-    // A server whose cable is pulled while the line is in use: the bytes sent go unacknowledged,
-    // and the port is lost within the write time instead of staying open for minutes.
+    // A server whose cable is pulled: while the line is in use, the bytes sent go unacknowledged,
+    // and the port is lost within the write time; while it is idle, the keep-alive probes go
+    // unanswered, and the port is lost after the idle time and the probes. Either way instead of
+    // staying open for minutes.
+    void serverWhoseCableIsPulled_data()
+    {
+        QTest::addColumn<bool>("idle");
+        QTest::addColumn<int>("lostWithinMs");
+        QTest::newRow("while the line is in use") << false << 4000;
+        QTest::newRow("while the line is idle")
+            << true
+            << (TcpKeepAlive::IdleSeconds +
+                TcpKeepAlive::ProbeCount * TcpKeepAlive::ProbeIntervalSeconds + 2) *
+                   1000;
+    }
     void serverWhoseCableIsPulled()
     {
+        QFETCH(bool, idle);
+        QFETCH(int, lostWithinMs);
         if (!ownNetwork)
             QSKIP("this system gives the test no network of its own");
         MisbehavingServer server(MisbehavingServer::AcknowledgeEvery(Frame.size()));
@@ -181,8 +196,14 @@ private slots:
         QCOMPARE(SocketOption(descriptor, IPPROTO_TCP, TCP_KEEPINTVL),
                  TcpKeepAlive::ProbeIntervalSeconds);
 
+        if (idle) {
+            desk.clicks.stop();
+            QTRY_VERIFY_WITH_TIMEOUT(desk.form.AwaitedAnswers == 0 &&
+                                         LineView::LineCount(desk.form.MemoSendQueue) == 0,
+                                     WaitMs);
+        }
         QVERIFY(PrivateNetwork::SetLoopbackUp(false));
-        QTRY_VERIFY_WITH_TIMEOUT(desk.Count("PORT LOST: " + address + ": ") == 1, 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(desk.Count("PORT LOST: " + address + ": ") == 1, lostWithinMs);
         QVERIFY(desk.watch.LongestStallMs() < LongestStallMs);
     }
 };
