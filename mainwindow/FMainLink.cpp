@@ -157,6 +157,8 @@ void TFormMain::CommPortDriver1ReceiveData(const QByteArray& chunk)
             SetAwaitedAnswers(AwaitedAnswers - 1);
             emit FrameAnswered(FrameOnLine, byte == Ack);
         } else {
+            LinkTrouble = QStringLiteral("the byte %1 came where an acknowledgement was awaited")
+                              .arg(UTools::ByteToHex(byte));
             if (ShowDetail(1))
                 Log(QStringLiteral("< ??? : ") + UTools::ByteToHex(byte));
             SetErrorFlag(true);

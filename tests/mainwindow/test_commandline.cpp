@@ -128,6 +128,11 @@ private slots:
             << "unreadable" << false << 1
             << "quorvane: fast setup 3.1 aborted at projector 1 source 3: can not read file "
                "\"%1Projector1_Source3.txt\": ";
+        QTest::newRow("/C3, a stray byte while an acknowledgement is awaited")
+            << "/C3"
+            << "stray" << true << 1
+            << "quorvane: compare with set 3.1 aborted at projector 1 source 3: the byte 41 came "
+               "where an acknowledgement was awaited";
         QTest::newRow("/C3, empty range")
             << "/C3"
             << "empty" << true << 1
@@ -167,7 +172,7 @@ private slots:
             w.form.SetFirstProjector(3);
         else if (fault == "noport")
             w.line->openSucceeds = false;
-        else if (fault == "silent")
+        else if (fault == "silent" || fault == "stray")
             w.line->silentProjectors = {1, 2};
         else if (fault == "nodir")
             (argument.endsWith('2') ? w.form.EditPath232 : w.form.EditPath31)->SetPath(QString());
@@ -180,6 +185,11 @@ private slots:
         if (fault == "abort") {
             w.SeqTick();
             w.form.SetErrorFlag(true);
+        }
+        if (fault == "stray") {
+            w.SeqTick(); // "read source" goes out and awaits its acknowledgement
+            QCOMPARE(w.form.AwaitedAnswers, 1);
+            w.line->Receive(QByteArray(1, 0x41));
         }
         if (fault == "close") {
             w.SeqTick();
