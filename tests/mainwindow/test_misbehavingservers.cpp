@@ -151,8 +151,11 @@ private slots:
         Desk desk(address, {});
         QTRY_VERIFY_WITH_TIMEOUT(desk.Count(">* ") >= 10, WaitMs);
 
-        QCOMPARE(desk.Count("PORT LOST"), 0);
-        QCOMPARE(desk.Count("> "), 0);
+        // The system completes a connection before the server's thread takes it: on a loaded
+        // machine a frame may go out before the server closes, and that connection ends as a lost
+        // port. Every other one ends before anything was sent, as a port that did not open.
+        QCOMPARE(desk.Count("PORT LOST"), desk.Count("> "));
+        QVERIFY(desk.Count("> ") < server.Connections());
         QCOMPARE(desk.Count("PORT: cannot open " + address +
                             ": the server ended the connection before anything was sent"),
                  1);
