@@ -264,7 +264,8 @@ private slots:
         NetworkCommPortDriver port(address, nullptr, times);
 
         QCOMPARE(port.Open(), false);
-        QVERIFY(port.IsOpening());
+        // A refusal may come within the call already (as under Wine); anything else takes time.
+        QVERIFY(port.IsOpening() || reason == "Connection refused");
         QTRY_VERIFY_WITH_TIMEOUT(!port.IsOpening() && !port.IsOpen(), connectTimeoutMs + WaitMs);
 
         // The next Open() reports the failure; until the wait after it is over, further ones fail
@@ -277,7 +278,9 @@ private slots:
         const QString failure = port.OpenFailure();
         QVERIFY2(failure.startsWith(address + ": ") && failure.endsWith(reason),
                  qPrintable(failure));
-        QTRY_VERIFY_WITH_TIMEOUT(port.Open() || port.IsOpening(), WaitMs);
+        // A new attempt shows in the socket's state, also where it is refused within the call.
+        QSignalSpy attempts(port.findChild<QTcpSocket*>(), &QAbstractSocket::stateChanged);
+        QTRY_VERIFY_WITH_TIMEOUT((port.Open(), !attempts.isEmpty()), WaitMs);
         QVERIFY(sinceFailure.elapsed() >= 250);
         QCOMPARE(port.OpenFailure(), failure);
     }
@@ -399,11 +402,13 @@ private slots:
         QVERIFY(!port.IsOpening());
         QVERIFY(port.OpenFailure().startsWith("tcp://server-without-port: not a network port"));
 
-        // A device path is a serial device again.
+        // A device path is a serial device again, which opens in the background on Windows.
         SetPortDevice("/dev/quorvane-no-such-device");
         QCOMPARE(port.Open(), false);
-        QVERIFY(!port.IsOpening());
+        QTRY_VERIFY_WITH_TIMEOUT(!port.IsOpening(), WaitMs);
+        QCOMPARE(port.Open(), false);
         QVERIFY(!port.IsOpen());
+        QVERIFY2(!port.OpenFailure().contains("not a network port"), qPrintable(port.OpenFailure()));
     }
 
     void malformedAddressFailsAtOnce()
