@@ -408,7 +408,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!port.IsOpening(), WaitMs);
         QCOMPARE(port.Open(), false);
         QVERIFY(!port.IsOpen());
-        QVERIFY2(!port.OpenFailure().contains("not a network port"), qPrintable(port.OpenFailure()));
+        QVERIFY2(!port.OpenFailure().contains("not a network port"),
+                 qPrintable(port.OpenFailure()));
     }
 
     void malformedAddressFailsAtOnce()
