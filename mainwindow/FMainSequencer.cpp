@@ -201,11 +201,12 @@ void TFormMain::TimerBlocksTimer()
         NoteRunOutcome(
             QStringLiteral("aborted at projector %1 source %2: ").arg(SeqProjector).arg(SeqSource) +
             cause);
-        RestoreSourceOfEndedCompare();
         // A compare started from the command line ends the program in any case: no one waits.
+        // Frames queued now to put its projector back on its source would never go out.
         if (SeqMode == CompareRun && Unattended) {
             close();
         } else {
+            RestoreSourceOfEndedCompare();
             SetUnattended(false);
             Options.message(TMessageKind::Error, AbortedRunText(SeqMode));
         }
