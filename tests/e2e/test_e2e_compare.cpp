@@ -66,9 +66,18 @@ private slots:
     }
 
     // A projector on source 93 before the compare is on source 93 again after it, though the
-    // compare switched it to source 3 and back to read both blocks.
+    // compare switched it to source 3 and back to read both blocks; also when the operator stops
+    // the run while it is on source 3, and when they do that twice in a row.
+    void compareLeavesTheProjectorOnItsSource_data()
+    {
+        QTest::addColumn<int>("stops");
+        QTest::newRow("run to its end") << 0;
+        QTest::newRow("stopped on source 3") << 1;
+        QTest::newRow("stopped twice in a row") << 2;
+    }
     void compareLeavesTheProjectorOnItsSource()
     {
+        QFETCH(int, stops);
         QTemporaryDir setDir;
         SimulatorProcess sim;
         QString failure;
@@ -87,10 +96,19 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(form.ReportedSource, 93, 10000);
 
         form.EditBlockDir->SetPath(setDir.path());
-        form.ButtonCompareAll->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!form.TimerBlocks->isActive(), RunTimeoutMs);
-        QCOMPARE(boxes.size(), 1);
-        QVERIFY2(boxes[0].startsWith("All blocks are equal"), qPrintable(boxes[0]));
+        for (int stop = 0; stop < stops; ++stop) {
+            form.ButtonCompareAll->click();
+            // Past step 2: the projector was switched to source 3.
+            QTRY_VERIFY_WITH_TIMEOUT(form.SeqStep >= 3, RunTimeoutMs);
+            form.ButtonStopPrg->click();
+            QVERIFY(!form.TimerBlocks->isActive());
+        }
+        if (stops == 0) {
+            form.ButtonCompareAll->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!form.TimerBlocks->isActive(), RunTimeoutMs);
+            QCOMPARE(boxes.size(), 1);
+            QVERIFY2(boxes[0].startsWith("All blocks are equal"), qPrintable(boxes[0]));
+        }
 
         form.SetReportedSource(0);
         form.SetCurrentProjector(1);
