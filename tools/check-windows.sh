@@ -62,6 +62,8 @@ QUORVANE_LOOPBACK_LINE=$(windows_path "$work/loopback")
 # (the list of objects it prints when it is killed goes to a file).
 wineserver -p10 2>"$work/wineserver.err"
 wine_for 60 cmd /c exit </dev/null >/dev/null 2>&1 || fail "Wine's services did not start"
+# Each test's output of an earlier check must not pass for this one's.
+find build-windows/tests -name 'test_*.log' -delete
 if ! WINEPATH=$winepath ctest --test-dir build-windows --timeout 180 -j2; then
     # A Qt test's output does not come through Wine: each run wrote it into a file of its own.
     while IFS=: read -r _ name; do
