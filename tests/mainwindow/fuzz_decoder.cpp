@@ -11,6 +11,7 @@
 
 #include "CommPortDriver.h"
 #include "FMain.h"
+#include "Line.h"
 #include "UBarco.h"
 
 #include <cstddef>
@@ -60,10 +61,10 @@ bool HoldsOnlyAnIncompleteAnswer(const QByteArray& held)
 
 void CheckLink(const TFormMain& form)
 {
-    Require(form.AwaitedAnswers == 0 || form.AwaitedAnswers == 1);
-    Require(form.TimeoutCounter >= 1 && form.TimeoutCounter <= TFormMain::TimeoutResetTicks);
-    if (form.AwaitedAnswers == 0)
-        Require(HoldsOnlyAnIncompleteAnswer(form.RxBuffer));
+    Require(form.Line->AwaitedAnswers == 0 || form.Line->AwaitedAnswers == 1);
+    Require(form.Line->TimeoutCounter >= 1 && form.Line->TimeoutCounter <= TLine::TimeoutResetTicks);
+    if (form.Line->AwaitedAnswers == 0)
+        Require(HoldsOnlyAnIncompleteAnswer(form.Line->RxBuffer));
 }
 
 TFormMain* Form = nullptr;
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     options.port = std::make_unique<SwallowingPort>();
     options.message = [](TMessageKind, const QString&) {};
     Form = new TFormMain(std::move(options));
-    Form->TimerSend->stop();
+    Form->Line->TimerSend->stop();
     Form->TimerStartup->stop();
     Form->SetComPortIndex(1);
     Form->SetCurrentProjector(1);
@@ -98,9 +99,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     TFormMain& form = *Form;
-    form.RxBuffer.clear();
-    form.SetAwaitedAnswers(0);
-    form.SetTimeoutCounter(TFormMain::TimeoutResetTicks);
+    form.Line->RxBuffer.clear();
+    form.Line->SetAwaitedAnswers(0);
+    form.Line->SetTimeoutCounter(TLine::TimeoutResetTicks);
     form.ButtonClearSendQueueClick();
     form.ButtonClearLogClick();
 
@@ -108,18 +109,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t at = 0; at < size;) {
         const std::uint8_t header = data[at++];
         if (header & 0x80) {
-            for (int tick = 0; tick < TFormMain::TimeoutResetTicks; ++tick)
-                form.TimerSendTimer();
+            for (int tick = 0; tick < TLine::TimeoutResetTicks; ++tick)
+                form.Line->TimerSendTimer();
             CheckLink(form);
         }
         if (header & 0x40) {
-            form.QueueFrame(UBarco::BuildCommand(1, UBarco::Cmd::ReadSourceRecord, 0, 0, 0, 0));
+            form.Line->QueueFrame(UBarco::BuildCommand(1, UBarco::Cmd::ReadSourceRecord, 0, 0, 0, 0));
             CheckLink(form);
         }
         const std::size_t chunkSize = std::min<std::size_t>((header & 0x3F) + 1, size - at);
         if (chunkSize == 0)
             break;
-        form.CommPortDriver1ReceiveData(QByteArray(bytes + at, qsizetype(chunkSize)));
+        form.Line->ReceiveData(QByteArray(bytes + at, qsizetype(chunkSize)));
         at += chunkSize;
         CheckLink(form);
     }
