@@ -6,6 +6,7 @@
 //   bench_fastsetup_ticks [sequencer tick ms] [send tick ms]     (default 100 and 5; the
 //                                                                 program's own: 1000 and 50)
 
+#include "BlockRun.h"
 #include "BrowseEdit.h"
 #include "ConfigHome.h"
 #include "FMain.h"
@@ -85,7 +86,7 @@ int main(int argc, char* argv[])
     int inHand = First;
     QObject::connect(form.TimerBlocks, &QTimer::timeout, &form, [&] {
         ++ticksOf[inHand];
-        inHand = form.SeqProjector;
+        inHand = form.Run->SeqProjector;
     });
     const auto start = std::chrono::steady_clock::now();
     form.ButtonV3Click();

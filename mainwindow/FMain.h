@@ -7,14 +7,13 @@
 //   FMainDecoder.cpp   the answers the line reads, shown in their controls
 //   FMainRcu.cpp       "RCU" page: remote-control keys, switches, colour setup
 //   FMainBlocks.cpp    "Blocks" page: block editor and block files
-//   FMainSequencer.cpp block programs: read all / write all
+//   FMainSequencer.cpp block programs (read all / write all): the run in hand, shown
 //   FMainFastSetup.cpp "Fast Setup" page, the look at the command line, unattended runs
 //   FMainCompare.cpp   block programs: compare all sources with the block files
 //   FMainScan.cpp      scan of the line: which addresses answer (menu "Tools")
 //   FMainLogFile.cpp   the logs on disk
 //   FMainView.cpp      menu "View", the logs that grow with the window, the window's place
 
-#include "BlockComparison.h"
 #include "FormMainOptions.h"
 #include "LineScan.h"
 #include "ViewScheme.h"
@@ -29,6 +28,7 @@
 #include <QString>
 #include <QStringList>
 
+class TBlockRun;
 class TLine;
 class QAction;
 class QActionGroup;
@@ -68,12 +68,11 @@ public:
     int FirstProjector = 1;
     int LastProjector = 6;
     int CurrentProjector = 1;
-    int SeqProjector = 0;
-    int SeqSource = 0;
-    int SeqStep = 0;
+    // The block program in hand, or the last one, which keeps how it ended until the next start;
+    // null before the first start. It holds the sequencer's state (SeqProjector, SeqSource,
+    // SeqStep, SeqMode, SeqIdle ...); the window shows what it reports.
+    TBlockRun* Run = nullptr;
     bool BlockReceived = false;
-    int SeqMode = 0;
-    int SeqIdle = 0;
     int ReportedSource = 0;
     bool Unattended = false;
 
@@ -157,42 +156,15 @@ private:
 
 public:
     // ---- Block sequencer (FMainSequencer.cpp) ---------------------------------------------------
-    // SeqMode: read all (projectors to files), write all (files to projectors), compare all (the
-    // projectors' blocks with the files).
-    static constexpr int ReadRun = 1;
-    static constexpr int WriteRun = 2;
-    static constexpr int CompareRun = 3;
-    // The two sources whose blocks a run reads or writes, in this order.
-    static constexpr int FirstSource = 3;
-    static constexpr int SecondSource = 93;
     void ButtonReadAllClick();
     void ButtonWriteAllClick();
     void ButtonStopPrgClick();
     void SetSeqRunning(bool value);
     void SeqLog(const QString& text);
+    // One tick of the run in hand (TBlockRun::Tick).
     void TimerBlocksTimer();
-    // Blocks of the run in hand that did not arrive (read run) or were not accepted (write run).
-    int SeqFailedBlocks = 0;
 
 private:
-    // A block write of the run whose two pieces, the frames FirstFrame and FirstFrame + 1, have
-    // not all been answered yet. A piece refused with NAK, or one that can no longer be answered
-    // (time-out, dropped unsent, cleared from the queue), makes the block not accepted; two ACKs,
-    // however late, make it accepted.
-    struct SeqBlockWrite {
-        int projector = 0;
-        int source = 0;
-        int firstFrame = 0;
-        std::array<bool, 2> acknowledged{}; // by piece
-        bool refused = false;
-        // Step 7 has passed it, or the run reached its end, while it was still open.
-        bool late = false;
-    };
-    enum class SeqVerdict { Open, Accepted, NotAccepted };
-    QList<SeqBlockWrite> SeqBlockWrites;
-    // The run went past its last projector with a block write still open; no step is taken until
-    // every one has its verdict.
-    bool SeqAwaitingVerdict = false;
     // A block program that does not start says why in its log; the error box follows, except
     // for an unattended compare, which closes the program instead. Returns true.
     bool RefuseToStart(int mode, const QString& text);
@@ -201,37 +173,17 @@ private:
     bool RefuseEmptyDirectory(int mode, const QString& directory, const QString& field);
     // A read run makes its block directory first; true, refused, when that cannot be done.
     bool RefuseMissingReadDirectory();
+    // Makes the run of the mode over the range with the block directory, in place of the last
+    // one, and starts it.
     void StartRun(int mode);
-    void TakeSeqStep();
-    void RequestBlock();       // step 6 of a read run
-    bool SendBlockFile();      // step 6 of a write run; false while it cannot go on
-    bool KeepReceivedBlock();  // step 7 of a read run; false while the file cannot be saved
-    void CheckBlockAccepted(); // step 7 of a write run
-    SeqVerdict JudgeBlockWrite(const SeqBlockWrite& write) const;
-    void SeqFrameAnswered(int frame, bool acknowledged);
-    void SettleLateBlockWrites(); // logs and counts the late block writes that have their verdict
-    void LogBlockNotAccepted(int projector, int source);
-    void FinishRun();
+    // Shows the end of the run in hand: the report in a box, or the program closes.
+    void ShowRunEnd();
     // The run that the command line started, or the last one started after it, has ended in this
     // way: the closing line's words. Only the first outcome of a run counts.
     void NoteRunOutcome(const QString& outcome);
     // After a start from the command line, the run of this mode that starts (or is refused) is
     // the one that the closing line and the exit status describe.
     void DescribeRun(int mode);
-    // The block file that the step in hand could not write or read, with the system's reason: the
-    // step is tried again every tick, and a run that the idle limit aborts there names it.
-    QString SeqFileTrouble;
-    // The projector's source before a compare run switched it, from the source record asked for
-    // when SourceRecords stood at SeqRecordsBefore.
-    int SeqSourceBefore = 0;
-    int SeqRecordsBefore = 0;
-    // A compare run reads the source of the projector before it switches it (step 0), and puts
-    // it back there at step 8.
-    bool NoteSourceBeforeCompare(); // false while the source record is awaited
-    void SetSourceBeforeCompare();
-    // A compare stopped or aborted while its projector is away from the source it was on puts it
-    // back there.
-    void RestoreSourceOfEndedCompare();
     // Closing the window while a block program writes asks first, unless the run is unattended.
     bool MayCloseDuringRun();
     bool CloseUnasked = false; // set by CloseWithoutQuestion for its close
@@ -241,15 +193,7 @@ private:
 public:
     // ---- Compare all sources (FMainCompare.cpp) -------------------------------------------------
     void ButtonCompareAllClick();
-    // The outcome per projector and source of the compare run in hand, in the order compared; a
-    // run of any kind starts it empty.
-    QList<TBlockComparison> CompareResults;
 
-private:
-    void CompareReceivedBlock(); // step 7 of a compare run
-    void FinishCompare();
-
-public:
     // ---- Fast setup and unattended mode (FMainFastSetup.cpp) ------------------------------------
     void ButtonV3Click();
     void ButtonV2Click();

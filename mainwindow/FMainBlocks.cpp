@@ -1,12 +1,11 @@
 // The "Blocks" page: block editor and block files. The block programs' controls stand on this
 // page too; their handlers are in FMainSequencer.cpp.
 
+#include "BlockCommands.h"
 #include "BlockFile.h"
 #include "BrowseEdit.h"
 #include "FMain.h"
-#include "Line.h"
 #include "LineView.h"
-#include "UBarco.h"
 #include "UTools.h"
 
 #include <QFontDatabase>
@@ -150,18 +149,14 @@ void TFormMain::BuildBlocksPage()
 
 void TFormMain::QueueBlockButtonFrames(QObject* Sender)
 {
-    const auto addr = UBarco::Byte(CurrentProjector);
-    if (Sender == ButtonReadSource) {
-        Line->QueueFrame(UBarco::BuildCommand(addr, UBarco::Cmd::ReadSourceRecord, 0, 0, 0, 0));
-    } else if (Sender == ButtonSetSource3) {
-        Line->QueueFrame(UBarco::BuildCommand(addr, UBarco::Cmd::KeyDigit3, 0, 0, 0, 0));
-    } else if (Sender == ButtonSetSource93) {
-        Line->QueueFrame(UBarco::BuildCommand(addr, UBarco::Cmd::KeyDigit9, 0, 0, 0, 0));
-        Line->QueueFrame(UBarco::BuildCommand(addr, UBarco::Cmd::KeyDigit3, 0, 0, 0, 0));
-    } else if (Sender == ButtonReadBlock) {
-        const auto [dat1, dat2, dat3, dat4] = SourceParameters();
-        Line->QueueFrame(UBarco::BuildCommand(addr, UBarco::Cmd::ReadBlock, dat1, dat2, dat3, dat4));
-    }
+    if (Sender == ButtonReadSource)
+        BlockCommands::ReadSource(*Line, CurrentProjector);
+    else if (Sender == ButtonSetSource3)
+        BlockCommands::SelectSource(*Line, CurrentProjector, 3);
+    else if (Sender == ButtonSetSource93)
+        BlockCommands::SelectSource(*Line, CurrentProjector, 93);
+    else if (Sender == ButtonReadBlock)
+        BlockCommands::ReadBlock(*Line, CurrentProjector, SourceParameters());
 }
 
 void TFormMain::ButtonWriteBlockClick()
@@ -171,12 +166,8 @@ void TFormMain::ButtonWriteBlockClick()
     if (!TimerBlocks->isActive() &&
         !Options.confirm("Are you sure to write this block to the projector ?"))
         return;
-    const QByteArray block = BlockFile::BlockFromLines(LineView::Lines(MemoBlock));
-    const auto [dat1, dat2, dat3, dat4] = SourceParameters();
-    const QByteArray frame = UBarco::BuildBlockWrite(
-        UBarco::Byte(CurrentProjector), UBarco::Cmd::WriteBlock, dat1, dat2, dat3, dat4, block);
-    Line->QueueFrame(frame.left(UBarco::CommandFrameSize));
-    Line->QueueFrame(frame.mid(UBarco::CommandFrameSize));
+    BlockCommands::WriteBlock(*Line, CurrentProjector, SourceParameters(),
+                              BlockFile::BlockFromLines(LineView::Lines(MemoBlock)));
 }
 
 void TFormMain::ButtonClearBlockClick()

@@ -8,6 +8,7 @@
 
 #include "FMain.h"
 
+#include "BlockRun.h"
 #include "BrowseEdit.h"
 #include "LineView.h"
 
@@ -82,7 +83,7 @@ void TFormMain::ButtonV3Click()
     const QString directory = EditPath31->Path();
     StartEventMonitor(QStringLiteral("SSwitching Projectors to Version 3.1"));
     NextRunName = QStringLiteral("fast setup 3.1");
-    if (!RefuseEmptyDirectory(WriteRun, directory, SetDirField(QStringLiteral("3.1"))))
+    if (!RefuseEmptyDirectory(TBlockRun::WriteRun, directory, SetDirField(QStringLiteral("3.1"))))
         StartFastSetup(directory);
     NextRunName.clear();
 }
@@ -94,7 +95,7 @@ void TFormMain::ButtonV2Click()
     const QString directory = EditPath232->Path();
     StartEventMonitor(QStringLiteral("Switching Projectors to Version 2.32"));
     NextRunName = QStringLiteral("fast setup 2.32");
-    if (!RefuseEmptyDirectory(WriteRun, directory, SetDirField(QStringLiteral("2.32"))))
+    if (!RefuseEmptyDirectory(TBlockRun::WriteRun, directory, SetDirField(QStringLiteral("2.32"))))
         StartFastSetup(directory);
     NextRunName.clear();
 }
@@ -113,7 +114,7 @@ void TFormMain::StartCompareWithSet(const QString& version, const QString& direc
         return;
     StartEventMonitor("Comparing Projectors with Version " + version);
     NextRunName = "compare with set " + version;
-    if (!RefuseEmptyDirectory(CompareRun, directory, SetDirField(version))) {
+    if (!RefuseEmptyDirectory(TBlockRun::CompareRun, directory, SetDirField(version))) {
         EditBlockDir->SetPath(directory);
         ProgressBar1->setValue(0);
         FastSetupLog(QStringLiteral("Comparing all Blocks with ") + EditBlockDir->Path());
@@ -165,11 +166,11 @@ QString TFormMain::ClosingLine() const
     if (CommandLineRun.isEmpty())
         return QString();
     QString outcome = RunOutcome;
-    if (outcome.isEmpty() && SeqMode == 0)
+    if (outcome.isEmpty() && !Run)
         outcome = QStringLiteral("did not start");
     else if (outcome.isEmpty())
         outcome = QStringLiteral("stopped at projector %1 source %2: the window was closed first")
-                      .arg(SeqProjector)
-                      .arg(SeqSource);
+                      .arg(Run->SeqProjector)
+                      .arg(Run->SeqSource);
     return QStringLiteral("quorvane: ") + CommandLineRun + QChar(' ') + outcome;
 }

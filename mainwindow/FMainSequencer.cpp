@@ -1,14 +1,14 @@
 // Block programs: read all sources into a directory of block files, write all sources from one.
 //
-// Once per tick the sequencer takes one step of a fourteen-step cycle per projector: it clicks one
-// of the block editor's buttons for the projector in hand, waits a fixed number of ticks, or waits
-// until the link and the answer decoder show that the projector has answered. It never builds a
-// frame itself.
+// Each start makes a run of its own (TBlockRun), which takes one step per tick of TimerBlocks. The
+// window shows what the run reports: its log lines in the block program log and the event
+// monitor, its position in the status line and the progress bar, the projector in hand as the
+// current projector, and at its end a message box, or the closing of the program after a run
+// started from the command line.
 
-#include "BlockFile.h"
+#include "BlockRun.h"
 #include "BrowseEdit.h"
 #include "FMain.h"
-#include "Line.h"
 #include "LineView.h"
 
 #include <QDir>
@@ -22,10 +22,6 @@
 namespace
 {
 
-constexpr int StepsPerProjector = 14;
-// Ticks that one projector may take; the next one aborts the run.
-constexpr int IdleLimit = 30;
-
 QString Quoted(const QString& text)
 {
     return QChar('"') + text + QChar('"');
@@ -34,51 +30,33 @@ QString Quoted(const QString& text)
 // The caption of the block directory field, for the texts that name it.
 const QString BlockDirField = QStringLiteral("Directory for block files");
 
-QString BlockCount(int count)
-{
-    return count == 1 ? QStringLiteral("1 block was") : QStringLiteral("%1 blocks were").arg(count);
-}
-
-// The error box of a run aborted by ErrorFlag.
-QString AbortedRunText(int mode)
-{
-    switch (mode) {
-    case TFormMain::ReadRun:
-        return QStringLiteral("Error while reading blocks from projectors, please try again!");
-    case TFormMain::WriteRun:
-        return QStringLiteral("Error while writing blocks to projectors, please try again!");
-    default:
-        return QStringLiteral("Error while comparing the blocks of the projectors with the block "
-                              "files, please try again!");
-    }
-}
-
 } // namespace
 
 void TFormMain::ButtonReadAllClick()
 {
     const QString directory = EditBlockDir->Path();
     const bool missing = !QFileInfo::exists(directory);
-    if (RefusedWhileScanning() || RefuseEmptyRange(ReadRun) ||
-        RefuseEmptyDirectory(ReadRun, directory, BlockDirField) || RefuseMissingReadDirectory())
+    if (RefusedWhileScanning() || RefuseEmptyRange(TBlockRun::ReadRun) ||
+        RefuseEmptyDirectory(TBlockRun::ReadRun, directory, BlockDirField) ||
+        RefuseMissingReadDirectory())
         return;
     LineView::SetLines(MemoLogBlocks, {"Reading all Blocks to " + directory});
     LogToDisk(QStringLiteral("blocks"), LineView::Line(MemoLogBlocks, 0));
     if (missing)
         SeqLog("Made the directory " + Quoted(directory));
-    StartRun(ReadRun);
+    StartRun(TBlockRun::ReadRun);
 }
 
 void TFormMain::ButtonWriteAllClick()
 {
-    if (RefusedWhileScanning() || RefuseEmptyRange(WriteRun) ||
-        RefuseEmptyDirectory(WriteRun, EditBlockDir->Path(), BlockDirField))
+    if (RefusedWhileScanning() || RefuseEmptyRange(TBlockRun::WriteRun) ||
+        RefuseEmptyDirectory(TBlockRun::WriteRun, EditBlockDir->Path(), BlockDirField))
         return;
     if (!Unattended && !Options.confirm("Are you sure to write all blocks to the projectors ?"))
         return;
     LineView::SetLines(MemoLogBlocks, {"Writing all Blocks from " + EditBlockDir->Path()});
     LogToDisk(QStringLiteral("blocks"), LineView::Line(MemoLogBlocks, 0));
-    StartRun(WriteRun);
+    StartRun(TBlockRun::WriteRun);
 }
 
 bool TFormMain::RefuseToStart(int mode, const QString& text)
@@ -87,7 +65,7 @@ bool TFormMain::RefuseToStart(int mode, const QString& text)
     DescribeRun(mode);
     NoteRunOutcome("did not start: " + text);
     // No one waits for the box of a compare started from the command line.
-    if (mode == CompareRun && Unattended) {
+    if (mode == TBlockRun::CompareRun && Unattended) {
         close();
         return true;
     }
@@ -126,7 +104,7 @@ bool TFormMain::RefuseMissingReadDirectory()
     if (!QFileInfo::exists(directory) && QDir().mkpath(directory))
         return false;
     // Every block of the run would fail to be saved, one after the other.
-    return RefuseToStart(ReadRun,
+    return RefuseToStart(TBlockRun::ReadRun,
                          QStringLiteral("The directory \"%1\" does not exist and can not be "
                                         "made. Nothing was read.")
                              .arg(directory));
@@ -135,32 +113,48 @@ bool TFormMain::RefuseMissingReadDirectory()
 void TFormMain::StartRun(int mode)
 {
     DescribeRun(mode);
-    Line->LinkTrouble.clear();
-    SeqFileTrouble.clear();
-    SeqProjector = FirstProjector;
-    SeqSource = FirstSource;
-    SeqMode = mode;
-    SeqStep = 0;
-    SeqIdle = 0;
-    SeqFailedBlocks = 0;
-    SeqBlockWrites.clear();
-    SeqAwaitingVerdict = false;
-    CompareResults.clear();
-    SetCurrentProjector(SeqProjector);
-    Line->SetErrorFlag(false);
+    if (Run) {
+        // A start during a run begins again; the run it replaces ends and reports nothing more.
+        // It goes once the event loop has it, as this may be called while it is at work.
+        Run->disconnect(this);
+        Run->Interrupt(QStringLiteral("a new run started"));
+        Run->deleteLater();
+    }
+    Run = new TBlockRun(*Line, mode, FirstProjector, LastProjector, EditBlockDir->Path(), this);
+    // No one is there to see a compare started from the command line put a projector back: the
+    // program closes at once.
+    Run->LeaveSourceOnAbort = mode == TBlockRun::CompareRun && Unattended;
+    connect(Run, &TBlockRun::Logged, this, &TFormMain::SeqLog);
+    connect(Run, &TBlockRun::TickBegins, this, [this](int projector, int, int step) {
+        // In 64 bits: a range read from the settings may start far from the addresses.
+        const qint64 position = qint64(projector) * TBlockRun::StepsPerProjector + step;
+        ProgressBar1->setValue(int(
+            qBound(qint64(ProgressBar1->minimum()), position, qint64(ProgressBar1->maximum()))));
+    });
+    connect(Run, &TBlockRun::Progress, this,
+            [this, run = Run](int projector, int source, int step, int idle) {
+                LabelBlockPrg->setText(
+                    QStringLiteral("Projector:%1 Source:%2 Progress:%3 Mode:%4 Idle:%5")
+                        .arg(projector)
+                        .arg(source)
+                        .arg(step)
+                        .arg(run->SeqMode)
+                        .arg(idle));
+            });
+    connect(Run, &TBlockRun::ProjectorInHand, this, &TFormMain::SetCurrentProjector);
+    connect(Run, &TBlockRun::ReportedSourceCleared, this, [this] { SetReportedSource(0); });
+    connect(Run, &TBlockRun::BlockLoaded, this,
+            [this](const QStringList& lines) { LineView::SetLines(MemoBlock, lines); });
+    connect(Run, &TBlockRun::Ended, this, &TFormMain::ShowRunEnd);
+    Run->Start();
     SetSeqRunning(true);
 }
 
 void TFormMain::ButtonStopPrgClick()
 {
-    const bool running = TimerBlocks->isActive();
-    if (running)
-        NoteRunOutcome(QStringLiteral("stopped at projector %1 source %2 by the operator")
-                           .arg(SeqProjector)
-                           .arg(SeqSource));
+    if (Run)
+        Run->Stop();
     SetSeqRunning(false);
-    if (running)
-        RestoreSourceOfEndedCompare();
 }
 
 void TFormMain::SetSeqRunning(bool value)
@@ -181,315 +175,38 @@ void TFormMain::SeqLog(const QString& text)
 
 void TFormMain::TimerBlocksTimer()
 {
-    ++SeqIdle;
-    // In 64 bits: a range read from the settings may start far from the addresses.
-    const qint64 position = qint64(SeqProjector) * StepsPerProjector + SeqStep;
-    ProgressBar1->setValue(
-        int(qBound(qint64(ProgressBar1->minimum()), position, qint64(ProgressBar1->maximum()))));
-    SettleLateBlockWrites();
-    if (SeqIdle > IdleLimit) {
-        Line->SetErrorFlag(true);
-        SeqLog("TIMEOUT!");
-    }
-    if (Line->ErrorFlag) {
-        SeqLog("ERRORFLAG set, program aborted!");
-        SetSeqRunning(false);
-        const QString cause = !SeqFileTrouble.isEmpty() ? SeqFileTrouble
-                              : !Line->LinkTrouble.isEmpty()  ? Line->LinkTrouble
-                              : SeqIdle > IdleLimit
-                                  ? QStringLiteral("no answer within %1 ticks").arg(IdleLimit)
-                                  : QStringLiteral("the error flag was set");
-        NoteRunOutcome(
-            QStringLiteral("aborted at projector %1 source %2: ").arg(SeqProjector).arg(SeqSource) +
-            cause);
-        // A compare started from the command line ends the program in any case: no one waits.
-        // Frames queued now to put its projector back on its source would never go out.
-        if (SeqMode == CompareRun && Unattended) {
-            close();
-        } else {
-            RestoreSourceOfEndedCompare();
-            SetUnattended(false);
-            Options.message(TMessageKind::Error, AbortedRunText(SeqMode));
-        }
-    } else if (!SeqAwaitingVerdict || SeqProjector <= LastProjector) {
-        SeqAwaitingVerdict = false;
-        TakeSeqStep();
-    }
-    // A run that was aborted or halted in this tick has not finished, whatever the range says. Its
-    // verdict waits until no block write is open; the link's time-out bounds that wait.
-    if (TimerBlocks->isActive() && SeqProjector > LastProjector) {
-        SeqAwaitingVerdict = true;
-        for (SeqBlockWrite& write : SeqBlockWrites)
-            write.late = true;
-        SettleLateBlockWrites();
-        if (SeqBlockWrites.isEmpty())
-            FinishRun();
-    }
-    LabelBlockPrg->setText(QStringLiteral("Projector:%1 Source:%2 Progress:%3 Mode:%4 Idle:%5")
-                               .arg(SeqProjector)
-                               .arg(SeqSource)
-                               .arg(SeqStep)
-                               .arg(SeqMode)
-                               .arg(SeqIdle));
+    if (Run)
+        Run->Tick();
 }
 
-void TFormMain::TakeSeqStep()
+void TFormMain::ShowRunEnd()
 {
-    switch (SeqStep) {
-    case 0:
-        SeqLog(QStringLiteral("Processing Projector %1").arg(SeqProjector));
-        if (SeqMode == CompareRun) {
-            SeqLog("Read Source");
-            SeqRecordsBefore = SourceRecords;
-            ButtonRCUClick(ButtonReadSource);
-        }
-        SeqStep = 1;
-        break;
-    case 1:
-    case 8:
-        if (SeqMode == CompareRun && SeqStep == 1 && SeqSource == FirstSource &&
-            !NoteSourceBeforeCompare())
-            return;
-        if (SeqMode == CompareRun && SeqStep == 8) {
-            SetSourceBeforeCompare();
-            ++SeqStep;
-            break;
-        }
-        SeqLog(QStringLiteral("Set Source %1").arg(SeqSource));
-        SetReportedSource(0);
-        ButtonRCUClick(SeqSource == FirstSource ? ButtonSetSource3 : ButtonSetSource93);
-        ++SeqStep;
-        break;
-    case 5:
-    case 12:
-        if (Line->AwaitedAnswers != 0)
-            return;
-        SeqLog("Read Source");
-        ButtonRCUClick(ButtonReadSource);
-        ++SeqStep;
-        break;
-    case 6:
-        if (ReportedSource != SeqSource)
-            return;
-        if (SeqMode != WriteRun)
-            RequestBlock();
-        else if (!SendBlockFile())
-            return;
-        SeqStep = 7;
-        break;
-    case 7:
-        if (SeqMode == WriteRun)
-            CheckBlockAccepted();
-        else if (SeqMode == CompareRun)
-            CompareReceivedBlock();
-        else if (!KeepReceivedBlock())
-            return;
-        if (SeqSource == FirstSource) {
-            SeqSource = SecondSource;
-            SeqStep = 1;
-        } else {
-            SeqSource = FirstSource;
-            SeqStep = 8;
-        }
-        break;
-    case 13:
-        SeqStep = 0;
-        SeqIdle = 0;
-        ++SeqProjector;
-        SetCurrentProjector(SeqProjector);
-        break;
-    default: // 2, 3, 4, 9, 10, 11: the projector switches its source meanwhile
-        ++SeqStep;
-        break;
-    }
-}
-
-void TFormMain::RequestBlock()
-{
-    SeqLog("Source readed");
-    BlockReceived = false;
-    ButtonRCUClick(ButtonReadBlock);
-}
-
-bool TFormMain::SendBlockFile()
-{
-    const QString fileName = BlockFile::FileName(EditBlockDir->Path(), SeqProjector, SeqSource);
-    if (!QFileInfo(fileName).isFile()) {
-        SeqLog("ERROR, can not find file " + Quoted(fileName));
-        NoteRunOutcome(QStringLiteral("halted at projector %1 source %2: can not find file ")
-                           .arg(SeqProjector)
-                           .arg(SeqSource) +
-                       Quoted(fileName));
-        Line->SetErrorFlag(true);
-        SetSeqRunning(false);
-        // A run started from the command line gives the window back to whoever finds it, and
-        // tells why it stopped.
-        if (Unattended) {
-            SetUnattended(false);
-            Options.message(TMessageKind::Error,
-                            "Error while writing blocks to projectors: can not find file " +
-                                Quoted(fileName) + ", please try again!");
-        }
-        return false;
-    }
-    QString reason;
-    if (!LoadBlockFile(fileName, reason)) {
-        SeqFileTrouble = "can not read file " + Quoted(fileName) + ": " + reason;
-        SeqLog("ERROR, " + SeqFileTrouble);
-        return false;
-    }
-    SeqFileTrouble.clear();
-    const int framesBefore = Line->QueuedFrames;
-    ButtonWriteBlockClick();
-    SeqBlockWrite write{SeqProjector, SeqSource, framesBefore + 1};
-    // Both pieces must have been queued; a block that was never queued cannot be accepted.
-    write.refused = Line->QueuedFrames != framesBefore + 2;
-    SeqBlockWrites.append(write);
-    SeqLog("Block readed from " + Quoted(fileName) + ", writting to Projector");
-    return true;
-}
-
-bool TFormMain::KeepReceivedBlock()
-{
-    if (!BlockReceived) {
-        SeqLog(QStringLiteral("ERROR, no block received from Projector %1 Source %2")
-                   .arg(SeqProjector)
-                   .arg(SeqSource));
-        ++SeqFailedBlocks;
-        return true;
-    }
-    const QString fileName = BlockFile::FileName(EditBlockDir->Path(), SeqProjector, SeqSource);
-    QString reason;
-    if (!SaveBlockFile(fileName, reason)) {
-        SeqFileTrouble = "can not write file " + Quoted(fileName) + ": " + reason;
-        SeqLog("ERROR, " + SeqFileTrouble);
-        return false;
-    }
-    SeqFileTrouble.clear();
-    SeqLog("Block written to " + Quoted(fileName));
-    return true;
-}
-
-void TFormMain::CheckBlockAccepted()
-{
-    // The block write of this step 6, the last one made.
-    if (SeqBlockWrites.isEmpty())
-        return;
-    SeqBlockWrite& write = SeqBlockWrites.last();
-    switch (JudgeBlockWrite(write)) {
-    case SeqVerdict::Accepted:
-        SeqLog("Block transfered");
-        SeqBlockWrites.removeLast();
-        break;
-    case SeqVerdict::NotAccepted:
-        LogBlockNotAccepted(write.projector, write.source);
-        SeqBlockWrites.removeLast();
-        break;
-    case SeqVerdict::Open:
-        // A slow projector acknowledges after this step: the verdict comes with its answer.
-        write.late = true;
-        break;
-    }
-}
-
-TFormMain::SeqVerdict TFormMain::JudgeBlockWrite(const SeqBlockWrite& write) const
-{
-    if (write.refused)
-        return SeqVerdict::NotAccepted;
-    bool open = false;
-    for (int piece = 0; piece < 2; ++piece) {
-        if (write.acknowledged[piece])
-            continue;
-        if (!Line->FrameOutstanding(write.firstFrame + piece))
-            return SeqVerdict::NotAccepted; // its answer can no longer come
-        open = true;
-    }
-    return open ? SeqVerdict::Open : SeqVerdict::Accepted;
-}
-
-void TFormMain::SeqFrameAnswered(int frame, bool acknowledged)
-{
-    if (!TimerBlocks->isActive())
-        return;
-    for (SeqBlockWrite& write : SeqBlockWrites) {
-        const int piece = frame - write.firstFrame;
-        if (piece < 0 || piece > 1)
-            continue;
-        if (acknowledged)
-            write.acknowledged[piece] = true;
-        else
-            write.refused = true;
-    }
-    SettleLateBlockWrites();
-}
-
-void TFormMain::SettleLateBlockWrites()
-{
-    for (qsizetype k = 0; k < SeqBlockWrites.size();) {
-        const SeqBlockWrite write = SeqBlockWrites[k];
-        const SeqVerdict verdict = write.late ? JudgeBlockWrite(write) : SeqVerdict::Open;
-        if (verdict == SeqVerdict::Open) {
-            ++k;
-            continue;
-        }
-        if (verdict == SeqVerdict::Accepted) {
-            SeqLog(
-                QStringLiteral("Block transfered to Projector %1 Source %2 (late acknowledgement)")
-                    .arg(write.projector)
-                    .arg(write.source));
-        } else {
-            LogBlockNotAccepted(write.projector, write.source);
-        }
-        SeqBlockWrites.removeAt(k);
-    }
-}
-
-void TFormMain::LogBlockNotAccepted(int projector, int source)
-{
-    SeqLog(QStringLiteral("ERROR, block not accepted by Projector %1 Source %2")
-               .arg(projector)
-               .arg(source));
-    ++SeqFailedBlocks;
-}
-
-void TFormMain::FinishRun()
-{
-    SeqLog("Finished");
     SetSeqRunning(false);
-    ProgressBar1->setValue(ProgressBar1->maximum());
-    if (SeqMode == CompareRun) {
-        FinishCompare();
+    const TBlockRun::End end = Run->Ending;
+    if (end == TBlockRun::End::Interrupted)
+        return;
+    if (end == TBlockRun::End::Finished)
+        ProgressBar1->setValue(ProgressBar1->maximum());
+    if (Run->Succeeded())
+        CommandLineSetupPending = false;
+    NoteRunOutcome(Run->Outcome);
+    if (end == TBlockRun::End::Stopped)
+        return;
+    // A compare started from the command line ends the program in any case, and so does a write
+    // run that succeeded: no one waits for a box.
+    const bool compare = Run->SeqMode == TBlockRun::CompareRun;
+    if (Unattended && (compare || (Run->SeqMode == TBlockRun::WriteRun && Run->Succeeded()))) {
+        close();
         return;
     }
-    const QString range =
-        QStringLiteral("projectors %1..%2").arg(FirstProjector).arg(LastProjector);
-    if (SeqFailedBlocks > 0) {
-        NoteRunOutcome("failed: " + BlockCount(SeqFailedBlocks) +
-                       (SeqMode == ReadRun ? " not received from " : " not accepted by ") + range);
+    // The operator sees a halt in the log; a run that no one watched gives the window back with
+    // a box.
+    if (end == TBlockRun::End::Halted && !Unattended)
+        return;
+    if (!Run->Succeeded())
         SetUnattended(false);
-        Options.message(
-            TMessageKind::Error,
-            SeqMode == ReadRun
-                ? "Error while reading blocks from projectors: " + BlockCount(SeqFailedBlocks) +
-                      " not received, please try again!"
-                : "Error while writing blocks to projectors: " + BlockCount(SeqFailedBlocks) +
-                      " not accepted, please try again!");
-    } else if (SeqMode == ReadRun) {
-        CommandLineSetupPending = false;
-        NoteRunOutcome(QStringLiteral("finished: %1 blocks read from ")
-                           .arg(2 * (LastProjector - FirstProjector + 1)) +
-                       range);
-        Options.message(TMessageKind::Information, "All projectors successfully readed!");
-    } else {
-        CommandLineSetupPending = false;
-        NoteRunOutcome(QStringLiteral("finished: %1 blocks written to ")
-                           .arg(2 * (LastProjector - FirstProjector + 1)) +
-                       range);
-        if (Unattended)
-            close();
-        else
-            Options.message(TMessageKind::Information, "All projectors successfully updated!");
-    }
+    Options.message(Run->Succeeded() ? TMessageKind::Information : TMessageKind::Error,
+                    Run->Report);
 }
 
 void TFormMain::NoteRunOutcome(const QString& outcome)
@@ -512,17 +229,13 @@ void TFormMain::DescribeRun(int mode)
 
 bool TFormMain::MayCloseDuringRun()
 {
-    return Unattended || !TimerBlocks->isActive() || SeqMode != WriteRun ||
+    return Unattended || !TimerBlocks->isActive() || !Run || Run->SeqMode != TBlockRun::WriteRun ||
            Options.confirm("Blocks are being written to the projectors. Stop the run and close "
                            "Quorvane?");
 }
 
 void TFormMain::NoteInterruptedRun()
 {
-    if (!TimerBlocks->isActive())
-        return;
-    SeqLog(QStringLiteral("Interrupted at projector %1 source %2: the window was closed")
-               .arg(SeqProjector)
-               .arg(SeqSource));
-    SetSeqRunning(false);
+    if (Run)
+        Run->Interrupt(QStringLiteral("the window was closed"));
 }

@@ -1,5 +1,6 @@
 // Creation, menu, page control, the "Config" page, settings and projector selection.
 
+#include "BlockRun.h"
 #include "FMain.h"
 #include "Line.h"
 
@@ -236,13 +237,6 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
     TimerStartup->setSingleShot(true);
     connect(TimerStartup, &QTimer::timeout, this, &TFormMain::TimerStartupTimer);
 
-    connect(Line, &TLine::FrameAnswered, this, &TFormMain::SeqFrameAnswered);
-    // A block program that runs into a time-out then tells why.
-    connect(Line, &TLine::OpenFailureLogged, this, [this](const QString& line) {
-        if (TimerBlocks->isActive())
-            SeqLog(line);
-    });
-
     CreateLogFile();
 #ifndef QT_NO_SESSIONMANAGER
     // Windows ends a session without closing the windows: no close event comes then.
@@ -401,6 +395,8 @@ void TFormMain::SetComPortIndex(int n)
 void TFormMain::SetFirstProjector(int n)
 {
     FirstProjector = n;
+    if (Run)
+        Run->FirstProjector = n;
     UpdateTagged(ComboBoxFirstVPR,
                  [&] { ComboBoxFirstVPR->setCurrentIndex(IsProjectorAddress(n) ? n - 1 : -1); });
     RebuildProjectorList();
@@ -409,6 +405,9 @@ void TFormMain::SetFirstProjector(int n)
 void TFormMain::SetLastProjector(int n)
 {
     LastProjector = n;
+    // The run in hand ends at the range's end as it stands at each tick.
+    if (Run)
+        Run->LastProjector = n;
     UpdateTagged(ComboBoxLastVPR,
                  [&] { ComboBoxLastVPR->setCurrentIndex(IsProjectorAddress(n) ? n - 1 : -1); });
     RebuildProjectorList();

@@ -2,6 +2,7 @@
 // quorvane-sim on a pseudo-terminal, with one block file changed, and a projector that the compare
 // puts back on its source. Only the timer intervals are shortened.
 
+#include "BlockRun.h"
 #include "BrowseEdit.h"
 #include "ChangedBlockSet.h"
 #include "ConfigHome.h"
@@ -99,7 +100,7 @@ private slots:
         for (int stop = 0; stop < stops; ++stop) {
             form.ButtonCompareAll->click();
             // Past step 2: the projector was switched to source 3.
-            QTRY_VERIFY_WITH_TIMEOUT(form.SeqStep >= 3, RunTimeoutMs);
+            QTRY_VERIFY_WITH_TIMEOUT(form.Run->SeqStep >= 3, RunTimeoutMs);
             form.ButtonStopPrg->click();
             QVERIFY(!form.TimerBlocks->isActive());
         }

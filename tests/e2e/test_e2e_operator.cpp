@@ -19,7 +19,7 @@
 // QUORVANE_OPERATOR_SEQUENCES=K runs K sequences from it (tests/e2e/operator_sequences.sh). A
 // finding names its seed and step, and the steps taken, so that the sequence can be replayed.
 
-#include "BlockComparison.h"
+#include "BlockRun.h"
 #include "BrowseEdit.h"
 #include "ConfigHome.h"
 #include "DeskSetup.h"
@@ -371,16 +371,23 @@ private:
         const qsizetype compared = LineView::Lines(Form->MemoLogBlocks)
                                        .filter(QRegularExpression("^Compared Projector"))
                                        .size();
-        return Form->CompareResults.mid(qMax<qsizetype>(0, Form->CompareResults.size() - compared));
+        const QList<TBlockComparison> results = CompareResults();
+        return results.mid(qMax<qsizetype>(0, results.size() - compared));
+    }
+
+    // The comparisons of the last run started; none before the first.
+    QList<TBlockComparison> CompareResults() const
+    {
+        return Form->Run ? Form->Run->CompareResults : QList<TBlockComparison>{};
     }
 
     void CheckComparisons()
     {
         const QList<TBlockComparison> run = RunComparisons();
-        if (Form->CompareResults.size() != run.size())
+        if (CompareResults().size() != run.size())
             Find("earlier run", QStringLiteral("the compare's result holds %1 blocks, its run "
                                                "compared %2")
-                                    .arg(Form->CompareResults.size())
+                                    .arg(CompareResults().size())
                                     .arg(run.size()));
         for (const TBlockComparison& c : run) {
             const auto file = BlockIn(BlockDir.path(), c.projector, c.source);

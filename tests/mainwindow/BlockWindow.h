@@ -5,6 +5,7 @@
 // test. The boxes and file dialogs are answered by the test and recorded. The test program points
 // XDG_CONFIG_HOME at a temporary directory before it creates the first window.
 
+#include "BlockRun.h"
 #include "BrowseEdit.h"
 #include "FMain.h"
 #include "Line.h"

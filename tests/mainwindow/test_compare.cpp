@@ -193,7 +193,7 @@ private slots:
         if (before == "whole") {
             w.RunToEnd();
         } else {
-            while (w.form.CompareResults.isEmpty())
+            while (w.form.Run->CompareResults.isEmpty())
                 w.SeqTick();
             if (before == "stopped")
                 w.form.ButtonStopPrg->click();
@@ -209,7 +209,7 @@ private slots:
         w.form.ButtonCompareAllClick();
         w.RunToEnd();
         const QString last = mended ? "equal" : "no file";
-        QCOMPARE(w.form.CompareResults.size(), 4);
+        QCOMPARE(w.form.Run->CompareResults.size(), 4);
         QCOMPARE(w.SeqLogLines().first(),
                  mended ? "Compared: 4 equal" : "Compared: 3 equal, 1 no file");
         QCOMPARE(w.boxes.size(), 1);
@@ -282,12 +282,12 @@ private slots:
         w.line->SetSource(1, before);
         const auto reached = [&] {
             if (when == "before the switch")
-                return w.form.SeqStep == 1;
+                return w.form.Run->SeqStep == 1;
             if (when == "on 3")
-                return w.line->Source(1) == 3 && w.form.SeqSource == 3;
+                return w.line->Source(1) == 3 && w.form.Run->SeqSource == 3;
             if (when == "between the blocks")
-                return w.form.CompareResults.size() == 1;
-            return w.line->Source(1) == 93 && w.form.SeqSource == 93;
+                return w.form.Run->CompareResults.size() == 1;
+            return w.line->Source(1) == 93 && w.form.Run->SeqSource == 93;
         };
         w.form.ButtonCompareAllClick();
         while (!reached())

@@ -1,6 +1,7 @@
 // Fast setup: the page's two buttons, the look at the command line one second after start, and
 // unattended mode as far as fast setup enters and leaves it.
 
+#include "BlockRun.h"
 #include "BrowseEdit.h"
 #include "ConfigHome.h"
 #include "FakeCommPortDriver.h"
@@ -159,7 +160,7 @@ private slots:
         QCOMPARE(w->PageControl1->isEnabled(), !starts);
         QCOMPARE(w->EditBlockDir->Path(), directory);
         if (starts) {
-            QCOMPARE(w->SeqMode, 2); // write all
+            QCOMPARE(w->Run->SeqMode, 2); // write all
             QCOMPARE(LineView::Lines(w->MemoLogFast), Monitor(directory, heading));
             QCOMPARE(LineView::Line(w->MemoLogBlocks, 0),
                      QStringLiteral("Writing all Blocks from ") + directory);
@@ -234,9 +235,9 @@ private slots:
         w->ButtonReadAllClick();
         w->TimerBlocksTimer();
         w->ButtonV2Click();
-        QCOMPARE(w->SeqMode, 2);
-        QCOMPARE(w->SeqStep, 0);
-        QCOMPARE(w->SeqProjector, w->FirstProjector);
+        QCOMPARE(w->Run->SeqMode, 2);
+        QCOMPARE(w->Run->SeqStep, 0);
+        QCOMPARE(w->Run->SeqProjector, w->FirstProjector);
         QCOMPARE(w->EditBlockDir->Path(), Dir232);
         QCOMPARE(LineView::Line(w->MemoLogFast, 0),
                  QStringLiteral("Writing all Blocks from ") + Dir232);

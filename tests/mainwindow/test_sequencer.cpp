@@ -79,7 +79,8 @@ struct Sequencer : BlockWindow {
     void TickUntil(int projector, int source, int step)
     {
         for (int i = 0; i < 100; ++i) {
-            if (form.SeqProjector == projector && form.SeqSource == source && form.SeqStep == step)
+            if (form.Run->SeqProjector == projector && form.Run->SeqSource == source &&
+                form.Run->SeqStep == step)
                 return;
             SeqTick();
         }
@@ -197,7 +198,7 @@ private slots:
         QCOMPARE(w.questions.size(), 1);
         QCOMPARE(w.SeqLogLines(), QStringList{"old"});
         QCOMPARE(w.form.TimerBlocks->isActive(), false);
-        QCOMPARE(w.form.SeqMode, 0);
+        QVERIFY(!w.form.Run);
     }
 
     // Started with a switch, a write run that succeeds closes the window without a box, and the
@@ -475,7 +476,7 @@ private slots:
         QCOMPARE(w.form.CheckBoxErrorFlag->isChecked(), true);
         QCOMPARE(w.form.TimerBlocks->isActive(), false);
         QCOMPARE(w.form.ButtonStopPrg->isEnabled(), false);
-        QCOMPARE(w.form.SeqStep, 6);
+        QCOMPARE(w.form.Run->SeqStep, 6);
         // The operator sees the log; a run that no one watched gives the window back with a box.
         if (unattended) {
             QCOMPARE(w.BoxTexts(),
@@ -537,7 +538,7 @@ private slots:
         QCOMPARE(w.SeqLogLines().mid(0, 3),
                  QStringList({"ERRORFLAG set, program aborted!", "TIMEOUT!", errors.first()}));
         QCOMPARE(w.BoxTexts(), QStringList{mode == Read ? ReadError : WriteError});
-        QCOMPARE(w.form.SeqStep, mode == Read ? 7 : 6);
+        QCOMPARE(w.form.Run->SeqStep, mode == Read ? 7 : 6);
         if (cutShort) {
             QCOMPARE(ReadAll(file), earlier);
             QCOMPARE(QDir(w.dir.path()).entryList(QDir::Files),
@@ -619,7 +620,7 @@ private slots:
         QCOMPARE(w.boxes[0].kind, TMessageKind::Error);
         QCOMPARE(w.SeqLogLines(), QStringList({error, "an earlier run"}));
         QCOMPARE(w.FastLogLines(), QStringList{error});
-        QCOMPARE(w.form.SeqMode, 0);
+        QVERIFY(!w.form.Run);
         QCOMPARE(w.form.Line->ErrorFlag, true); // no run started, so none cleared it
         QVERIFY(w.line->written.isEmpty());
     }
@@ -668,7 +669,7 @@ private slots:
         QCOMPARE(w.BoxTexts(), QStringList{error});
         QCOMPARE(w.SeqLogLines().first(), error);
         QCOMPARE(w.FastLogLines().first(), error);
-        QCOMPARE(w.form.SeqMode, 0);
+        QVERIFY(!w.form.Run);
         QVERIFY(w.line->written.isEmpty());
     }
 
@@ -824,9 +825,9 @@ private slots:
         QVERIFY(w.boxes.isEmpty());
 
         w.form.ButtonReadAllClick();
-        QCOMPARE(w.form.SeqProjector, 1);
-        QCOMPARE(w.form.SeqStep, 0);
-        QCOMPARE(w.form.SeqSource, 3);
+        QCOMPARE(w.form.Run->SeqProjector, 1);
+        QCOMPARE(w.form.Run->SeqStep, 0);
+        QCOMPARE(w.form.Run->SeqSource, 3);
         QCOMPARE(w.RunToEnd(), 2 * TicksPerProjector);
         QCOMPARE(w.BoxTexts(), QStringList{ReadSuccess});
     }

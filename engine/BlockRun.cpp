@@ -1,0 +1,485 @@
+#include "BlockRun.h"
+
+#include "BlockFile.h"
+#include "Line.h"
+
+#include <QFileInfo>
+
+namespace
+{
+
+QString Quoted(const QString& text)
+{
+    return QChar('"') + text + QChar('"');
+}
+
+QString BlockCount(int count)
+{
+    return count == 1 ? QStringLiteral("1 block was") : QStringLiteral("%1 blocks were").arg(count);
+}
+
+// The report of a run aborted by the error flag.
+QString AbortedRunText(int mode)
+{
+    switch (mode) {
+    case TBlockRun::ReadRun:
+        return QStringLiteral("Error while reading blocks from projectors, please try again!");
+    case TBlockRun::WriteRun:
+        return QStringLiteral("Error while writing blocks to projectors, please try again!");
+    default:
+        return QStringLiteral("Error while comparing the blocks of the projectors with the block "
+                              "files, please try again!");
+    }
+}
+
+} // namespace
+
+TBlockRun::TBlockRun(TLine& line, int mode, int firstProjector, int lastProjector,
+                     const QString& directory, QObject* parent)
+    : QObject(parent), SeqMode(mode), Directory(directory), FirstProjector(firstProjector),
+      LastProjector(lastProjector), Line(line)
+{
+}
+
+void TBlockRun::Start()
+{
+    Started = true;
+    Line.LinkTrouble.clear();
+    SeqProjector = FirstProjector;
+    SeqSource = FirstSource;
+    SeqStep = 0;
+    SeqIdle = 0;
+    connect(&Line, &TLine::FrameAnswered, this, &TBlockRun::FrameAnswered);
+    connect(&Line, &TLine::SourceRecord, this,
+            [this](int, quint8 dat1, quint8 dat2, quint8 dat3, quint8 dat4) {
+                SourceParameters = {dat1, dat2, dat3, dat4};
+                ReportedSource = dat3;
+                ++SourceRecords;
+            });
+    connect(&Line, &TLine::BlockAnswer, this, [this](const QByteArray& block) {
+        ReceivedBlock = block;
+        BlockReceived = true;
+    });
+    // A run that runs into a time-out then tells why.
+    connect(&Line, &TLine::OpenFailureLogged, this, &TBlockRun::SeqLog);
+    emit ProjectorInHand(SeqProjector);
+    Line.SetErrorFlag(false);
+}
+
+void TBlockRun::SeqLog(const QString& text)
+{
+    emit Logged(text);
+}
+
+QString TBlockRun::BlockFileName() const
+{
+    return BlockFile::FileName(Directory, SeqProjector, SeqSource);
+}
+
+QString TBlockRun::Range() const
+{
+    return QStringLiteral("projectors %1..%2").arg(FirstProjector).arg(LastProjector);
+}
+
+bool TBlockRun::Succeeded() const
+{
+    return Ending == End::Finished && SeqFailedBlocks == 0 &&
+           (SeqMode != CompareRun || AllEqual(CompareResults));
+}
+
+void TBlockRun::Tick()
+{
+    if (!Running())
+        return;
+    ++SeqIdle;
+    emit TickBegins(SeqProjector, SeqSource, SeqStep);
+    SettleLateBlockWrites();
+    if (SeqIdle > IdleLimit) {
+        Line.SetErrorFlag(true);
+        SeqLog("TIMEOUT!");
+    }
+    if (Line.ErrorFlag) {
+        Abort();
+    } else if (!SeqAwaitingVerdict || SeqProjector <= LastProjector) {
+        SeqAwaitingVerdict = false;
+        TakeSeqStep();
+    }
+    // A run that was aborted or halted in this tick has not finished, whatever the range says. Its
+    // verdict waits until no block write is open; the link's time-out bounds that wait.
+    if (Running() && SeqProjector > LastProjector) {
+        SeqAwaitingVerdict = true;
+        for (SeqBlockWrite& write : SeqBlockWrites)
+            write.late = true;
+        SettleLateBlockWrites();
+        if (SeqBlockWrites.isEmpty())
+            FinishRun();
+    }
+    emit Progress(SeqProjector, SeqSource, SeqStep, SeqIdle);
+}
+
+void TBlockRun::Stop()
+{
+    if (!Running())
+        return;
+    EndRun(End::Stopped,
+           QStringLiteral("stopped at projector %1 source %2 by the operator")
+               .arg(SeqProjector)
+               .arg(SeqSource),
+           QString(), true);
+}
+
+void TBlockRun::Interrupt(const QString& why)
+{
+    if (!Running())
+        return;
+    const QString where =
+        QStringLiteral("at projector %1 source %2: ").arg(SeqProjector).arg(SeqSource) + why;
+    SeqLog("Interrupted " + where);
+    EndRun(End::Interrupted, "stopped " + where, QString());
+}
+
+void TBlockRun::Abort()
+{
+    SeqLog("ERRORFLAG set, program aborted!");
+    const QString cause = !SeqFileTrouble.isEmpty()     ? SeqFileTrouble
+                          : !Line.LinkTrouble.isEmpty() ? Line.LinkTrouble
+                          : SeqIdle > IdleLimit
+                              ? QStringLiteral("no answer within %1 ticks").arg(IdleLimit)
+                              : QStringLiteral("the error flag was set");
+    const QString outcome =
+        QStringLiteral("aborted at projector %1 source %2: ").arg(SeqProjector).arg(SeqSource) +
+        cause;
+    EndRun(End::Aborted, outcome, AbortedRunText(SeqMode), !LeaveSourceOnAbort);
+}
+
+void TBlockRun::EndRun(End end, const QString& outcome, const QString& report, bool putBack)
+{
+    Ending = end;
+    Outcome = outcome;
+    Report = report;
+    disconnect(&Line, nullptr, this, nullptr);
+    // Before the report, which a message box may hold up.
+    if (putBack)
+        RestoreSourceOfEndedCompare();
+    emit Ended(end);
+}
+
+void TBlockRun::TakeSeqStep()
+{
+    switch (SeqStep) {
+    case 0:
+        SeqLog(QStringLiteral("Processing Projector %1").arg(SeqProjector));
+        if (SeqMode == CompareRun) {
+            SeqLog("Read Source");
+            SeqRecordsBefore = SourceRecords;
+            BlockCommands::ReadSource(Line, SeqProjector);
+        }
+        SeqStep = 1;
+        break;
+    case 1:
+    case 8:
+        if (SeqMode == CompareRun && SeqStep == 1 && SeqSource == FirstSource &&
+            !NoteSourceBeforeCompare())
+            return;
+        if (SeqMode == CompareRun && SeqStep == 8) {
+            SetSourceBeforeCompare();
+            ++SeqStep;
+            break;
+        }
+        SeqLog(QStringLiteral("Set Source %1").arg(SeqSource));
+        SelectSource(SeqSource);
+        ++SeqStep;
+        break;
+    case 5:
+    case 12:
+        if (Line.AwaitedAnswers != 0)
+            return;
+        SeqLog("Read Source");
+        BlockCommands::ReadSource(Line, SeqProjector);
+        ++SeqStep;
+        break;
+    case 6:
+        if (ReportedSource != SeqSource)
+            return;
+        if (SeqMode != WriteRun)
+            RequestBlock();
+        else if (!SendBlockFile())
+            return;
+        SeqStep = 7;
+        break;
+    case 7:
+        if (SeqMode == WriteRun)
+            CheckBlockAccepted();
+        else if (SeqMode == CompareRun)
+            CompareReceivedBlock();
+        else if (!KeepReceivedBlock())
+            return;
+        if (SeqSource == FirstSource) {
+            SeqSource = SecondSource;
+            SeqStep = 1;
+        } else {
+            SeqSource = FirstSource;
+            SeqStep = 8;
+        }
+        break;
+    case 13:
+        SeqStep = 0;
+        SeqIdle = 0;
+        ++SeqProjector;
+        emit ProjectorInHand(SeqProjector);
+        break;
+    default: // 2, 3, 4, 9, 10, 11: the projector switches its source meanwhile
+        ++SeqStep;
+        break;
+    }
+}
+
+void TBlockRun::SelectSource(int source)
+{
+    ReportedSource = 0;
+    emit ReportedSourceCleared();
+    BlockCommands::SelectSource(Line, SeqProjector, source);
+}
+
+void TBlockRun::RequestBlock()
+{
+    SeqLog("Source readed");
+    BlockReceived = false;
+    BlockCommands::ReadBlock(Line, SeqProjector, SourceParameters);
+}
+
+bool TBlockRun::SendBlockFile()
+{
+    const QString fileName = BlockFileName();
+    if (!QFileInfo(fileName).isFile()) {
+        SeqLog("ERROR, can not find file " + Quoted(fileName));
+        Line.SetErrorFlag(true);
+        EndRun(End::Halted,
+               QStringLiteral("halted at projector %1 source %2: can not find file ")
+                       .arg(SeqProjector)
+                       .arg(SeqSource) +
+                   Quoted(fileName),
+               "Error while writing blocks to projectors: can not find file " + Quoted(fileName) +
+                   ", please try again!");
+        return false;
+    }
+    QStringList lines;
+    QString reason;
+    if (!BlockFile::Load(fileName, lines, reason)) {
+        SeqFileTrouble = "can not read file " + Quoted(fileName) + ": " + reason;
+        SeqLog("ERROR, " + SeqFileTrouble);
+        return false;
+    }
+    SeqFileTrouble.clear();
+    emit BlockLoaded(lines);
+    const int framesBefore = Line.QueuedFrames;
+    BlockCommands::WriteBlock(Line, SeqProjector, SourceParameters,
+                              BlockFile::BlockFromLines(lines));
+    SeqBlockWrite write{SeqProjector, SeqSource, framesBefore + 1};
+    // Both pieces must have been queued; a block that was never queued cannot be accepted.
+    write.refused = Line.QueuedFrames != framesBefore + 2;
+    SeqBlockWrites.append(write);
+    SeqLog("Block readed from " + Quoted(fileName) + ", writting to Projector");
+    return true;
+}
+
+bool TBlockRun::KeepReceivedBlock()
+{
+    if (!BlockReceived) {
+        SeqLog(QStringLiteral("ERROR, no block received from Projector %1 Source %2")
+                   .arg(SeqProjector)
+                   .arg(SeqSource));
+        ++SeqFailedBlocks;
+        return true;
+    }
+    const QString fileName = BlockFileName();
+    QString reason;
+    if (!BlockFile::Save(fileName, BlockFile::LinesFromBlock(ReceivedBlock), reason)) {
+        SeqFileTrouble = "can not write file " + Quoted(fileName) + ": " + reason;
+        SeqLog("ERROR, " + SeqFileTrouble);
+        return false;
+    }
+    SeqFileTrouble.clear();
+    SeqLog("Block written to " + Quoted(fileName));
+    return true;
+}
+
+void TBlockRun::CheckBlockAccepted()
+{
+    // The block write of this step 6, the last one made.
+    if (SeqBlockWrites.isEmpty())
+        return;
+    SeqBlockWrite& write = SeqBlockWrites.last();
+    switch (JudgeBlockWrite(write)) {
+    case SeqVerdict::Accepted:
+        SeqLog("Block transfered");
+        SeqBlockWrites.removeLast();
+        break;
+    case SeqVerdict::NotAccepted:
+        LogBlockNotAccepted(write.projector, write.source);
+        SeqBlockWrites.removeLast();
+        break;
+    case SeqVerdict::Open:
+        // A slow projector acknowledges after this step: the verdict comes with its answer.
+        write.late = true;
+        break;
+    }
+}
+
+TBlockRun::SeqVerdict TBlockRun::JudgeBlockWrite(const SeqBlockWrite& write) const
+{
+    if (write.refused)
+        return SeqVerdict::NotAccepted;
+    bool open = false;
+    for (int piece = 0; piece < 2; ++piece) {
+        if (write.acknowledged[piece])
+            continue;
+        if (!Line.FrameOutstanding(write.firstFrame + piece))
+            return SeqVerdict::NotAccepted; // its answer can no longer come
+        open = true;
+    }
+    return open ? SeqVerdict::Open : SeqVerdict::Accepted;
+}
+
+void TBlockRun::FrameAnswered(int frame, bool acknowledged)
+{
+    for (SeqBlockWrite& write : SeqBlockWrites) {
+        const int piece = frame - write.firstFrame;
+        if (piece < 0 || piece > 1)
+            continue;
+        if (acknowledged)
+            write.acknowledged[piece] = true;
+        else
+            write.refused = true;
+    }
+    SettleLateBlockWrites();
+}
+
+void TBlockRun::SettleLateBlockWrites()
+{
+    for (qsizetype k = 0; k < SeqBlockWrites.size();) {
+        const SeqBlockWrite write = SeqBlockWrites[k];
+        const SeqVerdict verdict = write.late ? JudgeBlockWrite(write) : SeqVerdict::Open;
+        if (verdict == SeqVerdict::Open) {
+            ++k;
+            continue;
+        }
+        if (verdict == SeqVerdict::Accepted) {
+            SeqLog(
+                QStringLiteral("Block transfered to Projector %1 Source %2 (late acknowledgement)")
+                    .arg(write.projector)
+                    .arg(write.source));
+        } else {
+            LogBlockNotAccepted(write.projector, write.source);
+        }
+        SeqBlockWrites.removeAt(k);
+    }
+}
+
+void TBlockRun::LogBlockNotAccepted(int projector, int source)
+{
+    SeqLog(QStringLiteral("ERROR, block not accepted by Projector %1 Source %2")
+               .arg(projector)
+               .arg(source));
+    ++SeqFailedBlocks;
+}
+
+bool TBlockRun::NoteSourceBeforeCompare()
+{
+    // The record asked for at step 0; a projector that does not send it runs into the idle limit,
+    // as at step 6.
+    if (Line.AwaitedAnswers != 0 || SourceRecords == SeqRecordsBefore)
+        return false;
+    SeqSourceBefore = ReportedSource;
+    SeqLog(QStringLiteral("Projector %1 is on Source %2").arg(SeqProjector).arg(SeqSourceBefore));
+    return true;
+}
+
+void TBlockRun::SetSourceBeforeCompare()
+{
+    SeqLog(QStringLiteral("Set Source %1, the source before the compare").arg(SeqSourceBefore));
+    SelectSource(SeqSourceBefore);
+}
+
+void TBlockRun::RestoreSourceOfEndedCompare()
+{
+    // Step 1 has switched the projector to source 3, step 8 has switched it back; in between it
+    // is on 3 or 93, also at step 1 of source 93.
+    const bool switched =
+        (SeqStep >= 2 && SeqStep <= 8) || (SeqStep == 1 && SeqSource == SecondSource);
+    if (SeqMode == CompareRun && switched)
+        SetSourceBeforeCompare();
+}
+
+void TBlockRun::CompareReceivedBlock()
+{
+    const QString fileName = BlockFileName();
+    TBlockComparison comparison;
+    comparison.projector = SeqProjector;
+    comparison.source = SeqSource;
+    QStringList lines;
+    if (!BlockReceived) {
+        comparison.outcome = TBlockComparison::Outcome::NoBlock;
+    } else if (!QFileInfo(fileName).isFile()) {
+        comparison.outcome = TBlockComparison::Outcome::NoFile;
+    } else if (!BlockFile::Load(fileName, lines, comparison.reason)) {
+        comparison.outcome = TBlockComparison::Outcome::Unreadable;
+    } else {
+        comparison = TBlockComparison::Of(SeqProjector, SeqSource, ReceivedBlock,
+                                          BlockFile::BlockFromLines(lines));
+    }
+    CompareResults.append(comparison);
+    SeqLog(QStringLiteral("Compared Projector %1 Source %2 with \"%3\": %4")
+               .arg(SeqProjector)
+               .arg(SeqSource)
+               .arg(fileName, comparison.Text()));
+}
+
+void TBlockRun::FinishRun()
+{
+    SeqLog("Finished");
+    if (SeqMode == CompareRun) {
+        FinishCompare();
+        return;
+    }
+    const bool read = SeqMode == ReadRun;
+    if (SeqFailedBlocks > 0) {
+        EndRun(End::Finished,
+               "failed: " + BlockCount(SeqFailedBlocks) +
+                   (read ? " not received from " : " not accepted by ") + Range(),
+               read ? "Error while reading blocks from projectors: " + BlockCount(SeqFailedBlocks) +
+                          " not received, please try again!"
+                    : "Error while writing blocks to projectors: " + BlockCount(SeqFailedBlocks) +
+                          " not accepted, please try again!");
+        return;
+    }
+    const QString count = QString::number(2 * (LastProjector - FirstProjector + 1));
+    if (read)
+        EndRun(End::Finished, "finished: " + count + " blocks read from " + Range(),
+               QStringLiteral("All projectors successfully readed!"));
+    else
+        EndRun(End::Finished, "finished: " + count + " blocks written to " + Range(),
+               QStringLiteral("All projectors successfully updated!"));
+}
+
+void TBlockRun::FinishCompare()
+{
+    const bool equal = AllEqual(CompareResults);
+    const QString counts = CompareCounts(CompareResults);
+    SeqLog("Compared: " + counts);
+    QStringList report{equal ? QStringLiteral("All blocks are equal to the block files.")
+                             : "Not all blocks are equal to the block files: " + counts + ".",
+                       QString()};
+    for (const TBlockComparison& comparison : CompareResults)
+        report.append(QStringLiteral("Projector %1, source %2: %3")
+                          .arg(comparison.projector)
+                          .arg(comparison.source)
+                          .arg(comparison.Text()));
+    EndRun(End::Finished,
+           equal ? QStringLiteral("finished: all %1 blocks of %2 equal to the block files")
+                       .arg(CompareResults.size())
+                       .arg(Range())
+                 : QStringLiteral("finished: not every block of %1 equal to its block file (%2)")
+                       .arg(Range(), counts),
+           report.join(QChar('\n')));
+}
