@@ -4,6 +4,7 @@
 // scan on a line, holds that scan's state and report, and is dropped when the scan has ended; the
 // next scan is a run of its own. Whoever runs it calls Tick once per send tick period, from a
 // timer of its own; the run reports with signals and writes its lines to the line's traffic log.
+// One run at a time scans a line: while it runs, it holds the line's receive filter.
 
 #include "LineScan.h"
 #include "ScanReport.h"
@@ -34,7 +35,7 @@ public:
     void Start();
     // Ends the scan once the address in hand is done with, so that no late answer is left behind.
     void Cancel();
-    // The scan tick; nothing once the scan has ended.
+    // The scan tick, once per send tick period; nothing once the scan has ended.
     void Tick();
     // The operator set or cleared ErrorFlag by hand meanwhile: the scan leaves it as it stands.
     void KeepErrorFlag();
