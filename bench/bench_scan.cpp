@@ -40,12 +40,12 @@ double ScanSeconds(const QString& device, int present)
     const auto start = std::chrono::steady_clock::now();
     if (!form.StartScan())
         qFatal("the scan did not start");
-    if (!QTest::qWaitFor([&form] { return !form.Scan.Running(); }, 120000))
+    if (!QTest::qWaitFor([&form] { return !form.ScanRun; }, 120000))
         qFatal("the scan did not end");
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (form.Scan.end != TLineScan::End::Complete || form.Scan.Present() != present)
-        qFatal("the scan found %d addresses, not %d", form.Scan.Present(), present);
+    if (form.LastScan.end != TScanReport::End::Complete || form.LastScan.Present() != present)
+        qFatal("the scan found %d addresses, not %d", form.LastScan.Present(), present);
     return seconds;
 }
 

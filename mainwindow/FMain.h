@@ -10,12 +10,12 @@
 //   FMainSequencer.cpp block programs (read all / write all): the run in hand, shown
 //   FMainFastSetup.cpp "Fast Setup" page, the look at the command line, unattended runs
 //   FMainCompare.cpp   block programs: compare all sources with the block files
-//   FMainScan.cpp      scan of the line: which addresses answer (menu "Tools")
+//   FMainScan.cpp      scan of the line (menu "Tools"): runs the engine's scan and shows it
 //   FMainLogFile.cpp   the logs on disk
 //   FMainView.cpp      menu "View", the logs that grow with the window, the window's place
 
 #include "FormMainOptions.h"
-#include "LineScan.h"
+#include "ScanRun.h"
 #include "ViewScheme.h"
 
 #include <array>
@@ -126,12 +126,10 @@ public:
     // ---- Answers (FMainDecoder.cpp) -------------------------------------------------------------
     // Shows the answers the line reads in the controls they belong to.
     void ShowAnswers();
-    void ShowSourceRecord(int addr, quint8 dat1, quint8 dat2, quint8 dat3, quint8 dat4);
+    void ShowSourceRecord(quint8 dat1, quint8 dat2, quint8 dat3, quint8 dat4);
     void ShowColourValue(quint8 valueId, int percent);
     void ShowBlock(const QByteArray& block);
     void SetReportedSource(int n);
-    // Source records decoded so far.
-    int SourceRecords = 0;
 
     // ---- Remote control and colour setup (FMainRcu.cpp) -----------------------------------------
     void ButtonRCUClick(QObject* Sender);
@@ -212,52 +210,27 @@ public:
     QString ClosingLine() const;
 
     // ---- Scan of the line (FMainScan.cpp) -------------------------------------------------------
-    // Scan ticks: one per send tick period. Waits of the scan, in ticks.
-    static constexpr int ScanAckWaitTicks = 10;    // for the acknowledgement of "read source"
-    static constexpr int ScanRecordWaitTicks = 10; // for the source record after it
-    static constexpr int ScanQuietTicks = 4;       // of silence before the next address is asked
-    // At most, however often bytes keep coming: a noisy line does not hold the scan up for ever.
-    static constexpr int ScanQuietLimitTicks = 20;
     void ScanProjectors1Click();
     // Starts a scan of addresses 1..16; false, after an error box, while a block program runs.
     bool StartScan();
     // Ends the scan once the address in hand is done with, so that no late answer is left behind.
     void CancelScan();
+    // The scan's tick, one per send tick period.
     void TimerScanTimer();
     // A block program does not start while the line is scanned: true, after an error box, then.
     bool RefusedWhileScanning();
-    TLineScan Scan;
+    // The scan that runs (ScanRun.h); null while none does: the window drops a run once it has
+    // ended.
+    std::unique_ptr<TScanRun> ScanRun;
+    // What the last scan that ended found; the dialog shows it until the next one has ended.
+    TScanReport LastScan;
 
 signals:
     // The scan moved on: an address was asked or done with, or the scan started or ended.
     void ScanChanged();
 
 private:
-    void AskScanAddress();
-    // True once the question of the address in hand is on the line; ends the scan when it was
-    // dropped unsent.
-    bool ScanQuestionSent();
-    void AskScanAddressAgain();
-    // Ends the wait for the question's acknowledgement, when it is still awaited.
-    void GiveUpScanQuestion();
-    // Bytes that were no answer came while the address in hand was waited for.
-    void EndScanAddressInNoise();
-    void EndScanAddress(TScanReply reply);
-    void EnterScanQuiet();
-    void NextScanAddress();
-    void EndScan(TLineScan::End end);
-    // From the answer decoder: a source record came from the address.
-    void NoteScanSourceRecord(int addr, int source);
-    // From the data event: true when the scan drops the chunk, a late answer or bytes nobody
-    // asked for. An answer to a frame of the operator is never dropped.
-    bool ScanDropsChunk(const QByteArray& chunk);
-    // From the data event: it found n stray bytes.
-    void NoteScanStrayBytes(int n);
-    // Notes a frame of the operator gone out on the line since the last look; its answer may
-    // still come (see TLineScan::operatorAnswer).
-    void WatchOperatorFrames();
-    // Drops what RxBuffer holds, as bytes nobody asked for.
-    void DropHeldBytes();
+    void ScanEnded(const TScanReport& report);
 
 public:
     // ---- Logs on disk (FMainLogFile.cpp) -------------------------------------------------------

@@ -41,21 +41,22 @@ QLabel* ColourValueLabel(const TFormMain& form, quint8 valueId)
 
 void TFormMain::ShowAnswers()
 {
-    connect(Line, &TLine::SourceRecord, this, &TFormMain::ShowSourceRecord);
+    connect(Line, &TLine::SourceRecord, this,
+            [this](int, quint8 dat1, quint8 dat2, quint8 dat3, quint8 dat4) {
+                ShowSourceRecord(dat1, dat2, dat3, dat4);
+            });
     connect(Line, &TLine::BlockAnswer, this, &TFormMain::ShowBlock);
     connect(Line, &TLine::ColourValue, this,
             [this](int, quint8 valueId, int percent) { ShowColourValue(valueId, percent); });
 }
 
-void TFormMain::ShowSourceRecord(int addr, quint8 dat1, quint8 dat2, quint8 dat3, quint8 dat4)
+void TFormMain::ShowSourceRecord(quint8 dat1, quint8 dat2, quint8 dat3, quint8 dat4)
 {
     EditDat1->setText(UTools::ByteToHex(dat1));
     EditDat2->setText(UTools::ByteToHex(dat2));
     EditDat3->setText(UTools::ByteToHex(dat3));
     SetReportedSource(dat3);
-    ++SourceRecords;
     EditDat4->setText(UTools::ByteToHex(dat4));
-    NoteScanSourceRecord(addr, dat3);
 }
 
 void TFormMain::ShowColourValue(quint8 valueId, int percent)

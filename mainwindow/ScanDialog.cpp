@@ -51,10 +51,10 @@ TScanDialog::TScanDialog(TFormMain* form) : QDialog(form), Form(form)
     LabelScanStatus = new QLabel(this);
     LabelScanStatus->setWordWrap(true);
     ProgressBarScan = new QProgressBar(this);
-    ProgressBarScan->setRange(0, TLineScan::AddressCount);
+    ProgressBarScan->setRange(0, TScanReport::AddressCount);
     ProgressBarScan->setTextVisible(false);
 
-    TableScan = new QTableWidget(TLineScan::AddressCount, 3, this);
+    TableScan = new QTableWidget(TScanReport::AddressCount, 3, this);
     TableScan->setHorizontalHeaderLabels(
         {QStringLiteral("Address"), QStringLiteral("Answer"), QStringLiteral("Source")});
     TableScan->verticalHeader()->hide();
@@ -62,7 +62,7 @@ TScanDialog::TScanDialog(TFormMain* form) : QDialog(form), Form(form)
     TableScan->setFocusPolicy(Qt::NoFocus);
     TableScan->horizontalHeader()->setSectionResizeMode(ColumnAnswer, QHeaderView::Stretch);
     TableScan->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    for (int row = 0; row < TLineScan::AddressCount; ++row) {
+    for (int row = 0; row < TScanReport::AddressCount; ++row) {
         TableScan->setItem(row, ColumnAddress, NewCell(QString::number(row + 1)));
         TableScan->setItem(row, ColumnAnswer, NewCell(QString()));
         TableScan->setItem(row, ColumnSource, NewCell(QString()));
@@ -98,18 +98,19 @@ TScanDialog::TScanDialog(TFormMain* form) : QDialog(form), Form(form)
 
 void TScanDialog::ShowScan()
 {
-    const TLineScan& scan = Form->Scan;
-    for (int addr = 1; addr <= TLineScan::AddressCount; ++addr) {
-        const TScanResult& result = scan.Result(addr);
+    const TScanRun* run = Form->ScanRun.get();
+    const TScanReport& report = ShownReport();
+    for (int addr = 1; addr <= TScanReport::AddressCount; ++addr) {
+        const TScanResult& result = report.Result(addr);
         const bool asking =
-            scan.Running() && addr == scan.address && result.reply == TScanReply::NotAsked;
+            run && addr == run->State().address && result.reply == TScanReply::NotAsked;
         TableScan->item(addr - 1, ColumnAnswer)
             ->setText(asking ? QStringLiteral("asking...") : ReplyText(result.reply));
         TableScan->item(addr - 1, ColumnSource)
             ->setText(result.reply == TScanReply::Answered ? QString::number(result.source)
                                                            : QString());
     }
-    ProgressBarScan->setValue(scan.Done());
+    ProgressBarScan->setValue(report.Done());
     LabelScanStatus->setText(StatusText());
     // A status that wraps onto more lines takes its room from the dialog, not from the table.
     if (isVisible() && layout()->hasHeightForWidth()) {
@@ -118,49 +119,54 @@ void TScanDialog::ShowScan()
             resize(width(), needed);
     }
 
-    ButtonCancelScan->setEnabled(scan.Running() && !scan.cancelling);
-    ButtonScanAgain->setEnabled(!scan.Running());
-    const int lowest = scan.LowestPresent();
-    ButtonSetRange->setEnabled(!scan.Running() && lowest > 0);
+    ButtonCancelScan->setEnabled(run && !run->State().cancelling);
+    ButtonScanAgain->setEnabled(!run);
+    const int lowest = report.LowestPresent();
+    ButtonSetRange->setEnabled(!run && lowest > 0);
     ButtonSetRange->setText(lowest > 0 ? QStringLiteral("Set &First Projector to %1 and Last "
                                                         "Projector to %2")
                                              .arg(lowest)
-                                             .arg(scan.HighestPresent())
+                                             .arg(report.HighestPresent())
                                        : QStringLiteral("Set &First and Last Projector"));
+}
+
+const TScanReport& TScanDialog::ShownReport() const
+{
+    return Form->ScanRun ? Form->ScanRun->Report() : Form->LastScan;
 }
 
 QString TScanDialog::StatusText() const
 {
-    const TLineScan& scan = Form->Scan;
-    const int present = scan.Present();
-    if (scan.Running()) {
-        if (scan.cancelling)
-            return QStringLiteral("Cancelling after projector %1...").arg(scan.address);
+    const TScanReport& report = ShownReport();
+    const int present = report.Present();
+    if (const TScanRun* run = Form->ScanRun.get()) {
+        if (run->State().cancelling)
+            return QStringLiteral("Cancelling after projector %1...").arg(run->State().address);
         return QStringLiteral("Asking projector %1 of %2...")
-            .arg(scan.address)
-            .arg(TLineScan::AddressCount);
+            .arg(run->State().address)
+            .arg(TScanReport::AddressCount);
     }
     const QString noise =
-        scan.strayBytes > 0
+        report.strayBytes > 0
             ? QStringLiteral(" The line is noisy: %1 bytes came that nobody asked for.")
-                  .arg(scan.strayBytes)
+                  .arg(report.strayBytes)
             : QString();
-    switch (scan.end) {
-    case TLineScan::End::Complete:
+    switch (report.end) {
+    case TScanReport::End::Complete:
         return (present == 0 ? QStringLiteral("Scan finished: no projector answered.")
                              : QStringLiteral("Scan finished: %1 of %2 addresses answered.")
                                    .arg(present)
-                                   .arg(TLineScan::AddressCount)) +
+                                   .arg(TScanReport::AddressCount)) +
                noise;
-    case TLineScan::End::Cancelled:
+    case TScanReport::End::Cancelled:
         return QStringLiteral("Scan cancelled: %1 addresses asked, %2 answered.")
-                   .arg(scan.Done())
+                   .arg(report.Done())
                    .arg(present) +
                noise;
-    case TLineScan::End::PortClosed:
+    case TScanReport::End::PortClosed:
         return QStringLiteral("Scan stopped: the port is not open. Choose it on the \"Config\" "
                               "page; the traffic log there tells what happened.");
-    case TLineScan::End::None:
+    case TScanReport::End::None:
         break;
     }
     return QString();
@@ -168,11 +174,12 @@ QString TScanDialog::StatusText() const
 
 void TScanDialog::ButtonSetRangeClick()
 {
-    const int lowest = Form->Scan.LowestPresent();
+    const TScanReport& report = ShownReport();
+    const int lowest = report.LowestPresent();
     if (lowest == 0)
         return;
     Form->SetFirstProjector(lowest);
-    Form->SetLastProjector(Form->Scan.HighestPresent());
+    Form->SetLastProjector(report.HighestPresent());
 }
 
 void TScanDialog::FitTableToRows()

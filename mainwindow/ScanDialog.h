@@ -1,12 +1,14 @@
 #pragma once
 
 // The "Scan projectors" dialog: the progress of a scan of the line and, per address, what it
-// answered. The scan itself is the main window's (FMainScan.cpp); the dialog shows it, cancels
-// it or starts it again, and sets the projector range to the addresses that answered.
+// answered. The scan itself is the engine's run that the main window makes (FMainScan.cpp); the
+// dialog shows the run in hand or else the last scan's report, cancels the scan or starts it
+// again, and sets the projector range to the addresses that answered.
 
 #include <QDialog>
 
 class QLabel;
+struct TScanReport;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
@@ -42,5 +44,7 @@ private:
     // Room in the table for every address, in the rows' heights as the font and style make them.
     void FitTableToRows();
     TFormMain* Form;
+    // What the dialog shows: the report of the scan that runs, else the last scan's.
+    const TScanReport& ShownReport() const;
     QString StatusText() const;
 };

@@ -410,13 +410,14 @@ private:
     {
         Note("scan");
         Form->ScanProjectors1->trigger();
-        if (!Form->Scan.Running())
+        if (!Form->ScanRun)
             Form->ScanDialog->ButtonScanAgain->click();
-        if (!QTest::qWaitFor([this] { return !Form->Scan.Running(); }, RunBoundMs))
+        if (!QTest::qWaitFor([this] { return !Form->ScanRun; }, RunBoundMs))
             Find("unattended", "the scan did not end");
         const QList<int> answering = Port == 1 ? Sim.Answering() : QList<int>();
-        for (int addr = 1; addr <= TLineScan::AddressCount; ++addr) {
-            if (Form->Scan.Result(addr).reply == TScanReply::Answered && !answering.contains(addr))
+        for (int addr = 1; addr <= TScanReport::AddressCount; ++addr) {
+            if (Form->LastScan.Result(addr).reply == TScanReply::Answered &&
+                !answering.contains(addr))
                 Find(Port == 1 ? "scan" : "port",
                      QStringLiteral("address %1 reported as answering").arg(addr));
         }

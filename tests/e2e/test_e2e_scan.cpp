@@ -70,16 +70,16 @@ private slots:
         QStringList boxes;
         TFormMain form(QuietBoxes(boxes));
         form.ScanProjectors1->trigger();
-        QVERIFY(form.Scan.Running());
+        QVERIFY(form.ScanRun);
         bool errorFlagSeen = false;
         QTimer watch;
         connect(&watch, &QTimer::timeout, [&] { errorFlagSeen = errorFlagSeen || form.Line->ErrorFlag; });
         watch.start(10);
-        QTRY_VERIFY_WITH_TIMEOUT(!form.Scan.Running(), ScanTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.ScanRun, ScanTimeoutMs);
 
-        QCOMPARE(form.Scan.end, TLineScan::End::Complete);
+        QCOMPARE(form.LastScan.end, TScanReport::End::Complete);
         for (int addr = 1; addr <= 16; ++addr) {
-            const TScanResult& result = form.Scan.Result(addr);
+            const TScanResult& result = form.LastScan.Result(addr);
             const QString answer =
                 form.ScanDialog->TableScan->item(addr - 1, TScanDialog::ColumnAnswer)->text();
             if (late.contains(addr) && result.reply != TScanReply::NoAnswer) {
@@ -130,16 +130,16 @@ private slots:
         QStringList boxes;
         TFormMain form(QuietBoxes(boxes));
         form.ScanProjectors1->trigger();
-        QVERIFY(form.Scan.Running());
-        QTRY_VERIFY_WITH_TIMEOUT(!form.Scan.Running(), ScanTimeoutMs);
+        QVERIFY(form.ScanRun);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.ScanRun, ScanTimeoutMs);
 
-        QCOMPARE(form.Scan.end, TLineScan::End::Complete);
-        QCOMPARE(form.Scan.Present(), 0);
-        QVERIFY(form.Scan.strayBytes > 0);
+        QCOMPARE(form.LastScan.end, TScanReport::End::Complete);
+        QCOMPARE(form.LastScan.Present(), 0);
+        QVERIFY(form.LastScan.strayBytes > 0);
         QCOMPARE(form.ScanDialog->LabelScanStatus->text(),
                  QString("Scan finished: no projector answered. The line is noisy: %1 bytes came "
                          "that nobody asked for.")
-                     .arg(form.Scan.strayBytes));
+                     .arg(form.LastScan.strayBytes));
         QVERIFY(!form.ScanDialog->ButtonSetRange->isEnabled());
         QCOMPARE(form.FirstProjector, 1);
         QCOMPARE(form.LastProjector, 6);

@@ -58,6 +58,15 @@ struct ScanWindow : BlockWindow {
     {
         return Dialog()->TableScan->item(addr - 1, TScanDialog::ColumnSource)->text();
     }
+    // The phase of the scan that runs; Off while none does.
+    TLineScan::Phase Phase() const
+    {
+        return form.ScanRun ? form.ScanRun->State().phase : TLineScan::Phase::Off;
+    }
+    bool Asking(int addr) const
+    {
+        return Phase() == TLineScan::Phase::AwaitAck && form.ScanRun->State().address == addr;
+    }
     int FramesTo(int addr) const { return int(line->written.count(ReadSourceFrame(addr))); }
     bool Logged(const QString& text) const { return LineView::Lines(form.MemoLog).contains(text); }
 
@@ -74,7 +83,7 @@ struct ScanWindow : BlockWindow {
     int ScanToEnd()
     {
         int ticks = 0;
-        while (form.Scan.Running() && ticks < 10000) {
+        while (form.ScanRun && ticks < 10000) {
             ScanTick();
             ++ticks;
         }
@@ -88,19 +97,17 @@ struct ScanWindow : BlockWindow {
     // Ticks until the scan waits for the acknowledgement of the address.
     void TickUntilAsking(int addr)
     {
-        for (int i = 0; i < 1000 && !(form.Scan.address == addr &&
-                                      form.Scan.phase == TLineScan::Phase::AwaitAck);
-             ++i)
+        for (int i = 0; i < 1000 && !Asking(addr); ++i)
             ScanTick();
-        QVERIFY(form.Scan.address == addr && form.Scan.phase == TLineScan::Phase::AwaitAck);
+        QVERIFY(Asking(addr));
     }
     // Ticks until the scan has given the silent address up and waits in its quiet time.
     void TickUntilQuietAfter(int addr)
     {
         TickUntilAsking(addr);
-        for (int i = 0; i < TFormMain::ScanAckWaitTicks; ++i)
+        for (int i = 0; i < TScanRun::AckWaitTicks; ++i)
             ScanTick();
-        QCOMPARE(form.Scan.phase, TLineScan::Phase::Quiet);
+        QCOMPARE(Phase(), TLineScan::Phase::Quiet);
     }
 };
 
@@ -168,7 +175,7 @@ private slots:
             present += !silent.contains(addr);
         }
         // A silent address costs its short wait and the quiet time, never the link's time-out.
-        QVERIFY2(ticks <= 16 * (TFormMain::ScanAckWaitTicks + TFormMain::ScanQuietTicks + 1),
+        QVERIFY2(ticks <= 16 * (TScanRun::AckWaitTicks + TScanRun::QuietTicks + 1),
                  qPrintable(QString::number(ticks)));
         QVERIFY(!w.errorFlagSeen);
         QCOMPARE(w.form.Line->AwaitedAnswers, 0);
@@ -224,12 +231,12 @@ private slots:
         ScanWindow w;
         w.line->silentProjectors = Range(1, 16);
         w.OpenAndScan();
-        for (int i = 0; i < TFormMain::ScanAckWaitTicks; ++i)
+        for (int i = 0; i < TScanRun::AckWaitTicks; ++i)
             w.ScanTick();
-        QCOMPARE(w.form.Scan.phase, TLineScan::Phase::Quiet);
+        QCOMPARE(w.Phase(), TLineScan::Phase::Quiet);
         QCOMPARE(w.Answer(1), "no answer");
 
-        for (int i = 0; i < 3 * TFormMain::ScanQuietTicks; ++i) {
+        for (int i = 0; i < 3 * TScanRun::QuietTicks; ++i) {
             w.ScanTick();
             // Projector 1 answers late, again and again: address 2 is not asked meanwhile.
             w.line->Receive(QByteArray(1, 0x06) + AnswerBytes::Record(1, 0x4A, 0, 0, 3, 0));
@@ -239,7 +246,7 @@ private slots:
         QVERIFY(w.form.Line->RxBuffer.isEmpty());
         QCOMPARE(w.form.ReportedSource, 0);
 
-        for (int i = 0; i < TFormMain::ScanQuietTicks; ++i)
+        for (int i = 0; i < TScanRun::QuietTicks; ++i)
             w.ScanTick();
         QCOMPARE(w.FramesTo(2), 1);
         QCOMPARE(w.Answer(1), "no answer");
@@ -322,12 +329,12 @@ private slots:
         QTest::addColumn<bool>("whileAsking"); // clicked while the scan awaits its answer
         QTest::newRow("Read Source, the next tick") << false << 1 << false;
         QTest::newRow("Read Source, after the quiet time")
-            << false << 2 * TFormMain::ScanQuietTicks << false;
+            << false << 2 * TScanRun::QuietTicks << false;
         QTest::newRow("Read Block, the next tick") << true << 1 << false;
         QTest::newRow("Read Block, after the quiet time")
-            << true << 2 * TFormMain::ScanQuietTicks << false;
+            << true << 2 * TScanRun::QuietTicks << false;
         QTest::newRow("Read Block while the scan asks, after the quiet time")
-            << true << 2 * TFormMain::ScanQuietTicks << true;
+            << true << 2 * TScanRun::QuietTicks << true;
     }
 
     void operatorAnswerInALaterChunkIsTheLinks()
@@ -403,7 +410,7 @@ private slots:
             w.form.CheckBoxErrorFlag->click();
         }
         w.ScanToEnd();
-        QCOMPARE(w.form.Scan.end, TLineScan::End::Complete);
+        QCOMPARE(w.form.LastScan.end, TScanReport::End::Complete);
         QCOMPARE(w.Logged("TIMEOUT (answers):1"), action == "time-out");
         QCOMPARE(w.form.Line->ErrorFlag, after);
         QCOMPARE(w.form.CheckBoxErrorFlag->isChecked(), after);
@@ -433,10 +440,10 @@ private slots:
         w.line->silentProjectors = Range(1, 16) - present;
         w.OpenAndScan();
         int ticks = 0;
-        while (w.form.Scan.Running() && ticks < 10000) {
+        while (w.form.ScanRun && ticks < 10000) {
             w.ScanTick();
             ++ticks;
-            if (onlyBetweenQuestions && w.form.Scan.phase != TLineScan::Phase::Quiet)
+            if (onlyBetweenQuestions && w.Phase() != TLineScan::Phase::Quiet)
                 continue;
             QByteArray noise(BytesPerTick, '\0');
             for (char& byte : noise)
@@ -454,17 +461,17 @@ private slots:
                      qPrintable(w.Answer(addr)));
             noisy += w.Answer(addr) == "unclear (noise)";
         }
-        QCOMPARE(w.form.Scan.Present(), int(present.size()));
+        QCOMPARE(w.form.LastScan.Present(), int(present.size()));
         QCOMPARE(noisy > 0, !onlyBetweenQuestions);
-        QVERIFY(w.form.Scan.strayBytes > 0);
+        QVERIFY(w.form.LastScan.strayBytes > 0);
         const QString noise = QString(" The line is noisy: %1 bytes came that nobody asked for.")
-                                  .arg(w.form.Scan.strayBytes);
+                                  .arg(w.form.LastScan.strayBytes);
         QCOMPARE(w.Dialog()->LabelScanStatus->text(),
                  present.isEmpty() ? "Scan finished: no projector answered." + noise
                                    : "Scan finished: 3 of 16 addresses answered." + noise);
         QCOMPARE(w.Dialog()->ButtonSetRange->isEnabled(), !present.isEmpty());
         // Bytes that keep coming hold no address up beyond its wait and the quiet time's limit.
-        QVERIFY2(ticks <= 16 * (TFormMain::ScanAckWaitTicks + TFormMain::ScanQuietLimitTicks + 1),
+        QVERIFY2(ticks <= 16 * (TScanRun::AckWaitTicks + TScanRun::QuietLimitTicks + 1),
                  qPrintable(QString::number(ticks)));
         QVERIFY(!w.form.Line->ErrorFlag);
     }
@@ -487,7 +494,7 @@ private slots:
             w.Dialog()->close();
         else
             QTest::mouseClick(w.Dialog()->ButtonCancelScan, Qt::LeftButton);
-        QVERIFY(w.form.Scan.Running()); // address 3 still has its wait and the quiet time
+        QVERIFY(w.form.ScanRun); // address 3 still has its wait and the quiet time
         w.ScanToEnd();
         QCOMPARE(w.Answer(3), "no answer");
         QCOMPARE(w.FramesTo(4), 0);
@@ -503,8 +510,8 @@ private slots:
         ScanWindow w;
         w.form.SetComPortIndex(0);
         w.OpenAndScan();
-        QVERIFY(!w.form.Scan.Running());
-        QCOMPARE(w.form.Scan.end, TLineScan::End::PortClosed);
+        QVERIFY(!w.form.ScanRun);
+        QCOMPARE(w.form.LastScan.end, TScanReport::End::PortClosed);
         QVERIFY(w.Logged(">* " + UTools::BytesToHexLine(ReadSourceFrame(1))));
         QCOMPARE(w.Answer(1), QString());
         QVERIFY(
@@ -522,7 +529,7 @@ private slots:
         w.line->openSucceeds = false;
         w.line->PullOut("the adapter was pulled out");
         w.Dialog()->ButtonScanAgain->click();
-        QCOMPARE(w.form.Scan.end, TLineScan::End::PortClosed);
+        QCOMPARE(w.form.LastScan.end, TScanReport::End::PortClosed);
         QApplication::processEvents();
         const QLabel* status = w.Dialog()->LabelScanStatus;
         QVERIFY2(status->heightForWidth(status->width()) > 1.5 * status->fontMetrics().height(),
@@ -548,14 +555,14 @@ private slots:
 
         w.OpenAndScan();
         QVERIFY(w.Dialog()->isVisible());
-        QVERIFY(!w.form.Scan.Running());
+        QVERIFY(!w.form.ScanRun);
         QCOMPARE(w.line->written.size(), framesBefore);
         QCOMPARE(w.Answer(1), QString("answered"));
         QCOMPARE(w.Answer(16), QString("no answer"));
 
         QVERIFY(QTest::qWaitForWindowActive(w.Dialog()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier); // "Scan &again"
-        QTRY_VERIFY_WITH_TIMEOUT(w.form.Scan.Running(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.form.ScanRun, 2000);
         QCOMPARE(w.Answer(16), QString());
         w.ScanToEnd();
         QCOMPARE(w.FramesTo(1), 2);
@@ -577,15 +584,16 @@ private slots:
         w.line->silentProjectors = Range(2, 16);
         w.line->opensLater = true;
         w.OpenAndScan();
-        for (int i = 0; i < 2 * TFormMain::ScanAckWaitTicks; ++i)
+        for (int i = 0; i < 2 * TScanRun::AckWaitTicks; ++i)
             w.ScanTick();
-        QVERIFY(w.form.Scan.Running());
+        QVERIFY(w.form.ScanRun);
         QCOMPARE(w.FramesTo(1), 0);
         QCOMPARE(w.Answer(1), "asking...");
 
         w.line->EndOpening(opens);
         w.ScanToEnd();
-        QCOMPARE(w.form.Scan.end, opens ? TLineScan::End::Complete : TLineScan::End::PortClosed);
+        QCOMPARE(w.form.LastScan.end,
+                 opens ? TScanReport::End::Complete : TScanReport::End::PortClosed);
         QCOMPARE(w.FramesTo(1), opens ? 1 : 0);
         QCOMPARE(w.Answer(1), opens ? "answered" : "");
     }
@@ -631,7 +639,7 @@ private slots:
         const int framesBefore = int(w.line->written.size());
         w.Dialog()->ButtonScanAgain->click();
         w.form.ScanProjectors1->trigger(); // shows the last result, scans nothing
-        QVERIFY(!w.form.Scan.Running());
+        QVERIFY(!w.form.ScanRun);
         QCOMPARE(w.line->written.size(), framesBefore);
         QCOMPARE(w.BoxTexts(),
                  QStringList{"The projectors can not be scanned while a block program runs. "

@@ -1,7 +1,7 @@
 #pragma once
 
-// A stand-in for the serial port in window tests: it records what the window does with the port,
-// and lets the test play the projectors' side of the line.
+// A stand-in for the serial port in tests of the line and the window: it records what is done with
+// the port, and lets the test play the projectors' side of the line.
 
 #include "CommPortDriver.h"
 
