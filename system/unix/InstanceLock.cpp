@@ -40,8 +40,9 @@ bool TInstanceLock::TryLock()
     // The text of an earlier holder goes. A holder that cannot write its name stays unnamed; the
     // lock holds all the same.
     const QByteArray text = HolderText(ThisProgram());
-    const bool named = ::ftruncate(descriptor, 0) == 0 &&
-                       ::pwrite(descriptor, text.constData(), size_t(text.size()), 0) == text.size();
+    const bool named =
+        ::ftruncate(descriptor, 0) == 0 &&
+        ::pwrite(descriptor, text.constData(), size_t(text.size()), 0) == text.size();
     Q_UNUSED(named)
     return true;
 }

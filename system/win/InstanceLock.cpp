@@ -15,8 +15,8 @@ constexpr DWORD HolderBytes = 256;
 QString HolderMemoryName(const QString& lockName, bool global)
 {
     QString name = lockName;
-    name.replace(QStringLiteral("Global\\"), global ? QStringLiteral("Global\\")
-                                                    : QStringLiteral("Local\\"));
+    name.replace(QStringLiteral("Global\\"),
+                 global ? QStringLiteral("Global\\") : QStringLiteral("Local\\"));
     return name + QStringLiteral("-holder");
 }
 
@@ -78,7 +78,8 @@ bool TInstanceLock::TryLock()
 std::optional<TLockHolder> TInstanceLock::Holder() const
 {
     for (const bool global : {true, false}) {
-        HANDLE memory = OpenFileMappingW(FILE_MAP_READ, FALSE, Wide(HolderMemoryName(Name, global)));
+        HANDLE memory =
+            OpenFileMappingW(FILE_MAP_READ, FALSE, Wide(HolderMemoryName(Name, global)));
         if (!memory)
             continue;
         std::optional<TLockHolder> holder;
