@@ -7,6 +7,7 @@
 #include "ConfigHome.h"
 #include "DailyLogFile.h"
 #include "FMain.h"
+#include "Line.h"
 #include "UBarco.h"
 
 #include <QApplication>
@@ -77,7 +78,7 @@ std::unique_ptr<TFormMain> NewWindow(const QString& logDirectory = QString())
     options.message = [](TMessageKind, const QString&) {};
     options.confirm = [](const QString&) { return false; };
     auto form = std::make_unique<TFormMain>(std::move(options));
-    form->TimerSend->stop();
+    form->Line->TimerSend->stop();
     form->TimerStartup->stop();
     return form;
 }
@@ -89,9 +90,9 @@ void BM_AnswerStream(benchmark::State& state)
     const auto form = NewWindow();
     for (auto _ : state) {
         for (const QByteArray& chunk : chunks)
-            form->CommPortDriver1ReceiveData(chunk);
+            form->Line->ReceiveData(chunk);
     }
-    if (!form->RxBuffer.isEmpty())
+    if (!form->Line->RxBuffer.isEmpty())
         state.SkipWithError("the stream did not decode whole");
     state.counters["answers"] = (RecordsPerStream + BlocksPerStream) * scale;
     state.counters["per_answer"] = benchmark::Counter(
@@ -111,7 +112,7 @@ void BM_OneChunk(benchmark::State& state)
         chunk += garbage ? QByteArray(7, char(0xFF)) : AnswerRecord(random);
     const auto form = NewWindow();
     for (auto _ : state)
-        form->CommPortDriver1ReceiveData(chunk);
+        form->Line->ReceiveData(chunk);
     state.counters["per_record"] = benchmark::Counter(
         records, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
@@ -127,7 +128,7 @@ void BM_Log(benchmark::State& state)
     const QString line = QStringLiteral("< RECORD: ADPR=01 CMD=4A DAT1=00 DAT2=00 DAT3=5D DAT4=00");
     for (auto _ : state) {
         for (int i = 0; i < Lines; ++i)
-            form->Log(line);
+            form->Line->Log(line);
     }
     state.counters["per_line"] = benchmark::Counter(
         Lines, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -145,7 +146,7 @@ void BM_LogToDisk(benchmark::State& state)
     const QString line = QStringLiteral("< RECORD: ADPR=01 CMD=4A DAT1=00 DAT2=00 DAT3=5D DAT4=00");
     for (auto _ : state) {
         for (int i = 0; i < Lines; ++i) {
-            form->Log(line);
+            form->Line->Log(line);
             if (i % LinesPerWrite == LinesPerWrite - 1)
                 form->LogFile->Flush();
         }

@@ -18,6 +18,7 @@
 #include "ConfigHome.h"
 #include "EventLoopWatch.h"
 #include "FMain.h"
+#include "Line.h"
 #include "MisbehavingServer.h"
 #include "NetworkCommPorts.h"
 #include "PrivateNetwork.h"
@@ -148,7 +149,7 @@ int main(int argc, char* argv[])
 
         QTimer clicks;
         clicks.setInterval(200);
-        QObject::connect(&clicks, &QTimer::timeout, [&] { form.QueueFrame(Frame); });
+        QObject::connect(&clicks, &QTimer::timeout, [&] { form.Line->QueueFrame(Frame); });
         clicks.start();
         QElapsedTimer pulled;
         if (dead) {

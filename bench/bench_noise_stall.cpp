@@ -13,6 +13,7 @@
 #include "CommPortDriver.h"
 #include "ConfigHome.h"
 #include "FMain.h"
+#include "Line.h"
 #include "PortSettings.h"
 #include "PseudoTerminal.h"
 #include "SettingsStore.h"
@@ -43,7 +44,7 @@ Burst MeasureBurst(TFormMain& form, PseudoTerminal& line, const QByteArray& nois
 {
     qsizetype received = 0;
     const QMetaObject::Connection counting =
-        QObject::connect(form.CommPortDriver1, &CommPortDriver::ReceiveData,
+        QObject::connect(form.Line->CommPortDriver1, &CommPortDriver::ReceiveData,
                          [&received](const QByteArray& chunk) { received += chunk.size(); });
     QElapsedTimer clock;
     qint64 lastBeat = 0;
@@ -58,7 +59,7 @@ Burst MeasureBurst(TFormMain& form, PseudoTerminal& line, const QByteArray& nois
     if (scan && !form.StartScan())
         qFatal("the scan did not start");
     if (!scan)
-        form.QueueFrame(UBarco::BuildCommand(1, UBarco::Cmd::KeyAdjust, 0, 0, 0, 0));
+        form.Line->QueueFrame(UBarco::BuildCommand(1, UBarco::Cmd::KeyAdjust, 0, 0, 0, 0));
     clock.start();
     heartbeat.start(HeartbeatMs);
     std::thread writer([&line, &noise] {
@@ -77,7 +78,7 @@ Burst MeasureBurst(TFormMain& form, PseudoTerminal& line, const QByteArray& nois
     if (!QTest::qWaitFor([&form] { return !form.Scan.Running(); }, 60000))
         qFatal("the scan did not end");
     // The frame's wait and what the burst left held end in the link's time-out.
-    if (!QTest::qWaitFor([&form] { return form.AwaitedAnswers == 0 && form.RxBuffer.isEmpty(); },
+    if (!QTest::qWaitFor([&form] { return form.Line->AwaitedAnswers == 0 && form.Line->RxBuffer.isEmpty(); },
                          60000))
         qFatal("the link did not become idle");
     return {double(longestGap) / 1e6, double(taken) / 1e6};
@@ -105,9 +106,9 @@ int main(int argc, char* argv[])
     if (!QTest::qWaitForWindowExposed(&form))
         qFatal("the window was not shown");
     // A first frame opens the port; its acknowledgement ends the wait.
-    form.QueueFrame(UBarco::BuildCommand(1, UBarco::Cmd::KeyAdjust, 0, 0, 0, 0));
+    form.Line->QueueFrame(UBarco::BuildCommand(1, UBarco::Cmd::KeyAdjust, 0, 0, 0, 0));
     line.Write(QByteArray(1, char(0x06)));
-    if (!QTest::qWaitFor([&form] { return form.AwaitedAnswers == 0; }, 5000))
+    if (!QTest::qWaitFor([&form] { return form.Line->AwaitedAnswers == 0; }, 5000))
         qFatal("the window did not take the acknowledgement");
 
     QRandomGenerator random(20);

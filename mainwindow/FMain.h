@@ -3,8 +3,8 @@
 // TFormMain: the one main window. It holds all state of the program and all handlers; each concern
 // has its own source file:
 //   FMainWindow.cpp    creation, menu, page control, "Config" page, settings, projector selection
-//   FMainLink.cpp      send queue, send tick, data event, acknowledgement step, traffic log
-//   FMainDecoder.cpp   answer records and block answers
+//   FMainLink.cpp      the line's views: send queue, traffic log, counters, error flag
+//   FMainDecoder.cpp   the answers the line reads, shown in their controls
 //   FMainRcu.cpp       "RCU" page: remote-control keys, switches, colour setup
 //   FMainBlocks.cpp    "Blocks" page: block editor and block files
 //   FMainSequencer.cpp block programs: read all / write all
@@ -22,7 +22,6 @@
 #include <array>
 #include <memory>
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QRect>
@@ -30,7 +29,7 @@
 #include <QString>
 #include <QStringList>
 
-class CommPortDriver;
+class TLine;
 class QAction;
 class QActionGroup;
 class QCloseEvent;
@@ -62,11 +61,10 @@ public:
     ~TFormMain() override;
 
     // ---- State (in declared order) ------------------------------------------------------------
-    QByteArray RxBuffer;
-    int AwaitedAnswers = 0;
-    int TimeoutCounter = 100;
+    // The line to the projectors, with its state (RxBuffer, AwaitedAnswers, TimeoutCounter,
+    // ComPortIndex, ErrorFlag); the window shows it.
+    TLine* Line = nullptr;
     std::unique_ptr<SettingsStore> Settings;
-    int ComPortIndex = 0;
     int FirstProjector = 1;
     int LastProjector = 6;
     int CurrentProjector = 1;
@@ -77,7 +75,6 @@ public:
     int SeqMode = 0;
     int SeqIdle = 0;
     int ReportedSource = 0;
-    bool ErrorFlag = false;
     bool Unattended = false;
 
     // ---- Window, settings, projector selection (FMainWindow.cpp) --------------------------------
@@ -114,69 +111,24 @@ public:
     int FirstRangeAddress() const;
     int LastRangeAddress() const;
 
-    // ---- Serial link (FMainLink.cpp) ------------------------------------------------------------
-    // Send ticks (50 ms each) that an acknowledgement or a started answer may take.
-    static constexpr int TimeoutResetTicks = 100;
-    // Frames are numbered from 1 in the order they are queued. QueuedFrames is the number of the
-    // last one queued, FrameOnLine that of the last one sent through the open port.
-    int QueuedFrames = 0;
-    int FrameOnLine = 0;
-    // True while frame n may still be answered: it waits in the send queue, or it is on the line
-    // and its acknowledgement is awaited. A frame sent and answered, dropped unsent, cleared from
-    // the queue or timed out is no longer outstanding.
-    bool FrameOutstanding(int n) const;
-    void QueueFrame(const QByteArray& frame);
-    void Log(const QString& line);
-    quint8 TakeByte();
-    void SetAwaitedAnswers(int n);
-    void SetTimeoutCounter(int n);
-    void SetErrorFlag(bool value);
-    void TimerSendTimer();
-    void CommPortDriver1ReceiveData(const QByteArray& chunk);
-    void CommPortDriver1DeviceLost(const QString& reason);
-    // Closes the port, or ends its opening, so that the next frame opens the port chosen then;
-    // why says what changed, for the traffic log.
-    void ReleasePort(const QString& why);
-    void CommPortDriver1Notice(const QString& text);
+    // ---- The line's views (FMainLink.cpp) -------------------------------------------------------
     void ButtonClearSendQueueClick();
     void ButtonClearLogClick();
     void CheckBoxErrorFlagClick();
 
-    // Lines about single answers (a stray acknowledgement byte, a record failing its checksum, a
-    // record or block) that one data event writes at most; it sums up the stray bytes beyond them
-    // in one line, so that noise on the line costs a bounded number of log lines per event.
-    static constexpr int DetailLinesPerEvent = 8;
-
 private:
-    // Logs why the port did not open, unless that line was logged last and the port has not been
-    // open since.
-    void ReportOpenFailure(const QString& reason);
-    QString ReportedOpenFailure; // the line logged last; empty once the port opened
-    // The data event in hand: its detail lines so far, its stray bytes (bytes that were no answer:
-    // taken as acknowledgement but neither ACK nor NAK, or in a record or block failing its
-    // checksum) and what it did not show line by line.
-    struct TEventDetail {
-        int lines = 0;
-        int strayBytes = 0;
-        int unshownStrayBytes = 0;
-        int unshownRecords = 0;
-    };
-    TEventDetail EventDetail;
-    // Counts strayBytes (0 for a well-formed record) in the data event in hand; true while it may
-    // still write a detail line about them.
-    bool ShowDetail(int strayBytes);
-    // The one line that sums up what the data event in hand did not show line by line.
-    void LogUnshownDetail();
+    // Shows the line's state and traffic log in the "Config" page's controls, and keeps the log
+    // on disk.
+    void ShowLine();
+    void ShowLogLine(const QString& line);
 
-signals:
-    // The acknowledgement step took an ACK (acknowledged) or a NAK for frame n.
-    void FrameAnswered(int n, bool acknowledged);
-    // SetErrorFlag was called, whoever called it.
-    void ErrorFlagSet(bool value);
 
 public:
-    // ---- Answer decoder (FMainDecoder.cpp) ------------------------------------------------------
-    bool DecodeRecord();
+    // ---- Answers (FMainDecoder.cpp) -------------------------------------------------------------
+    // Shows the answers the line reads in the controls they belong to.
+    void ShowAnswers();
+    void ShowSourceRecord(int addr, quint8 dat1, quint8 dat2, quint8 dat3, quint8 dat4);
+    void ShowColourValue(quint8 valueId, int percent);
     void ShowBlock(const QByteArray& block);
     void SetReportedSource(int n);
     // Source records decoded so far.
@@ -266,9 +218,6 @@ private:
     // After a start from the command line, the run of this mode that starts (or is refused) is
     // the one that the closing line and the exit status describe.
     void DescribeRun(int mode);
-    // Why the error flag went up, as the traffic log told it: the latest problem of the line
-    // since the run started (a port that did not open or was lost, a time-out).
-    QString LinkTrouble;
     // The block file that the step in hand could not write or read, with the system's reason: the
     // step is tried again every tick, and a run that the idle limit aborts there names it.
     QString SeqFileTrouble;
@@ -402,15 +351,11 @@ public:
     QWidget* TabSheet2 = nullptr; // "RCU"
     QWidget* TabSheet3 = nullptr; // "Blocks"
 
-    // Timers.
-    QTimer* TimerSend = nullptr;
+    // Timers (the send tick is the line's).
     QTimer* TimerBlocks = nullptr;
     QTimer* TimerStartup = nullptr;
     QTimer* TimerScan = nullptr;
     TScanDialog* ScanDialog = nullptr; // made at the first "Scan projectors..."
-
-    // The serial component.
-    CommPortDriver* CommPortDriver1 = nullptr;
 
     // "Config" page.
     QComboBox* ComboBoxComPort = nullptr;
@@ -541,20 +486,5 @@ private:
     // Puts a line on top of the event monitor.
     void FastSetupLog(const QString& line);
 
-    // The sending half of the send tick: takes line 0 of the send queue and writes it, or drops
-    // it when no port opens; leaves it queued while the port is still opening.
-    void SendFirstQueuedFrame();
-    // The send tick rests (TimerSend stopped) while the link is idle, where a tick would change
-    // nothing, and runs again as soon as it is not (FMainLink.cpp).
-    bool LinkIdle() const;
-    void RestOrWakeSendTick();
-    // Restores the period after the first tick of a wake, which came at the next point of the old
-    // grid.
-    void SendTickFired();
-    bool SendTickResting = false;
-    // Where the grid stood when the send tick went to rest: the time to its next tick then, and
-    // the time since.
-    qint64 SendTickRestRemainingMs = 0;
-    QElapsedTimer SendTickRestClock;
     TFormMainOptions Options;
 };

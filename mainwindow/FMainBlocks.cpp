@@ -4,6 +4,7 @@
 #include "BlockFile.h"
 #include "BrowseEdit.h"
 #include "FMain.h"
+#include "Line.h"
 #include "LineView.h"
 #include "UBarco.h"
 #include "UTools.h"
@@ -151,15 +152,15 @@ void TFormMain::QueueBlockButtonFrames(QObject* Sender)
 {
     const auto addr = UBarco::Byte(CurrentProjector);
     if (Sender == ButtonReadSource) {
-        QueueFrame(UBarco::BuildCommand(addr, UBarco::Cmd::ReadSourceRecord, 0, 0, 0, 0));
+        Line->QueueFrame(UBarco::BuildCommand(addr, UBarco::Cmd::ReadSourceRecord, 0, 0, 0, 0));
     } else if (Sender == ButtonSetSource3) {
-        QueueFrame(UBarco::BuildCommand(addr, UBarco::Cmd::KeyDigit3, 0, 0, 0, 0));
+        Line->QueueFrame(UBarco::BuildCommand(addr, UBarco::Cmd::KeyDigit3, 0, 0, 0, 0));
     } else if (Sender == ButtonSetSource93) {
-        QueueFrame(UBarco::BuildCommand(addr, UBarco::Cmd::KeyDigit9, 0, 0, 0, 0));
-        QueueFrame(UBarco::BuildCommand(addr, UBarco::Cmd::KeyDigit3, 0, 0, 0, 0));
+        Line->QueueFrame(UBarco::BuildCommand(addr, UBarco::Cmd::KeyDigit9, 0, 0, 0, 0));
+        Line->QueueFrame(UBarco::BuildCommand(addr, UBarco::Cmd::KeyDigit3, 0, 0, 0, 0));
     } else if (Sender == ButtonReadBlock) {
         const auto [dat1, dat2, dat3, dat4] = SourceParameters();
-        QueueFrame(UBarco::BuildCommand(addr, UBarco::Cmd::ReadBlock, dat1, dat2, dat3, dat4));
+        Line->QueueFrame(UBarco::BuildCommand(addr, UBarco::Cmd::ReadBlock, dat1, dat2, dat3, dat4));
     }
 }
 
@@ -174,8 +175,8 @@ void TFormMain::ButtonWriteBlockClick()
     const auto [dat1, dat2, dat3, dat4] = SourceParameters();
     const QByteArray frame = UBarco::BuildBlockWrite(
         UBarco::Byte(CurrentProjector), UBarco::Cmd::WriteBlock, dat1, dat2, dat3, dat4, block);
-    QueueFrame(frame.left(UBarco::CommandFrameSize));
-    QueueFrame(frame.mid(UBarco::CommandFrameSize));
+    Line->QueueFrame(frame.left(UBarco::CommandFrameSize));
+    Line->QueueFrame(frame.mid(UBarco::CommandFrameSize));
 }
 
 void TFormMain::ButtonClearBlockClick()

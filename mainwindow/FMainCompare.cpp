@@ -9,6 +9,7 @@
 #include "BlockFile.h"
 #include "BrowseEdit.h"
 #include "FMain.h"
+#include "Line.h"
 #include "LineView.h"
 
 #include <QFileInfo>
@@ -31,7 +32,7 @@ bool TFormMain::NoteSourceBeforeCompare()
 {
     // The record asked for at step 0; a projector that does not send it runs into the idle limit,
     // as at step 6.
-    if (AwaitedAnswers != 0 || SourceRecords == SeqRecordsBefore)
+    if (Line->AwaitedAnswers != 0 || SourceRecords == SeqRecordsBefore)
         return false;
     SeqSourceBefore = ReportedSource;
     SeqLog(QStringLiteral("Projector %1 is on Source %2").arg(SeqProjector).arg(SeqSourceBefore));

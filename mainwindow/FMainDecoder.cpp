@@ -1,11 +1,10 @@
-// Answer records and block answers: the record step of the receive loop.
-//
-// An answer record is 7 plain bytes: Addr, Cmd, Dat1..Dat4 and their sum. The answer to a block
-// read carries the 240 block bytes and their sum after its record. A record is applied whichever
-// projector it names; an answer is consumed whole or not at all.
+// The answers the line reads, shown in the controls they belong to: a source record in the block
+// editor's fields and the reported source, a block in the block view, a colour value in its
+// label. An answer is applied whichever projector it names.
 
 #include "BlockFile.h"
 #include "FMain.h"
+#include "Line.h"
 #include "LineView.h"
 #include "UBarco.h"
 #include "UTools.h"
@@ -16,8 +15,6 @@
 
 namespace
 {
-
-using UBarco::RecordSize;
 
 // The label that shows the colour value with the given id; null for an unknown id.
 QLabel* ColourValueLabel(const TFormMain& form, quint8 valueId)
@@ -42,77 +39,29 @@ QLabel* ColourValueLabel(const TFormMain& form, quint8 valueId)
 
 } // namespace
 
-bool TFormMain::DecodeRecord()
+void TFormMain::ShowAnswers()
 {
-    if (RxBuffer.size() < RecordSize)
-        return true;
-    // The record's bytes are kept so that an incomplete block answer can be put back whole.
-    QByteArray record;
-    for (int i = 0; i < RecordSize; ++i)
-        record.append(char(TakeByte()));
-    const auto addr = quint8(record[0]);
-    const auto cmd = quint8(record[1]);
-    const auto dat1 = quint8(record[2]);
-    const auto dat2 = quint8(record[3]);
-    const auto dat3 = quint8(record[4]);
-    const auto dat4 = quint8(record[5]);
-    const auto checksum = quint8(record[6]);
+    connect(Line, &TLine::SourceRecord, this, &TFormMain::ShowSourceRecord);
+    connect(Line, &TLine::BlockAnswer, this, &TFormMain::ShowBlock);
+    connect(Line, &TLine::ColourValue, this,
+            [this](int, quint8 valueId, int percent) { ShowColourValue(valueId, percent); });
+}
 
-    const quint8 sum = UBarco::Checksum(record.first(RecordSize - 1));
-    if (sum != checksum) {
-        if (ShowDetail(RecordSize))
-            Log(QStringLiteral("CHKS-Error!(") + UTools::ByteToHex(sum) + QStringLiteral(") :") +
-                UTools::BytesToHexLine(record));
-        return false;
-    }
-    // A block answer incomplete so far is logged again when the event that completes it decodes
-    // it.
-    const bool shown =
-        (cmd == UBarco::Cmd::ReadBlock && RxBuffer.size() < UBarco::BlockSize + 1) || ShowDetail(0);
-    if (shown)
-        Log(QStringLiteral("< RECORD: ADPR=%1 CMD=%2 DAT1=%3 DAT2=%4 DAT3=%5 DAT4=%6")
-                .arg(UTools::ByteToHex(addr), UTools::ByteToHex(cmd), UTools::ByteToHex(dat1),
-                     UTools::ByteToHex(dat2), UTools::ByteToHex(dat3), UTools::ByteToHex(dat4)));
+void TFormMain::ShowSourceRecord(int addr, quint8 dat1, quint8 dat2, quint8 dat3, quint8 dat4)
+{
+    EditDat1->setText(UTools::ByteToHex(dat1));
+    EditDat2->setText(UTools::ByteToHex(dat2));
+    EditDat3->setText(UTools::ByteToHex(dat3));
+    SetReportedSource(dat3);
+    ++SourceRecords;
+    EditDat4->setText(UTools::ByteToHex(dat4));
+    NoteScanSourceRecord(addr, dat3);
+}
 
-    switch (cmd) {
-    case UBarco::Cmd::ReadSourceRecord:
-        EditDat1->setText(UTools::ByteToHex(dat1));
-        EditDat2->setText(UTools::ByteToHex(dat2));
-        EditDat3->setText(UTools::ByteToHex(dat3));
-        SetReportedSource(dat3);
-        ++SourceRecords;
-        EditDat4->setText(UTools::ByteToHex(dat4));
-        NoteScanSourceRecord(addr, dat3);
-        return false;
-    case UBarco::Cmd::ReadBlock: {
-        // The block bytes and the data checksum byte follow the record.
-        if (RxBuffer.size() < UBarco::BlockSize + 1) {
-            Log(QStringLiteral("Data missing :%1").arg(UBarco::BlockSize - RxBuffer.size()));
-            RxBuffer.prepend(record);
-            return true;
-        }
-        const QByteArray block = RxBuffer.first(UBarco::BlockSize);
-        RxBuffer.remove(0, UBarco::BlockSize);
-        const quint8 dataChecksum = TakeByte();
-        if (UBarco::Checksum(block) == dataChecksum) {
-            if (shown)
-                Log(QStringLiteral("< BLOCK240:") + UTools::BytesToHexLine(block));
-            ShowBlock(block);
-        } else {
-            // The block and its checksum byte are stray bytes.
-            if (ShowDetail(UBarco::BlockSize + 1))
-                Log(QStringLiteral("BLOCK240 Checksum Error"));
-        }
-        SetTimeoutCounter(TimeoutResetTicks);
-        return false;
-    }
-    case UBarco::Cmd::ReadValue:
-        if (QLabel* label = ColourValueLabel(*this, dat1))
-            label->setText(QString::number(UBarco::ValueToPercent(dat3)));
-        return false;
-    default:
-        return false;
-    }
+void TFormMain::ShowColourValue(quint8 valueId, int percent)
+{
+    if (QLabel* label = ColourValueLabel(*this, valueId))
+        label->setText(QString::number(percent));
 }
 
 void TFormMain::ShowBlock(const QByteArray& block)

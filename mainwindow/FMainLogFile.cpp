@@ -2,6 +2,7 @@
 // time, into the day's log file, and "Help", "Open log folder" shows the folder.
 
 #include "FMain.h"
+#include "Line.h"
 
 #include "DailyLogFile.h"
 
@@ -25,7 +26,7 @@ void TFormMain::CreateLogFile()
     const QString title = windowTitle();
     connect(LogFile, &TDailyLogFile::WriteFailed, this,
             [this, title](const QString& fileName, const QString& reason) {
-                Log(QStringLiteral("LOG FILE: %1 cannot be written (%2); the logs stay in the "
+                Line->Log(QStringLiteral("LOG FILE: %1 cannot be written (%2); the logs stay in the "
                                    "window only, and the file is tried again every %3 s")
                         .arg(QDir::toNativeSeparators(fileName), reason)
                         .arg(TDailyLogFile::RetryPauseMs / 1000));
@@ -33,7 +34,7 @@ void TFormMain::CreateLogFile()
             });
     connect(LogFile, &TDailyLogFile::WriteResumed, this, [this, title](int lostLines) {
         setWindowTitle(title);
-        Log(QStringLiteral("LOG FILE: written again; %1 lines were not written").arg(lostLines));
+        Line->Log(QStringLiteral("LOG FILE: written again; %1 lines were not written").arg(lostLines));
     });
     if (!Options.openFolder) {
         Options.openFolder = [this](const QString& folder) {

@@ -1,6 +1,7 @@
 // The "RCU" page: remote-control keys, pause and text switches, colour setup.
 
 #include "FMain.h"
+#include "Line.h"
 
 #include "GroupBox.h"
 #include "RadioGroup.h"
@@ -243,12 +244,12 @@ void TFormMain::ButtonRCUClick(QObject* Sender)
         pending = UBarco::BuildSwitch(addr, entry->function, entry->state);
     } else if (Sender == ButtonReadColorset) {
         for (const ColourRow& row : ColourRows)
-            QueueFrame(UBarco::BuildReadValue(addr, row.valueId));
+            Line->QueueFrame(UBarco::BuildReadValue(addr, row.valueId));
     } else {
         QueueBlockButtonFrames(Sender);
     }
     if (!pending.isEmpty())
-        QueueFrame(pending);
+        Line->QueueFrame(pending);
 }
 
 void TFormMain::ButtonChangePotClick(QObject* Sender)
@@ -271,9 +272,9 @@ void TFormMain::ButtonChangePotClick(QObject* Sender)
     }
     if (pending.isEmpty())
         return;
-    QueueFrame(pending);
+    Line->QueueFrame(pending);
     if (readBack)
-        QueueFrame(UBarco::BuildReadValue(addr, *readBack));
+        Line->QueueFrame(UBarco::BuildReadValue(addr, *readBack));
 }
 
 void TFormMain::ButtonToAllClick(QObject* Sender)

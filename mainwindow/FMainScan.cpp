@@ -22,6 +22,7 @@
 // operator changed it, or a frame of the operator set it, meanwhile.
 
 #include "FMain.h"
+#include "Line.h"
 #include "LineView.h"
 #include "ScanDialog.h"
 #include "UBarco.h"
@@ -40,7 +41,9 @@ void TFormMain::BuildScan()
     TimerScan = new QTimer(this);
     TimerScan->setInterval(Options.sendIntervalMs);
     connect(TimerScan, &QTimer::timeout, this, &TFormMain::TimerScanTimer);
-    connect(this, &TFormMain::FrameAnswered, this, [this](int frame, bool acknowledged) {
+    Line->SetReceiveFilter([this](const QByteArray& chunk) { return ScanDropsChunk(chunk); });
+    connect(Line, &TLine::StrayBytes, this, &TFormMain::NoteScanStrayBytes);
+    connect(Line, &TLine::FrameAnswered, this, [this](int frame, bool acknowledged) {
         if (Scan.phase == TLineScan::Phase::AwaitAck && frame == Scan.frame) {
             Scan.answered = true;
             Scan.refused = !acknowledged;
@@ -50,7 +53,7 @@ void TFormMain::BuildScan()
         if (Scan.Running())
             Scan.errorFlagKept = true;
     });
-    connect(this, &TFormMain::ErrorFlagSet, this, [this] {
+    connect(Line, &TLine::ErrorFlagSet, this, [this] {
         if (!Scan.Running())
             return;
         WatchOperatorFrames();
@@ -106,13 +109,13 @@ bool TFormMain::StartScan()
         return false;
     }
     Scan = TLineScan{};
-    Scan.errorFlagAtStart = ErrorFlag;
-    Scan.frameSeen = FrameOnLine;
+    Scan.errorFlagAtStart = Line->ErrorFlag;
+    Scan.frameSeen = Line->FrameOnLine;
     // What the link is busy with is the operator's.
-    Scan.operatorAnswer = AwaitedAnswers != 0 || !RxBuffer.isEmpty();
+    Scan.operatorAnswer = Line->AwaitedAnswers != 0 || !Line->RxBuffer.isEmpty();
     Scan.address = 1;
     Scan.phase = TLineScan::Phase::WaitLine;
-    Log(QStringLiteral("SCAN: asking projectors 1 to %1").arg(TLineScan::AddressCount));
+    Line->Log(QStringLiteral("SCAN: asking projectors 1 to %1").arg(TLineScan::AddressCount));
     TimerScan->start();
     TimerScanTimer();
     emit ScanChanged();
@@ -147,12 +150,12 @@ void TFormMain::TimerScanTimer()
         return;
     WatchOperatorFrames();
     const bool linkBusy =
-        AwaitedAnswers != 0 || !RxBuffer.isEmpty() || LineView::LineCount(MemoSendQueue) != 0;
+        Line->AwaitedAnswers != 0 || !Line->RxBuffer.isEmpty() || Line->SendQueue.size() != 0;
     if (Scan.operatorAnswer) {
         ++Scan.operatorTicks;
         Scan.operatorIdleTicks = linkBusy ? 0 : Scan.operatorIdleTicks + 1;
         if (Scan.operatorIdleTicks >= ScanRecordWaitTicks ||
-            Scan.operatorTicks > TimeoutResetTicks + ScanRecordWaitTicks)
+            Scan.operatorTicks > TLine::TimeoutResetTicks + ScanRecordWaitTicks)
             Scan.operatorAnswer = false;
     }
     switch (Scan.phase) {
@@ -161,7 +164,7 @@ void TFormMain::TimerScanTimer()
     case TLineScan::Phase::WaitLine:
         // Frames of the operator and their answers go first; the question goes out on an idle
         // line. Bytes held then are nobody's.
-        if (Scan.operatorAnswer || AwaitedAnswers != 0 || LineView::LineCount(MemoSendQueue) != 0)
+        if (Scan.operatorAnswer || Line->AwaitedAnswers != 0 || Line->SendQueue.size() != 0)
             return;
         DropHeldBytes();
         AskScanAddress();
@@ -187,7 +190,7 @@ void TFormMain::TimerScanTimer()
             }
         } else if (Scan.ticks >= ScanAckWaitTicks) {
             GiveUpScanQuestion();
-            Log(QStringLiteral("SCAN: no answer from projector %1").arg(Scan.address));
+            Line->Log(QStringLiteral("SCAN: no answer from projector %1").arg(Scan.address));
             EndScanAddress(TScanReply::NoAnswer);
             EnterScanQuiet();
         }
@@ -202,7 +205,7 @@ void TFormMain::TimerScanTimer()
         } else if (Scan.otherRecordSeen) {
             AskScanAddressAgain();
         } else if (Scan.ticks >= ScanRecordWaitTicks) {
-            Log(QStringLiteral("SCAN: no source record from projector %1").arg(Scan.address));
+            Line->Log(QStringLiteral("SCAN: no source record from projector %1").arg(Scan.address));
             EndScanAddress(TScanReply::NoRecord);
             EnterScanQuiet();
         }
@@ -229,9 +232,9 @@ void TFormMain::AskScanAddress()
     Scan.answered = false;
     Scan.refused = false;
     Scan.stray = false;
-    QueueFrame(UBarco::BuildCommand(UBarco::Byte(Scan.address), UBarco::Cmd::ReadSourceRecord, 0, 0,
+    Line->QueueFrame(UBarco::BuildCommand(UBarco::Byte(Scan.address), UBarco::Cmd::ReadSourceRecord, 0, 0,
                                     0, 0));
-    Scan.frame = QueuedFrames;
+    Scan.frame = Line->QueuedFrames;
     ScanQuestionSent();
     if (Scan.Running())
         emit ScanChanged();
@@ -239,11 +242,11 @@ void TFormMain::AskScanAddress()
 
 bool TFormMain::ScanQuestionSent()
 {
-    if (FrameOnLine == Scan.frame)
+    if (Line->FrameOnLine == Scan.frame)
         return true;
     // Not sent yet: the port is still being opened (a network serial server connecting), and the
     // question waits in the queue; or it was dropped, for there is no open port to send it.
-    if (!FrameOutstanding(Scan.frame))
+    if (!Line->FrameOutstanding(Scan.frame))
         EndScan(TLineScan::End::PortClosed);
     return false;
 }
@@ -253,16 +256,16 @@ void TFormMain::GiveUpScanQuestion()
     // Nobody there, or nobody to be told from the noise: the wait is given up rather than let the
     // link run into its time-out. The frame awaited is the question, for one frame is on the line
     // at a time.
-    if (Scan.answered || AwaitedAnswers == 0)
+    if (Scan.answered || Line->AwaitedAnswers == 0)
         return;
-    SetAwaitedAnswers(0);
-    SetTimeoutCounter(TimeoutResetTicks);
+    Line->SetAwaitedAnswers(0);
+    Line->SetTimeoutCounter(TLine::TimeoutResetTicks);
 }
 
 void TFormMain::EndScanAddressInNoise()
 {
     GiveUpScanQuestion();
-    Log(QStringLiteral("SCAN: the line is noisy, no clear answer from projector %1")
+    Line->Log(QStringLiteral("SCAN: the line is noisy, no clear answer from projector %1")
             .arg(Scan.address));
     EndScanAddress(TScanReply::Noise);
     EnterScanQuiet();
@@ -272,12 +275,12 @@ void TFormMain::AskScanAddressAgain()
 {
     // Once only: an address whose answers keep naming another address is not asked forever.
     if (Scan.askedAgain) {
-        Log(QStringLiteral("SCAN: no source record from projector %1").arg(Scan.address));
+        Line->Log(QStringLiteral("SCAN: no source record from projector %1").arg(Scan.address));
         EndScanAddress(TScanReply::NoRecord);
         EnterScanQuiet();
         return;
     }
-    Log(QStringLiteral("SCAN: the answer was another projector's, asking projector %1 again")
+    Line->Log(QStringLiteral("SCAN: the answer was another projector's, asking projector %1 again")
             .arg(Scan.address));
     Scan.askedAgain = true;
     Scan.askAgain = true;
@@ -305,12 +308,12 @@ void TFormMain::EnterScanQuiet()
 
 void TFormMain::DropHeldBytes()
 {
-    if (RxBuffer.isEmpty())
+    if (Line->RxBuffer.isEmpty())
         return;
-    Log(QStringLiteral("SCAN: dropped ") + UTools::BytesToHexLine(RxBuffer));
-    Scan.strayBytes += int(RxBuffer.size());
-    RxBuffer.clear();
-    SetTimeoutCounter(TimeoutResetTicks);
+    Line->Log(QStringLiteral("SCAN: dropped ") + UTools::BytesToHexLine(Line->RxBuffer));
+    Scan.strayBytes += int(Line->RxBuffer.size());
+    Line->RxBuffer.clear();
+    Line->SetTimeoutCounter(TLine::TimeoutResetTicks);
 }
 
 void TFormMain::NextScanAddress()
@@ -341,7 +344,7 @@ void TFormMain::EndScan(TLineScan::End end)
     Scan.cancelling = false;
     TimerScan->stop();
     if (!Scan.errorFlagKept)
-        SetErrorFlag(Scan.errorFlagAtStart);
+        Line->SetErrorFlag(Scan.errorFlagAtStart);
     const int present = Scan.Present();
     const QString noise =
         Scan.strayBytes > 0
@@ -349,19 +352,19 @@ void TFormMain::EndScan(TLineScan::End end)
             : QString();
     switch (end) {
     case TLineScan::End::Complete:
-        Log(QStringLiteral("SCAN: finished, %1 of %2 addresses answered")
+        Line->Log(QStringLiteral("SCAN: finished, %1 of %2 addresses answered")
                 .arg(present)
                 .arg(TLineScan::AddressCount) +
             noise);
         break;
     case TLineScan::End::Cancelled:
-        Log(QStringLiteral("SCAN: cancelled after %1 addresses, %2 answered")
+        Line->Log(QStringLiteral("SCAN: cancelled after %1 addresses, %2 answered")
                 .arg(Scan.Done())
                 .arg(present) +
             noise);
         break;
     case TLineScan::End::PortClosed:
-        Log(QStringLiteral("SCAN: stopped, the port is not open"));
+        Line->Log(QStringLiteral("SCAN: stopped, the port is not open"));
         break;
     case TLineScan::End::None:
         break;
@@ -392,12 +395,12 @@ bool TFormMain::ScanDropsChunk(const QByteArray& chunk)
         Scan.operatorIdleTicks = 0;
         return false;
     }
-    if (Scan.phase != TLineScan::Phase::Quiet || AwaitedAnswers != 0)
+    if (Scan.phase != TLineScan::Phase::Quiet || Line->AwaitedAnswers != 0)
         return false;
     if (IsLateAnswer(chunk)) {
-        Log(QStringLiteral("SCAN: late answer dropped"));
+        Line->Log(QStringLiteral("SCAN: late answer dropped"));
     } else {
-        Log(QStringLiteral("SCAN: dropped %1 bytes nobody asked for").arg(chunk.size()));
+        Line->Log(QStringLiteral("SCAN: dropped %1 bytes nobody asked for").arg(chunk.size()));
         Scan.strayBytes += int(chunk.size());
     }
     Scan.ticks = 0;
@@ -415,10 +418,10 @@ void TFormMain::NoteScanStrayBytes(int n)
 
 void TFormMain::WatchOperatorFrames()
 {
-    if (FrameOnLine == Scan.frameSeen)
+    if (Line->FrameOnLine == Scan.frameSeen)
         return;
-    Scan.frameSeen = FrameOnLine;
-    if (FrameOnLine == Scan.frame)
+    Scan.frameSeen = Line->FrameOnLine;
+    if (Line->FrameOnLine == Scan.frame)
         return;
     Scan.operatorAnswer = true;
     Scan.operatorTicks = 0;

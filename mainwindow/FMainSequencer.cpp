@@ -8,6 +8,7 @@
 #include "BlockFile.h"
 #include "BrowseEdit.h"
 #include "FMain.h"
+#include "Line.h"
 #include "LineView.h"
 
 #include <QDir>
@@ -134,7 +135,7 @@ bool TFormMain::RefuseMissingReadDirectory()
 void TFormMain::StartRun(int mode)
 {
     DescribeRun(mode);
-    LinkTrouble.clear();
+    Line->LinkTrouble.clear();
     SeqFileTrouble.clear();
     SeqProjector = FirstProjector;
     SeqSource = FirstSource;
@@ -146,7 +147,7 @@ void TFormMain::StartRun(int mode)
     SeqAwaitingVerdict = false;
     CompareResults.clear();
     SetCurrentProjector(SeqProjector);
-    SetErrorFlag(false);
+    Line->SetErrorFlag(false);
     SetSeqRunning(true);
 }
 
@@ -187,14 +188,14 @@ void TFormMain::TimerBlocksTimer()
         int(qBound(qint64(ProgressBar1->minimum()), position, qint64(ProgressBar1->maximum()))));
     SettleLateBlockWrites();
     if (SeqIdle > IdleLimit) {
-        SetErrorFlag(true);
+        Line->SetErrorFlag(true);
         SeqLog("TIMEOUT!");
     }
-    if (ErrorFlag) {
+    if (Line->ErrorFlag) {
         SeqLog("ERRORFLAG set, program aborted!");
         SetSeqRunning(false);
         const QString cause = !SeqFileTrouble.isEmpty() ? SeqFileTrouble
-                              : !LinkTrouble.isEmpty()  ? LinkTrouble
+                              : !Line->LinkTrouble.isEmpty()  ? Line->LinkTrouble
                               : SeqIdle > IdleLimit
                                   ? QStringLiteral("no answer within %1 ticks").arg(IdleLimit)
                                   : QStringLiteral("the error flag was set");
@@ -261,7 +262,7 @@ void TFormMain::TakeSeqStep()
         break;
     case 5:
     case 12:
-        if (AwaitedAnswers != 0)
+        if (Line->AwaitedAnswers != 0)
             return;
         SeqLog("Read Source");
         ButtonRCUClick(ButtonReadSource);
@@ -319,7 +320,7 @@ bool TFormMain::SendBlockFile()
                            .arg(SeqProjector)
                            .arg(SeqSource) +
                        Quoted(fileName));
-        SetErrorFlag(true);
+        Line->SetErrorFlag(true);
         SetSeqRunning(false);
         // A run started from the command line gives the window back to whoever finds it, and
         // tells why it stopped.
@@ -338,11 +339,11 @@ bool TFormMain::SendBlockFile()
         return false;
     }
     SeqFileTrouble.clear();
-    const int framesBefore = QueuedFrames;
+    const int framesBefore = Line->QueuedFrames;
     ButtonWriteBlockClick();
     SeqBlockWrite write{SeqProjector, SeqSource, framesBefore + 1};
     // Both pieces must have been queued; a block that was never queued cannot be accepted.
-    write.refused = QueuedFrames != framesBefore + 2;
+    write.refused = Line->QueuedFrames != framesBefore + 2;
     SeqBlockWrites.append(write);
     SeqLog("Block readed from " + Quoted(fileName) + ", writting to Projector");
     return true;
@@ -399,7 +400,7 @@ TFormMain::SeqVerdict TFormMain::JudgeBlockWrite(const SeqBlockWrite& write) con
     for (int piece = 0; piece < 2; ++piece) {
         if (write.acknowledged[piece])
             continue;
-        if (!FrameOutstanding(write.firstFrame + piece))
+        if (!Line->FrameOutstanding(write.firstFrame + piece))
             return SeqVerdict::NotAccepted; // its answer can no longer come
         open = true;
     }

@@ -1,6 +1,7 @@
 // Creation, menu, page control, the "Config" page, settings and projector selection.
 
 #include "FMain.h"
+#include "Line.h"
 
 #include "BrowseEdit.h"
 #include "CommPortDriver.h"
@@ -157,16 +158,22 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
     PageControl1->addTab(TabSheet3, QStringLiteral("Blocks"));
     PageControl1->setCurrentWidget(TabSheet4);
 
+    CommPortDriver* port =
+        Options.port ? Options.port.release()
+                     : new ConfiguredCommPortDriver(nullptr, Options.receiveGatherMs > 0
+                                                                 ? Options.receiveGatherMs
+                                                                 : ReceiveCoalescer::GatherMs);
+    Line = new TLine(port, Options.sendIntervalMs, this);
+
     BuildConfigPage();
     BuildRcuPage();
     BuildBlocksPage();
     BuildFastSetupPage();
+    ShowLine();
+    ShowAnswers();
     BuildScan();
     BuildGrowingViews();
 
-    TimerSend = new QTimer(this);
-    TimerSend->setInterval(Options.sendIntervalMs);
-    connect(TimerSend, &QTimer::timeout, this, &TFormMain::SendTickFired);
     TimerBlocks = new QTimer(this);
     TimerBlocks->setInterval(Options.blocksIntervalMs);
     connect(TimerBlocks, &QTimer::timeout, this, &TFormMain::TimerBlocksTimer);
@@ -174,20 +181,13 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
     TimerStartup->setInterval(Options.startupIntervalMs);
     TimerStartup->setSingleShot(true);
     connect(TimerStartup, &QTimer::timeout, this, &TFormMain::TimerStartupTimer);
-    TimerSend->start();
 
-    CommPortDriver1 = Options.port
-                          ? Options.port.release()
-                          : new ConfiguredCommPortDriver(nullptr, Options.receiveGatherMs > 0
-                                                                      ? Options.receiveGatherMs
-                                                                      : ReceiveCoalescer::GatherMs);
-    CommPortDriver1->setParent(this);
-    connect(CommPortDriver1, &CommPortDriver::ReceiveData, this,
-            &TFormMain::CommPortDriver1ReceiveData);
-    connect(CommPortDriver1, &CommPortDriver::DeviceLost, this,
-            &TFormMain::CommPortDriver1DeviceLost);
-    connect(CommPortDriver1, &CommPortDriver::Notice, this, &TFormMain::CommPortDriver1Notice);
-    connect(this, &TFormMain::FrameAnswered, this, &TFormMain::SeqFrameAnswered);
+    connect(Line, &TLine::FrameAnswered, this, &TFormMain::SeqFrameAnswered);
+    // A block program that runs into a time-out then tells why.
+    connect(Line, &TLine::OpenFailureLogged, this, [this](const QString& line) {
+        if (TimerBlocks->isActive())
+            SeqLog(line);
+    });
 
     CreateLogFile();
 #ifndef QT_NO_SESSIONMANAGER
@@ -262,9 +262,9 @@ void TFormMain::FormCreate()
 {
     SetUnattended(false);
 
-    RxBuffer.clear();
-    SetAwaitedAnswers(0);
-    SetTimeoutCounter(TimeoutResetTicks);
+    Line->RxBuffer.clear();
+    Line->SetAwaitedAnswers(0);
+    Line->SetTimeoutCounter(TLine::TimeoutResetTicks);
 
     Settings = OpenSettingsStore();
 
@@ -303,7 +303,7 @@ void TFormMain::FormClose()
     const QString failure = SaveSettings();
     if (failure.isEmpty())
         return;
-    Log(failure);
+    Line->Log(failure);
     // An unattended run ends whatever happens: a box would wait for an operator who is not there.
     if (Unattended)
         Options.printError(QStringLiteral("quorvane: ") + failure);
@@ -314,7 +314,7 @@ void TFormMain::FormClose()
 void TFormMain::CommitSessionData()
 {
     if (const QString failure = SaveSettings(); !failure.isEmpty())
-        Log(failure);
+        Line->Log(failure);
     // The session's end may not give the log file's timer another turn.
     if (LogFile)
         LogFile->Flush();
@@ -323,7 +323,7 @@ void TFormMain::CommitSessionData()
 QString TFormMain::SaveSettings()
 {
     TDeskSettings values;
-    values.ComPort = ComPortIndex;
+    values.ComPort = Line->ComPortIndex;
     values.FirstProjector = FirstProjector;
     values.LastProjector = LastProjector;
     values.BlockDirVersion2 = EditPath232->Path();
@@ -339,10 +339,10 @@ QString TFormMain::SaveSettings()
 void TFormMain::SetComPortIndex(int n)
 {
     // The next frame opens the port now chosen.
-    if (n != ComPortIndex)
-        ReleasePort(n >= 1 && n <= PortCount ? QStringLiteral("COM%1 chosen").arg(n)
-                                             : QStringLiteral("no port chosen"));
-    ComPortIndex = n;
+    if (n != Line->ComPortIndex)
+        Line->ReleasePort(n >= 1 && n <= PortCount ? QStringLiteral("COM%1 chosen").arg(n)
+                                                   : QStringLiteral("no port chosen"));
+    Line->ComPortIndex = n;
     UpdateTagged(ComboBoxComPort,
                  [&] { ComboBoxComPort->setCurrentIndex(n >= 0 && n <= PortCount ? n : -1); });
 }
@@ -459,9 +459,9 @@ void TFormMain::About1Click()
 
 void TFormMain::SerialPorts1Click()
 {
-    TSerialPortsDialog dialog(*Settings, *CommPortDriver1, Options.listSerialDevices, this);
+    TSerialPortsDialog dialog(*Settings, *Line->CommPortDriver1, Options.listSerialDevices, this);
     connect(&dialog, &TSerialPortsDialog::LinkDeviceReassigned, this, [this](int n) {
-        ReleasePort(
+        Line->ReleasePort(
             QStringLiteral("COM%1 assigned to %2").arg(n).arg(PortDeviceName(n, *Settings)));
     });
     Options.showSerialPorts(dialog);

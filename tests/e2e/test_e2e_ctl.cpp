@@ -47,8 +47,9 @@ QByteArray OwnBlock()
 QString Parameters(int projector, int source)
 {
     const Sim::SourceRecord record = Sim::Projector(projector).Record(source);
-    const QByteArray bytes{char(record.Dat1), char(record.Dat2), char(record.Dat3),
-                           char(record.Dat4)};
+    QByteArray bytes;
+    for (const std::uint8_t dat : {record.Dat1, record.Dat2, record.Dat3, record.Dat4})
+        bytes.append(char(dat));
     return QString::fromLatin1(bytes.toHex(' ').toUpper());
 }
 

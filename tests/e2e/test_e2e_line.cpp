@@ -11,6 +11,7 @@
 #include "ConfigHome.h"
 #include "DeskSetup.h"
 #include "FMain.h"
+#include "Line.h"
 #include "LineView.h"
 #include "PortSettings.h"
 #include "SettingsStore.h"
@@ -455,7 +456,7 @@ private slots:
 
         QElapsedTimer clock;
         clock.start();
-        desk.form->QueueFrame(adjust);
+        desk.form->Line->QueueFrame(adjust);
         // The tick that started the connection has returned without an outcome.
         QCOMPARE(LineView::Lines(desk.form->MemoSendQueue),
                  QStringList{UTools::BytesToHexLine(adjust)});
@@ -468,8 +469,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(desk.traffic->Lines.contains(notSent), 5000);
         QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(turnsOfTheEventLoop > 0);
-        QCOMPARE(desk.form->AwaitedAnswers, 0);
-        QCOMPARE(desk.form->ErrorFlag, false);
+        QCOMPARE(desk.form->Line->AwaitedAnswers, 0);
+        QCOMPARE(desk.form->Line->ErrorFlag, false);
     }
 
     void faultOnTheLine()

@@ -24,6 +24,7 @@
 #include "ConfigHome.h"
 #include "DeskSetup.h"
 #include "FMain.h"
+#include "Line.h"
 #include "LineView.h"
 #include "ScanDialog.h"
 #include "SettingsStore.h"
@@ -283,7 +284,7 @@ private:
     {
         if (!QTest::qWaitFor(
                 [this] {
-                    return Form->AwaitedAnswers == 0 &&
+                    return Form->Line->AwaitedAnswers == 0 &&
                            LineView::LineCount(Form->MemoSendQueue) == 0;
                 },
                 RunBoundMs))

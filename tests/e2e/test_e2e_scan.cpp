@@ -5,6 +5,7 @@
 #include "ConfigHome.h"
 #include "DeskSetup.h"
 #include "FMain.h"
+#include "Line.h"
 #include "PseudoTerminal.h"
 #include "ScanDialog.h"
 #include "SimulatorProcess.h"
@@ -72,7 +73,7 @@ private slots:
         QVERIFY(form.Scan.Running());
         bool errorFlagSeen = false;
         QTimer watch;
-        connect(&watch, &QTimer::timeout, [&] { errorFlagSeen = errorFlagSeen || form.ErrorFlag; });
+        connect(&watch, &QTimer::timeout, [&] { errorFlagSeen = errorFlagSeen || form.Line->ErrorFlag; });
         watch.start(10);
         QTRY_VERIFY_WITH_TIMEOUT(!form.Scan.Running(), ScanTimeoutMs);
 

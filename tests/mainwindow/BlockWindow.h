@@ -7,6 +7,7 @@
 
 #include "BrowseEdit.h"
 #include "FMain.h"
+#include "Line.h"
 #include "LineView.h"
 #include "ScriptedLine.h"
 
@@ -33,7 +34,7 @@ struct BlockWindow {
     // The window of a program started with these arguments.
     explicit BlockWindow(const QStringList& arguments = {}) : form(Options(arguments))
     {
-        form.TimerSend->stop();
+        form.Line->TimerSend->stop();
         form.TimerStartup->stop();
         form.SetComPortIndex(1);
     }
@@ -46,9 +47,9 @@ struct BlockWindow {
         for (int round = 0; round < 1000; ++round) {
             if (line->HasAnswers())
                 line->Deliver();
-            else if (form.AwaitedAnswers == 0 && LineView::LineCount(form.MemoSendQueue) > 0 &&
+            else if (form.Line->AwaitedAnswers == 0 && LineView::LineCount(form.MemoSendQueue) > 0 &&
                      !line->IsOpening())
-                form.TimerSendTimer();
+                form.Line->TimerSendTimer();
             else
                 return;
         }

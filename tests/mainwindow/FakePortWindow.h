@@ -6,6 +6,7 @@
 
 #include "FakeCommPortDriver.h"
 #include "FMain.h"
+#include "Line.h"
 #include "LineView.h"
 
 #include <QPlainTextEdit>
@@ -19,7 +20,7 @@ struct FakePortWindow {
 
     FakePortWindow()
     {
-        form.TimerSend->stop();
+        form.Line->TimerSend->stop();
         form.TimerStartup->stop();
         form.SetComPortIndex(1);
     }
@@ -29,7 +30,7 @@ struct FakePortWindow {
     void Ticks(int count)
     {
         for (int i = 0; i < count; ++i)
-            form.TimerSendTimer();
+            form.Line->TimerSendTimer();
     }
 
 private:

@@ -184,11 +184,11 @@ private slots:
         w.form.TimerStartupTimer();
         if (fault == "abort") {
             w.SeqTick();
-            w.form.SetErrorFlag(true);
+            w.form.Line->SetErrorFlag(true);
         }
         if (fault == "stray") {
             w.SeqTick(); // "read source" goes out and awaits its acknowledgement
-            QCOMPARE(w.form.AwaitedAnswers, 1);
+            QCOMPARE(w.form.Line->AwaitedAnswers, 1);
             w.line->Receive(QByteArray(1, 0x41));
         }
         if (fault == "close") {
@@ -259,7 +259,7 @@ private slots:
         CommandLineWindow w({"/V3"});
         w.form.TimerStartupTimer();
         w.SeqTick();
-        w.form.SetErrorFlag(true);
+        w.form.Line->SetErrorFlag(true);
         w.RunToEnd();
         QCOMPARE(w.form.ExitStatus(), 1);
         QVERIFY(!w.form.Unattended);

@@ -5,6 +5,7 @@
 #include "ConfigHome.h"
 #include "FakeCommPortDriver.h"
 #include "FMain.h"
+#include "Line.h"
 #include "LineView.h"
 
 #include <memory>
@@ -53,7 +54,7 @@ struct Window {
                 atErrorBox();
         };
         form = std::make_unique<TFormMain>(std::move(options));
-        form->TimerSend->stop();
+        form->Line->TimerSend->stop();
         form->EditPath31->SetPath(Dir31);
         form->EditPath232->SetPath(Dir232);
     }
@@ -260,7 +261,7 @@ private slots:
         Window w(arguments);
         w->TimerStartupTimer();
         if (end == "abort")
-            w->SetErrorFlag(true);
+            w->Line->SetErrorFlag(true);
         if (end != "none")
             w->TimerBlocksTimer();
         QCOMPARE(w->ExitStatus(), status);
@@ -310,7 +311,7 @@ private slots:
             pagesEnabledAtTheBox = w->PageControl1->isEnabled();
             busyCursorAtTheBox = QApplication::overrideCursor() != nullptr;
         };
-        w->SetErrorFlag(true);
+        w->Line->SetErrorFlag(true);
         w->TimerBlocksTimer();
 
         QVERIFY(!w->TimerBlocks->isActive());

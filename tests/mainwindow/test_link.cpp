@@ -37,13 +37,13 @@ private slots:
     void frameOnIdleLinkGoesOutAtOnce()
     {
         FakePortWindow w;
-        w.form.QueueFrame(Adjust);
+        w.form.Line->QueueFrame(Adjust);
 
         QCOMPARE(w.LogLines(), QStringList({"> " + AdjustLine, "ADD: " + AdjustLine}));
         QCOMPARE(w.QueueLines(), QStringList());
         QCOMPARE(w.port->selectedPorts, QList<int>({1}));
         QCOMPARE(w.port->written, QByteArrayList({Adjust}));
-        QCOMPARE(w.form.AwaitedAnswers, 1);
+        QCOMPARE(w.form.Line->AwaitedAnswers, 1);
         QCOMPARE(w.form.Labelaswercount->text(), QStringLiteral("1"));
         QCOMPARE(w.form.LabelTimeout->text(), QStringLiteral("100"));
     }
@@ -51,21 +51,21 @@ private slots:
     void oneFrameOnTheLineAtATime()
     {
         FakePortWindow w;
-        w.form.QueueFrame(Adjust);
-        w.form.QueueFrame(Enter);
-        w.form.QueueFrame(Exit);
+        w.form.Line->QueueFrame(Adjust);
+        w.form.Line->QueueFrame(Enter);
+        w.form.Line->QueueFrame(Exit);
 
         QCOMPARE(w.port->written, QByteArrayList({Adjust}));
         QCOMPARE(w.QueueLines().size(), 2);
         // Every frame queued while an acknowledgement is awaited takes one tick off the counter.
-        QCOMPARE(w.form.TimeoutCounter, 98);
+        QCOMPARE(w.form.Line->TimeoutCounter, 98);
         QCOMPARE(w.form.LabelTimeout->text(), QStringLiteral("98"));
 
         w.Ticks(5);
         QCOMPARE(w.port->written.size(), 1);
 
         w.port->Receive(AckByte);
-        QCOMPARE(w.form.AwaitedAnswers, 0);
+        QCOMPARE(w.form.Line->AwaitedAnswers, 0);
         QCOMPARE(w.form.LabelTimeout->text(), QStringLiteral("100"));
         QCOMPARE(w.port->written.size(), 1);
         w.Ticks(1);
@@ -101,10 +101,10 @@ private slots:
         QFETCH(QString, answer);
 
         FakePortWindow w;
-        w.form.QueueFrame(Adjust);
+        w.form.Line->QueueFrame(Adjust);
         w.Ticks(10);
-        QSignalSpy answers(&w.form, &TFormMain::FrameAnswered);
-        QCOMPARE(w.form.TimeoutCounter, 90);
+        QSignalSpy answers(w.form.Line, &TLine::FrameAnswered);
+        QCOMPARE(w.form.Line->TimeoutCounter, 90);
         const QStringList before = w.LogLines();
 
         w.port->Receive(chunk);
@@ -112,16 +112,16 @@ private slots:
         const QStringList expected =
             lines + QStringList{"< " + UTools::BytesToHexLine(chunk)} + before;
         QCOMPARE(w.LogLines(), expected);
-        QCOMPARE(w.form.AwaitedAnswers, awaited);
+        QCOMPARE(w.form.Line->AwaitedAnswers, awaited);
         QCOMPARE(w.form.Labelaswercount->text(), QString::number(awaited));
-        QCOMPARE(w.form.ErrorFlag, errorFlag);
+        QCOMPARE(w.form.Line->ErrorFlag, errorFlag);
         QCOMPARE(w.form.CheckBoxErrorFlag->isChecked(), errorFlag);
         QCOMPARE(answers.size(), answer.isEmpty() ? 0 : 1);
         if (!answer.isEmpty())
             QCOMPARE(answers[0], QVariantList({1, answer == "ACK"}));
-        QCOMPARE(w.form.FrameOutstanding(1), answer.isEmpty());
-        QCOMPARE(w.form.TimeoutCounter, 100);
-        QVERIFY(w.form.RxBuffer.isEmpty());
+        QCOMPARE(w.form.Line->FrameOutstanding(1), answer.isEmpty());
+        QCOMPARE(w.form.Line->TimeoutCounter, 100);
+        QVERIFY(w.form.Line->RxBuffer.isEmpty());
     }
 
     // Frames are numbered in the order they are queued; the second of two stays outstanding only
@@ -143,74 +143,74 @@ private slots:
         QFETCH(QString, event);
         QFETCH(bool, outstanding);
         FakePortWindow w;
-        w.form.QueueFrame(Adjust); // frame 1, sent
+        w.form.Line->QueueFrame(Adjust); // frame 1, sent
         if (event == "no port")
             w.port->PullOut("gone");
-        w.form.QueueFrame(Enter); // frame 2
-        QCOMPARE(w.form.QueuedFrames, 2);
+        w.form.Line->QueueFrame(Enter); // frame 2
+        QCOMPARE(w.form.Line->QueuedFrames, 2);
         if (event == "no port") {
             w.form.SetComPortIndex(0);
-            w.Ticks(TFormMain::TimeoutResetTicks); // frame 1 times out, frame 2 is dropped
+            w.Ticks(TLine::TimeoutResetTicks); // frame 1 times out, frame 2 is dropped
             QVERIFY(w.LogLines().contains(">* " + UTools::BytesToHexLine(Enter)));
         } else if (event == "clear") {
             w.form.ButtonClearSendQueueClick();
         } else if (!event.isEmpty()) {
             w.port->Receive(AckByte);
             w.Ticks(1);
-            QCOMPARE(w.form.FrameOnLine, 2);
+            QCOMPARE(w.form.Line->FrameOnLine, 2);
         }
         if (event == "ACK" || event == "NAK")
             w.port->Receive(event == "ACK" ? AckByte : QByteArray("\x15"));
         if (event == "time-out")
-            w.Ticks(TFormMain::TimeoutResetTicks);
+            w.Ticks(TLine::TimeoutResetTicks);
 
-        QCOMPARE(w.form.FrameOutstanding(2), outstanding);
-        QCOMPARE(w.form.FrameOutstanding(3), false); // not queued yet
+        QCOMPARE(w.form.Line->FrameOutstanding(2), outstanding);
+        QCOMPARE(w.form.Line->FrameOutstanding(3), false); // not queued yet
     }
 
     void acknowledgementAndRecordInOneChunk()
     {
         FakePortWindow w;
-        w.form.QueueFrame(Adjust);
+        w.form.Line->QueueFrame(Adjust);
         // A record of a command without a field to fill: only logged.
         w.port->Receive(QByteArray::fromHex("06 01 09 00 00 00 00 0A"));
 
         QCOMPARE(w.LogLines().mid(0, 3),
                  QStringList({"< RECORD: ADPR=01 CMD=09 DAT1=00 DAT2=00 DAT3=00 DAT4=00", "< ACK",
                               "< 06 01 09 00 00 00 00 0A"}));
-        QVERIFY(w.form.RxBuffer.isEmpty());
-        QCOMPARE(w.form.AwaitedAnswers, 0);
-        QCOMPARE(w.form.ErrorFlag, false);
+        QVERIFY(w.form.Line->RxBuffer.isEmpty());
+        QCOMPARE(w.form.Line->AwaitedAnswers, 0);
+        QCOMPARE(w.form.Line->ErrorFlag, false);
     }
 
     void surplusAcknowledgementIsHeldUntilTimeout()
     {
         FakePortWindow w;
-        w.form.QueueFrame(Adjust);
+        w.form.Line->QueueFrame(Adjust);
         w.port->Receive(QByteArray("\x06\x06"));
 
         // The second byte is taken as the start of an answer, which never completes.
-        QCOMPARE(w.form.RxBuffer, QByteArray("\x06"));
-        QCOMPARE(w.form.TimeoutCounter, 100);
+        QCOMPARE(w.form.Line->RxBuffer, QByteArray("\x06"));
+        QCOMPARE(w.form.Line->TimeoutCounter, 100);
         w.Ticks(99);
-        QCOMPARE(w.form.TimeoutCounter, 1);
-        QCOMPARE(w.form.ErrorFlag, false);
+        QCOMPARE(w.form.Line->TimeoutCounter, 1);
+        QCOMPARE(w.form.Line->ErrorFlag, false);
         w.Ticks(1);
 
         QCOMPARE(w.LogLines().first(), QStringLiteral("TIMEOUT (0):06"));
         QCOMPARE(w.LogLines().filter("TIMEOUT").size(), 1);
-        QVERIFY(w.form.RxBuffer.isEmpty());
-        QCOMPARE(w.form.ErrorFlag, true);
+        QVERIFY(w.form.Line->RxBuffer.isEmpty());
+        QCOMPARE(w.form.Line->ErrorFlag, true);
         QCOMPARE(w.form.CheckBoxErrorFlag->isChecked(), true);
-        QCOMPARE(w.form.TimeoutCounter, 100);
+        QCOMPARE(w.form.Line->TimeoutCounter, 100);
         QCOMPARE(w.form.LabelTimeout->text(), QStringLiteral("100"));
     }
 
     void missingAcknowledgementTimesOut()
     {
         FakePortWindow w;
-        w.form.QueueFrame(Adjust);
-        w.form.QueueFrame(Enter); // waits behind the first; takes one tick
+        w.form.Line->QueueFrame(Adjust);
+        w.form.Line->QueueFrame(Enter); // waits behind the first; takes one tick
 
         w.Ticks(98);
         QCOMPARE(w.LogLines().filter("TIMEOUT").size(), 0);
@@ -218,11 +218,11 @@ private slots:
         w.Ticks(1);
 
         QCOMPARE(w.LogLines().filter("TIMEOUT"), QStringList({"TIMEOUT (answers):1"}));
-        QCOMPARE(w.form.ErrorFlag, true);
-        QCOMPARE(w.form.TimeoutCounter, 100);
+        QCOMPARE(w.form.Line->ErrorFlag, true);
+        QCOMPARE(w.form.Line->TimeoutCounter, 100);
         // The next queued frame goes out in the tick of the time-out.
         QCOMPARE(w.port->written, QByteArrayList({Adjust, Enter}));
-        QCOMPARE(w.form.AwaitedAnswers, 1);
+        QCOMPARE(w.form.Line->AwaitedAnswers, 1);
         QCOMPARE(w.LogLines().mid(0, 2),
                  QStringList({"> " + UTools::BytesToHexLine(Enter), "TIMEOUT (answers):1"}));
     }
@@ -230,12 +230,12 @@ private slots:
     void idleLinkHoldsCounterAt100()
     {
         FakePortWindow w;
-        w.form.QueueFrame(Adjust);
+        w.form.Line->QueueFrame(Adjust);
         w.Ticks(30);
         w.port->Receive(AckByte);
-        w.form.SetTimeoutCounter(42);
+        w.form.Line->SetTimeoutCounter(42);
         w.Ticks(1);
-        QCOMPARE(w.form.TimeoutCounter, 100);
+        QCOMPARE(w.form.Line->TimeoutCounter, 100);
         QCOMPARE(w.form.LabelTimeout->text(), QStringLiteral("100"));
     }
 
@@ -261,8 +261,8 @@ private slots:
         FakePortWindow w;
         w.form.SetComPortIndex(portIndex);
         w.port->openSucceeds = openSucceeds;
-        w.form.QueueFrame(Adjust);
-        w.form.QueueFrame(Enter);
+        w.form.Line->QueueFrame(Adjust);
+        w.form.Line->QueueFrame(Enter);
 
         QCOMPARE(w.LogLines(),
                  QStringList({">* " + UTools::BytesToHexLine(Enter),
@@ -271,8 +271,8 @@ private slots:
         QCOMPARE(w.QueueLines(), QStringList());
         QCOMPARE(w.port->selectedPorts, selectedPorts); // every frame tries again
         QVERIFY(w.port->written.isEmpty());
-        QCOMPARE(w.form.AwaitedAnswers, 0);
-        QCOMPARE(w.form.ErrorFlag, false);
+        QCOMPARE(w.form.Line->AwaitedAnswers, 0);
+        QCOMPARE(w.form.Line->ErrorFlag, false);
     }
 
     void frameWaitsWhileThePortIsOpening_data()
@@ -294,34 +294,34 @@ private slots:
 
         FakePortWindow w;
         w.port->opensLater = true;
-        w.form.QueueFrame(Adjust);
+        w.form.Line->QueueFrame(Adjust);
         w.Ticks(5);
         // Neither sent nor dropped while the opening goes on, and the ticks do not wait for it.
         QCOMPARE(w.QueueLines(), QStringList{AdjustLine});
         QCOMPARE(w.LogLines(), QStringList{"ADD: " + AdjustLine});
-        QCOMPARE(w.form.AwaitedAnswers, 0);
+        QCOMPARE(w.form.Line->AwaitedAnswers, 0);
 
         w.port->EndOpening(opened);
         w.Ticks(1);
         QCOMPARE(w.LogLines(), outcomeLines + QStringList{"ADD: " + AdjustLine});
         QCOMPARE(w.QueueLines(), QStringList());
         QCOMPARE(w.port->written, opened ? QByteArrayList{Adjust} : QByteArrayList());
-        QCOMPARE(w.form.AwaitedAnswers, awaited);
-        QCOMPARE(w.form.ErrorFlag, false);
+        QCOMPARE(w.form.Line->AwaitedAnswers, awaited);
+        QCOMPARE(w.form.Line->ErrorFlag, false);
     }
 
     void frameAfterAFailedOpeningStartsANewOne()
     {
         FakePortWindow w;
         w.port->opensLater = true;
-        w.form.QueueFrame(Adjust);
+        w.form.Line->QueueFrame(Adjust);
         w.port->EndOpening(false);
-        w.form.QueueFrame(Enter); // takes Adjust: not sent
+        w.form.Line->QueueFrame(Enter); // takes Adjust: not sent
         w.Ticks(1);               // takes Enter: opens again and waits
 
         QCOMPARE(w.LogLines().first(), ">* " + AdjustLine);
         QCOMPARE(w.QueueLines(), QStringList{UTools::BytesToHexLine(Enter)});
-        QVERIFY(w.form.CommPortDriver1->IsOpening());
+        QVERIFY(w.form.Line->CommPortDriver1->IsOpening());
     }
 
     // Why the port did not open is logged the first time and whenever the reason changes, also
@@ -332,7 +332,7 @@ private slots:
         w.port->openSucceeds = false;
         const auto attempt = [&w](const QString& reason) {
             w.port->openFailure = reason;
-            w.form.QueueFrame(Adjust);
+            w.form.Line->QueueFrame(Adjust);
             return w.LogLines().filter("PORT: ");
         };
         const QString denied = "PORT: cannot open /dev/ttyUSB0: Permission denied";
@@ -344,13 +344,13 @@ private slots:
         QCOMPARE(w.LogLines().count(">* " + AdjustLine), 3);
 
         w.port->openSucceeds = true;
-        w.form.QueueFrame(Adjust); // opens
+        w.form.Line->QueueFrame(Adjust); // opens
         w.port->PullOut("gone");
         w.port->openSucceeds = false;
         const QTemporaryDir blocks; // a read run needs a directory
         w.form.EditBlockDir->SetPath(blocks.path());
         w.form.ButtonReadAllClick();
-        w.Ticks(TFormMain::TimeoutResetTicks); // the frame on the lost line times out
+        w.Ticks(TLine::TimeoutResetTicks); // the frame on the lost line times out
         QCOMPARE(attempt("/dev/ttyUSB0: No such file or directory"),
                  QStringList({absent, absent, denied}));
         QCOMPARE(LineView::Line(w.form.MemoLogBlocks, 0), absent);
@@ -372,12 +372,12 @@ private slots:
         QFETCH(int, laterChoice);
         QFETCH(QString, closing);
         FakePortWindow w;
-        w.form.QueueFrame(Adjust);
+        w.form.Line->QueueFrame(Adjust);
         w.port->Receive(AckByte);
         w.form.ComboBoxComPort->setCurrentIndex(laterChoice);
         QCOMPARE(w.port->IsOpen(), closing.isEmpty());
         QCOMPARE(w.LogLines().first(), closing.isEmpty() ? "< ACK" : closing);
-        w.form.QueueFrame(Enter);
+        w.form.Line->QueueFrame(Enter);
 
         QCOMPARE(w.port->written,
                  laterChoice ? QByteArrayList({Adjust, Enter}) : QByteArrayList({Adjust}));
@@ -391,23 +391,23 @@ private slots:
     {
         FakePortWindow w;
         w.port->Receive(QByteArray::fromHex("01 4A")); // start of an answer, nothing awaited
-        w.form.QueueFrame(Adjust);
+        w.form.Line->QueueFrame(Adjust);
         QCOMPARE(w.port->written.size(), 1);
-        QCOMPARE(w.form.AwaitedAnswers, 1);
+        QCOMPARE(w.form.Line->AwaitedAnswers, 1);
 
         w.port->Receive(AckByte);
         QCOMPARE(w.LogLines().mid(0, 4),
                  QStringList({"< ACK", "< ??? : 4A", "< ??? : 01", "< 06"}));
-        QVERIFY(w.form.RxBuffer.isEmpty());
-        QCOMPARE(w.form.AwaitedAnswers, 0);
-        QCOMPARE(w.form.ErrorFlag, true);
+        QVERIFY(w.form.Line->RxBuffer.isEmpty());
+        QCOMPARE(w.form.Line->AwaitedAnswers, 0);
+        QCOMPARE(w.form.Line->ErrorFlag, true);
     }
 
     void logKeepsNewest100Lines()
     {
         FakePortWindow w;
         for (int i = 0; i < 150; ++i)
-            w.form.Log(QStringLiteral("line %1").arg(i));
+            w.form.Line->Log(QStringLiteral("line %1").arg(i));
         const QStringList lines = w.LogLines();
         QCOMPARE(lines.size(), 100);
         QCOMPARE(lines.first(), QStringLiteral("line 149"));
@@ -417,13 +417,13 @@ private slots:
     void clearSendQueueKeepsAwaitedAcknowledgement()
     {
         FakePortWindow w;
-        w.form.QueueFrame(Adjust);
-        w.form.QueueFrame(Enter);
-        w.form.QueueFrame(Exit);
+        w.form.Line->QueueFrame(Adjust);
+        w.form.Line->QueueFrame(Enter);
+        w.form.Line->QueueFrame(Exit);
         w.form.ButtonClearSendQueue->click();
 
         QCOMPARE(w.QueueLines(), QStringList());
-        QCOMPARE(w.form.AwaitedAnswers, 1);
+        QCOMPARE(w.form.Line->AwaitedAnswers, 1);
         w.Ticks(98);
         QCOMPARE(w.LogLines().first(), QStringLiteral("TIMEOUT (answers):1"));
         QCOMPARE(w.port->written.size(), 1);
@@ -432,19 +432,19 @@ private slots:
     void clearLog()
     {
         FakePortWindow w;
-        w.form.QueueFrame(Adjust);
+        w.form.Line->QueueFrame(Adjust);
         w.form.ButtonClearLog->click();
         QCOMPARE(w.LogLines(), QStringList());
-        QCOMPARE(w.form.AwaitedAnswers, 1);
+        QCOMPARE(w.form.Line->AwaitedAnswers, 1);
     }
 
     void errorFlagFollowsCheckBox()
     {
         FakePortWindow w;
         w.form.CheckBoxErrorFlag->click();
-        QCOMPARE(w.form.ErrorFlag, true);
+        QCOMPARE(w.form.Line->ErrorFlag, true);
         w.form.CheckBoxErrorFlag->click();
-        QCOMPARE(w.form.ErrorFlag, false);
+        QCOMPARE(w.form.Line->ErrorFlag, false);
     }
 
     void setErrorFlagShowsItWithoutEcho()
@@ -454,14 +454,14 @@ private slots:
         connect(w.form.CheckBoxErrorFlag, &QCheckBox::toggled, w.form.CheckBoxErrorFlag,
                 [&] { tagsSeen.append(w.form.CheckBoxErrorFlag->property("Tag").toInt()); });
 
-        w.form.SetErrorFlag(true);
+        w.form.Line->SetErrorFlag(true);
         QCOMPARE(w.form.CheckBoxErrorFlag->isChecked(), true);
-        w.form.SetErrorFlag(false);
+        w.form.Line->SetErrorFlag(false);
         QCOMPARE(w.form.CheckBoxErrorFlag->isChecked(), false);
 
         QCOMPARE(tagsSeen, QList<int>({1, 1})); // the change handler saw the programmatic mark
         QCOMPARE(w.form.CheckBoxErrorFlag->property("Tag").toInt(), 0);
-        QCOMPARE(w.form.ErrorFlag, false);
+        QCOMPARE(w.form.Line->ErrorFlag, false);
     }
 
     // The send tick rests while a tick would change nothing (no queued line, no acknowledgement
@@ -497,25 +497,25 @@ private slots:
         QFETCH(QByteArray, closingBytes);
         FakePortWindow w; // ticks come from the test only: the event loop never runs here
         w.form.SetComPortIndex(portIndex);
-        w.form.TimerSend->start();
+        w.form.Line->TimerSend->start();
         w.Ticks(1);
-        QVERIFY(!w.form.TimerSend->isActive());
+        QVERIFY(!w.form.Line->TimerSend->isActive());
 
         for (const QByteArray& frame : queued)
-            w.form.QueueFrame(frame);
+            w.form.Line->QueueFrame(frame);
         if (!arriving.isEmpty())
             w.port->Receive(arriving);
         for (int tick = 0; tick < ticksUntilIdle; ++tick) {
-            QVERIFY2(w.form.TimerSend->isActive(), qPrintable(QString::number(tick)));
+            QVERIFY2(w.form.Line->TimerSend->isActive(), qPrintable(QString::number(tick)));
             w.Ticks(1);
         }
         if (!closingBytes.isEmpty())
             w.port->Receive(closingBytes);
 
-        QVERIFY(!w.form.TimerSend->isActive());
-        QCOMPARE(w.form.TimeoutCounter, 100);
-        QCOMPARE(w.form.AwaitedAnswers, 0);
-        QVERIFY(w.form.RxBuffer.isEmpty());
+        QVERIFY(!w.form.Line->TimerSend->isActive());
+        QCOMPARE(w.form.Line->TimeoutCounter, 100);
+        QCOMPARE(w.form.Line->AwaitedAnswers, 0);
+        QVERIFY(w.form.Line->RxBuffer.isEmpty());
         QCOMPARE(w.QueueLines(), QStringList());
     }
 
@@ -546,7 +546,7 @@ private slots:
     void sendTickWakesOnItsOldGrid()
     {
         FakePortWindow w;
-        QTimer& timer = *w.form.TimerSend;
+        QTimer& timer = *w.form.Line->TimerSend;
         timer.start();
         // Wait for a phase well away from a whole period, where a fresh start would stand.
         const QDeadlineTimer bound(1000);
@@ -558,7 +558,7 @@ private slots:
         w.Ticks(1);
         QVERIFY(!timer.isActive());
 
-        w.form.QueueFrame(Adjust);
+        w.form.Line->QueueFrame(Adjust);
         const qint64 left = timer.remainingTime();
         const qint64 rested = sinceRest.elapsed();
         QVERIFY(timer.isActive());
@@ -575,24 +575,24 @@ private slots:
     void stoppedSendTickStaysStopped()
     {
         FakePortWindow w;
-        w.form.QueueFrame(Adjust);
-        w.form.QueueFrame(Enter);
+        w.form.Line->QueueFrame(Adjust);
+        w.form.Line->QueueFrame(Enter);
         w.port->Receive(AckByte);
         w.Ticks(1);
         QCOMPARE(w.port->written, QByteArrayList({Adjust, Enter}));
-        QVERIFY(!w.form.TimerSend->isActive());
+        QVERIFY(!w.form.Line->TimerSend->isActive());
     }
 
     void lostDeviceIsReopenedByTheNextFrame()
     {
         FakePortWindow w;
-        w.form.QueueFrame(Adjust); // awaits its acknowledgement when the adapter goes
+        w.form.Line->QueueFrame(Adjust); // awaits its acknowledgement when the adapter goes
         w.port->PullOut(QStringLiteral("Input/output error"));
 
         QCOMPARE(w.LogLines().first(), QStringLiteral("PORT LOST: Input/output error"));
-        QCOMPARE(w.form.CommPortDriver1->IsOpen(), false);
+        QCOMPARE(w.form.Line->CommPortDriver1->IsOpen(), false);
 
-        w.form.QueueFrame(Enter);
+        w.form.Line->QueueFrame(Enter);
         QCOMPARE(w.port->openAttempts, 1); // still awaiting: the frame waits for the time-out
         w.Ticks(99);
 

@@ -7,6 +7,7 @@
 #include "DailyLogFile.h"
 #include "FakeCommPortDriver.h"
 #include "FMain.h"
+#include "Line.h"
 #include "LineView.h"
 #include "TestFiles.h"
 #include "UBarco.h"
@@ -42,7 +43,7 @@ struct Window {
         options.logDirectory = directory;
         options.openFolder = [this](const QString& folder) { openedFolders.append(folder); };
         form = std::make_unique<TFormMain>(std::move(options));
-        form->TimerSend->stop();
+        form->Line->TimerSend->stop();
         form->TimerStartup->stop();
     }
     TFormMain* operator->() const { return form.get(); }
@@ -94,7 +95,7 @@ private slots:
         const QString hex = UTools::BytesToHexLine(frame);
         {
             Window w(dir.path());
-            w->QueueFrame(frame); // no port chosen: queued, then not sent
+            w->Line->QueueFrame(frame); // no port chosen: queued, then not sent
             w->SeqLog("Projector 1, Source 3");
             w->EditPath31->SetPath("/srv/blocks/3.1");
             w->ButtonV3Click(); // the confirmation is declined after the event monitor's heading
@@ -111,7 +112,7 @@ private slots:
         QTemporaryDir dir;
         Window w(dir.path());
         for (int n = 1; n <= 150; ++n)
-            w->Log(QStringLiteral("line %1").arg(n));
+            w->Line->Log(QStringLiteral("line %1").arg(n));
         QCOMPARE(LineView::LineCount(w->MemoLog), 100);
         QCOMPARE(LineView::Line(w->MemoLog, 0), QString("line 150"));
         // Written by the log file's own timer, with the send tick stopped.
@@ -126,9 +127,9 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         Window w(dir.filePath("logs"));
-        w->Log("first");
+        w->Line->Log("first");
         QTRY_COMPARE_WITH_TIMEOUT(CountStartingWith(w->MemoLog, "LOG FILE: "), 1, 5000);
-        w->Log("second");
+        w->Line->Log("second");
         w->SeqLog("a block program line");
         w->LogFile->Flush();
         QCOMPARE(CountStartingWith(w->MemoLog, "LOG FILE: "), 1);
@@ -144,11 +145,11 @@ private slots:
         const QString blocker = WriteFile(dir.filePath("logs"), {}); // in the folder's place
         Window w(dir.filePath("logs"));
         QCOMPARE(w->windowTitle(), "Quorvane 708");
-        w->Log("first");
+        w->Line->Log("first");
         w->LogFile->Flush();
         QCOMPARE(w->windowTitle(), "Quorvane 708 - log file off");
         for (int n = 0; n < 150; ++n)
-            w->Log("more");
+            w->Line->Log("more");
         QCOMPARE(w->windowTitle(), "Quorvane 708 - log file off");
 
         QVERIFY(QFile::remove(blocker));

@@ -8,6 +8,7 @@
 #include "ConfigHome.h"
 #include "EventLoopWatch.h"
 #include "FMain.h"
+#include "Line.h"
 #include "LineView.h"
 #include "MisbehavingServer.h"
 #include "NetworkCommPortDriver.h"
@@ -44,7 +45,7 @@ struct Desk {
         form.SetComPortIndex(1);
         watch.Watch(form.findChild<QTcpSocket*>());
         clicks.setInterval(200);
-        QObject::connect(&clicks, &QTimer::timeout, [this] { form.QueueFrame(Frame); });
+        QObject::connect(&clicks, &QTimer::timeout, [this] { form.Line->QueueFrame(Frame); });
         clicks.start();
     }
     QStringList LogLines() const { return LineView::Lines(form.MemoLog); }
@@ -201,7 +202,7 @@ private slots:
 
         if (idle) {
             desk.clicks.stop();
-            QTRY_VERIFY_WITH_TIMEOUT(desk.form.AwaitedAnswers == 0 &&
+            QTRY_VERIFY_WITH_TIMEOUT(desk.form.Line->AwaitedAnswers == 0 &&
                                          LineView::LineCount(desk.form.MemoSendQueue) == 0,
                                      WaitMs);
         }

@@ -15,6 +15,7 @@
 #include "FAbout.h"
 #include "FakeCommPortDriver.h"
 #include "FMain.h"
+#include "Line.h"
 #include "LineView.h"
 #include "ScanDialog.h"
 #include "SerialDevices.h"
@@ -209,7 +210,7 @@ class TestReadability : public QObject
     // A window whose logs, fields and views hold text, as after some work on the line.
     static void FillWindow(TFormMain& form)
     {
-        form.TimerSend->stop();
+        form.Line->TimerSend->stop();
         form.TimerStartup->stop();
         LineView::SetLines(form.MemoLog, {"< ACK", "> 02 2A 03 0B 03 03 03 03 3A",
                                           "ADD: 02 2A 03 0B 03 03 03 03 3A"});

@@ -65,10 +65,10 @@ struct ScanWindow : BlockWindow {
     // settles.
     void ScanTick()
     {
-        form.TimerSendTimer();
+        form.Line->TimerSendTimer();
         form.TimerScanTimer();
         Settle();
-        errorFlagSeen = errorFlagSeen || form.ErrorFlag;
+        errorFlagSeen = errorFlagSeen || form.Line->ErrorFlag;
     }
     // Ticks until the scan has ended; the number of ticks taken.
     int ScanToEnd()
@@ -171,8 +171,8 @@ private slots:
         QVERIFY2(ticks <= 16 * (TFormMain::ScanAckWaitTicks + TFormMain::ScanQuietTicks + 1),
                  qPrintable(QString::number(ticks)));
         QVERIFY(!w.errorFlagSeen);
-        QCOMPARE(w.form.AwaitedAnswers, 0);
-        QVERIFY(w.form.RxBuffer.isEmpty());
+        QCOMPARE(w.form.Line->AwaitedAnswers, 0);
+        QVERIFY(w.form.Line->RxBuffer.isEmpty());
         QCOMPARE(w.Dialog()->ProgressBarScan->value(), 16);
         QCOMPARE(w.Dialog()->LabelScanStatus->text(),
                  present ? QString("Scan finished: %1 of 16 addresses answered.").arg(present)
@@ -205,15 +205,15 @@ private slots:
         QFETCH(bool, strayByte);
         ScanWindow w;
         w.line->silentProjectors = Range(2, 16);
-        w.form.SetErrorFlag(flag);
+        w.form.Line->SetErrorFlag(flag);
         w.OpenAndScan();
         w.TickUntilAsking(2);
         if (strayByte) {
             w.line->Receive(QByteArray(1, 0x41)); // "< ??? : 41" sets the flag
-            QVERIFY(w.form.ErrorFlag);
+            QVERIFY(w.form.Line->ErrorFlag);
         }
         w.ScanToEnd();
-        QCOMPARE(w.form.ErrorFlag, flag);
+        QCOMPARE(w.form.Line->ErrorFlag, flag);
         QCOMPARE(w.form.CheckBoxErrorFlag->isChecked(), flag);
     }
 
@@ -236,7 +236,7 @@ private slots:
         }
         QCOMPARE(w.FramesTo(2), 0);
         QVERIFY(w.Logged("SCAN: late answer dropped"));
-        QVERIFY(w.form.RxBuffer.isEmpty());
+        QVERIFY(w.form.Line->RxBuffer.isEmpty());
         QCOMPARE(w.form.ReportedSource, 0);
 
         for (int i = 0; i < TFormMain::ScanQuietTicks; ++i)
@@ -287,11 +287,11 @@ private slots:
         w.line->Receive(AnswerBytes::Record(1, 0x4A, 0, 0, 3, 0).left(3));
         w.ScanToEnd();
         QCOMPARE(w.Answer(1), "no source record");
-        QVERIFY(w.form.RxBuffer.isEmpty());
-        for (int i = 0; i < 2 * TFormMain::TimeoutResetTicks; ++i)
-            w.form.TimerSendTimer();
+        QVERIFY(w.form.Line->RxBuffer.isEmpty());
+        for (int i = 0; i < 2 * TLine::TimeoutResetTicks; ++i)
+            w.form.Line->TimerSendTimer();
         QVERIFY(!w.errorFlagSeen);
-        QVERIFY(!w.form.ErrorFlag);
+        QVERIFY(!w.form.Line->ErrorFlag);
     }
 
     // A frame of the operator queued during the scan goes out, and its answer is the link's.
@@ -351,13 +351,13 @@ private slots:
         w.form.ButtonRCUClick(block ? w.form.ButtonReadBlock : w.form.ButtonReadSource);
         // Ticks until the frame has gone out behind the scan's question and been answered.
         for (int i = 0; i < 100 && !w.line->HasAnswers(); ++i) {
-            w.form.TimerSendTimer();
+            w.form.Line->TimerSendTimer();
             w.form.TimerScanTimer();
         }
         w.line->Deliver(); // the acknowledgement alone
-        QCOMPARE(w.form.AwaitedAnswers, 0);
+        QCOMPARE(w.form.Line->AwaitedAnswers, 0);
         for (int i = 0; i < ticks; ++i) {
-            w.form.TimerSendTimer();
+            w.form.Line->TimerSendTimer();
             w.form.TimerScanTimer();
         }
         QVERIFY(w.line->HasAnswers());
@@ -371,7 +371,7 @@ private slots:
         w.ScanToEnd();
         QCOMPARE(w.Answer(3), "no answer");
         QCOMPARE(w.FramesTo(3), 1);
-        QVERIFY(!w.form.ErrorFlag);
+        QVERIFY(!w.form.Line->ErrorFlag);
     }
 
     // The operator's part in ErrorFlag stands after the scan: the operator changed it, or a frame
@@ -393,7 +393,7 @@ private slots:
         QFETCH(bool, after);
         ScanWindow w;
         w.line->silentProjectors = Range(1, 16);
-        w.form.SetErrorFlag(before);
+        w.form.Line->SetErrorFlag(before);
         w.OpenAndScan();
         w.TickUntilAsking(2);
         if (action == "time-out") {
@@ -405,7 +405,7 @@ private slots:
         w.ScanToEnd();
         QCOMPARE(w.form.Scan.end, TLineScan::End::Complete);
         QCOMPARE(w.Logged("TIMEOUT (answers):1"), action == "time-out");
-        QCOMPARE(w.form.ErrorFlag, after);
+        QCOMPARE(w.form.Line->ErrorFlag, after);
         QCOMPARE(w.form.CheckBoxErrorFlag->isChecked(), after);
     }
 
@@ -466,7 +466,7 @@ private slots:
         // Bytes that keep coming hold no address up beyond its wait and the quiet time's limit.
         QVERIFY2(ticks <= 16 * (TFormMain::ScanAckWaitTicks + TFormMain::ScanQuietLimitTicks + 1),
                  qPrintable(QString::number(ticks)));
-        QVERIFY(!w.form.ErrorFlag);
+        QVERIFY(!w.form.Line->ErrorFlag);
     }
 
     void cancelEndsAfterTheAddressInHand_data()
@@ -492,7 +492,7 @@ private slots:
         QCOMPARE(w.Answer(3), "no answer");
         QCOMPARE(w.FramesTo(4), 0);
         QCOMPARE(w.Answer(4), QString());
-        QCOMPARE(w.form.AwaitedAnswers, 0);
+        QCOMPARE(w.form.Line->AwaitedAnswers, 0);
         QCOMPARE(w.Dialog()->LabelScanStatus->text(),
                  "Scan cancelled: 3 addresses asked, 2 answered.");
         QVERIFY(w.Logged("SCAN: cancelled after 3 addresses, 2 answered"));

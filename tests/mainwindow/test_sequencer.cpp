@@ -93,7 +93,7 @@ struct Sequencer : BlockWindow {
     {
         TickUntil(projector, source, 6);
         form.TimerBlocksTimer(); // step 6: the head goes out
-        QVERIFY(form.FrameOutstanding(form.QueuedFrames));
+        QVERIFY(form.Line->FrameOutstanding(form.Line->QueuedFrames));
         form.TimerBlocksTimer(); // step 7: neither piece has been answered
         QVERIFY(SeqLogLines().first().startsWith("Block readed from ")); // step 7 logged nothing
         Settle();
@@ -164,7 +164,7 @@ private slots:
         QCOMPARE(w.form.ProgressBar1->value(), 140);
         QCOMPARE(w.form.CurrentProjector, 3);
         QCOMPARE(w.form.ButtonStopPrg->isEnabled(), false);
-        QCOMPARE(w.form.ErrorFlag, false);
+        QCOMPARE(w.form.Line->ErrorFlag, false);
     }
 
     void writeRunOverTwoProjectors()
@@ -378,9 +378,9 @@ private slots:
         w.TickUntil(1, 93, 6);
         w.form.TimerBlocksTimer(); // step 6
         w.form.TimerBlocksTimer(); // step 7: open
-        for (int tick = 0; tick < TFormMain::TimeoutResetTicks; ++tick)
-            w.form.TimerSendTimer();
-        QCOMPARE(w.form.ErrorFlag, true);
+        for (int tick = 0; tick < TLine::TimeoutResetTicks; ++tick)
+            w.form.Line->TimerSendTimer();
+        QCOMPARE(w.form.Line->ErrorFlag, true);
         w.SeqTick();
 
         QCOMPARE(w.SeqLogLines().mid(0, 2),
@@ -416,7 +416,7 @@ private slots:
         QCOMPARE(w.FastLogLines().mid(0, 2), w.SeqLogLines().mid(0, 2));
         QCOMPARE(w.BoxTexts(), QStringList{box});
         QCOMPARE(w.boxes[0].kind, TMessageKind::Error);
-        QCOMPARE(w.form.ErrorFlag, true);
+        QCOMPARE(w.form.Line->ErrorFlag, true);
         QCOMPARE(w.form.CheckBoxErrorFlag->isChecked(), true);
         QCOMPARE(w.form.Unattended, false);
         QCOMPARE(w.form.ButtonStopPrg->isEnabled(), false);
@@ -431,7 +431,7 @@ private slots:
         for (int i = 0; i < 3; ++i)
             w.SeqTick();
         w.form.CheckBoxErrorFlag->click();
-        QCOMPARE(w.form.ErrorFlag, true);
+        QCOMPARE(w.form.Line->ErrorFlag, true);
         w.SeqTick();
 
         QCOMPARE(w.SeqLogLines().first(), QStringLiteral("ERRORFLAG set, program aborted!"));
@@ -443,9 +443,9 @@ private slots:
     void startClearsTheErrorFlag()
     {
         Sequencer w;
-        w.form.SetErrorFlag(true);
+        w.form.Line->SetErrorFlag(true);
         w.form.ButtonReadAllClick();
-        QCOMPARE(w.form.ErrorFlag, false);
+        QCOMPARE(w.form.Line->ErrorFlag, false);
         QCOMPARE(w.form.CheckBoxErrorFlag->isChecked(), false);
     }
 
@@ -471,7 +471,7 @@ private slots:
         QCOMPARE(w.line->blocks.value(ScriptedLine::Key(2, 3)),
                  w.FileBlock(2, 3)); // sent before the halt
         QCOMPARE(w.line->blocks.value(ScriptedLine::Key(2, 93)), ScriptedLine::Block(293));
-        QCOMPARE(w.form.ErrorFlag, true);
+        QCOMPARE(w.form.Line->ErrorFlag, true);
         QCOMPARE(w.form.CheckBoxErrorFlag->isChecked(), true);
         QCOMPARE(w.form.TimerBlocks->isActive(), false);
         QCOMPARE(w.form.ButtonStopPrg->isEnabled(), false);
@@ -605,7 +605,7 @@ private slots:
         w.WriteFiles();
         w.form.SetFirstProjector(first);
         w.form.SetLastProjector(last);
-        w.form.SetErrorFlag(true);
+        w.form.Line->SetErrorFlag(true);
         LineView::SetLines(w.form.MemoLogBlocks, {"an earlier run"});
         w.Start(mode);
 
@@ -620,7 +620,7 @@ private slots:
         QCOMPARE(w.SeqLogLines(), QStringList({error, "an earlier run"}));
         QCOMPARE(w.FastLogLines(), QStringList{error});
         QCOMPARE(w.form.SeqMode, 0);
-        QCOMPARE(w.form.ErrorFlag, true); // no run started, so none cleared it
+        QCOMPARE(w.form.Line->ErrorFlag, true); // no run started, so none cleared it
         QVERIFY(w.line->written.isEmpty());
     }
 
@@ -799,7 +799,7 @@ private slots:
         for (int i = 0; i < TicksPerProjector + 2; ++i)
             w.SeqTick();
         w.form.SetLastProjector(1);
-        w.form.SetErrorFlag(true);
+        w.form.Line->SetErrorFlag(true);
         w.SeqTick();
 
         QCOMPARE(w.SeqLogLines().first(), QStringLiteral("ERRORFLAG set, program aborted!"));

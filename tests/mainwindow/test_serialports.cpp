@@ -5,6 +5,7 @@
 #include "ConfigHome.h"
 #include "FakeCommPortDriver.h"
 #include "FMain.h"
+#include "Line.h"
 #ifndef Q_OS_WIN
 #include "PseudoTerminal.h"
 #endif
@@ -77,7 +78,7 @@ struct Window {
         options.listSerialDevices = [this] { return devices; };
         options.showSerialPorts = [this](TSerialPortsDialog& dialog) { step(dialog); };
         form = std::make_unique<TFormMain>(std::move(options));
-        form->TimerSend->stop();
+        form->Line->TimerSend->stop();
         form->TimerStartup->stop();
     }
     // Opens "Tools", "Serial ports..." and does step in the dialog before it closes.
@@ -267,7 +268,7 @@ private slots:
         Window w;
         w.devices = {linked, Plain};
         w.form->SetComPortIndex(1);
-        w.form->QueueFrame(UBarco::BuildCommand(1, UBarco::Cmd::KeyAdjust, 0, 0, 0, 0));
+        w.form->Line->QueueFrame(UBarco::BuildCommand(1, UBarco::Cmd::KeyAdjust, 0, 0, 0, 0));
         QVERIFY(w.port->IsOpen());
         w.InDialog([&](TSerialPortsDialog& d) {
             const int row = RowOf(d.TableDevices, linked.path);
@@ -325,7 +326,7 @@ private slots:
         w.devices = {linked, Plain};
         w.form->SetComPortIndex(1);
         const QByteArray frame = UBarco::BuildCommand(1, UBarco::Cmd::KeyAdjust, 0, 0, 0, 0);
-        w.form->QueueFrame(frame);
+        w.form->Line->QueueFrame(frame);
         w.port->Receive(QByteArray(1, 0x06));
         w.InDialog([&](TSerialPortsDialog& d) {
             d.ComboBoxPort->setCurrentText(port);
@@ -353,7 +354,7 @@ private slots:
                      (device.isEmpty() ? DefaultPortDeviceName(1) : device)),
                  closed);
 
-        w.form->QueueFrame(frame);
+        w.form->Line->QueueFrame(frame);
         QCOMPARE(w.port->openAttempts, closed ? 2 : 1);
         QCOMPARE(w.port->written, QByteArrayList({frame, frame}));
         QCOMPARE(w.port->OpenPortNumber(), 1);

@@ -5,6 +5,7 @@
 #include "ConfigHome.h"
 #include "FakeCommPortDriver.h"
 #include "FMain.h"
+#include "Line.h"
 #include "LineView.h"
 #include "RadioGroup.h"
 #include "TestFiles.h"
@@ -50,7 +51,7 @@ struct Window {
         options.showAbout = [this] { ++aboutShown; };
         options.printError = [this](const QString& line) { printed.append(line); };
         form = std::make_unique<TFormMain>(std::move(options));
-        form->TimerSend->stop();
+        form->Line->TimerSend->stop();
     }
     TFormMain* operator->() const { return form.get(); }
     // Closing the window writes the settings; destroying it does not.
@@ -258,7 +259,7 @@ private slots:
         }
 
         Window w;
-        QCOMPARE(w->ComPortIndex, comPort);
+        QCOMPARE(w->Line->ComPortIndex, comPort);
         QCOMPARE(w->ComboBoxComPort->currentIndex(), comPortEntry);
         QCOMPARE(w->FirstProjector, first);
         QCOMPARE(w->ComboBoxFirstVPR->currentIndex(), firstEntry);
@@ -320,7 +321,7 @@ private slots:
         }
         Window w;
         QCOMPARE(w->ComboBoxComPort->currentText(), QStringLiteral("COM4"));
-        QCOMPARE(w->ComPortIndex, 4);
+        QCOMPARE(w->Line->ComPortIndex, 4);
         QCOMPARE(w->ComboBoxFirstVPR->currentText(), QStringLiteral("Addr=2"));
         QCOMPARE(w->ComboBoxLastVPR->currentText(), QStringLiteral("Addr=11"));
         QCOMPARE(w->RadioGroupProjector->Items(), Addresses(2, 11));
@@ -442,7 +443,7 @@ private slots:
         QFETCH(int, intervalMs);
         QFETCH(bool, singleShot);
         TFormMain form; // the options the program entry uses
-        const QTimer* const timers[] = {form.TimerSend, form.TimerBlocks, form.TimerStartup};
+        const QTimer* const timers[] = {form.Line->TimerSend, form.TimerBlocks, form.TimerStartup};
         const QTimer* t = timers[timer == "TimerSend" ? 0 : timer == "TimerBlocks" ? 1 : 2];
         QCOMPARE(t->interval(), intervalMs);
         QCOMPARE(t->isSingleShot(), singleShot);
@@ -455,7 +456,7 @@ private slots:
         Window w;
         // The port list has no entry for 20; an echo of "no entry" would change the port.
         w->SetComPortIndex(20);
-        QCOMPARE(w->ComPortIndex, 20);
+        QCOMPARE(w->Line->ComPortIndex, 20);
         QCOMPARE(w->ComboBoxComPort->currentIndex(), -1);
         QCOMPARE(w->ComboBoxComPort->property("Tag").toInt(), 0);
 

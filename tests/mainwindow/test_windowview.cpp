@@ -7,6 +7,7 @@
 #include "ConfigHome.h"
 #include "FakeCommPortDriver.h"
 #include "FMain.h"
+#include "Line.h"
 #include "SettingsStore.h"
 #include "ViewScheme.h"
 
@@ -29,7 +30,7 @@ struct TWindow {
     TFormMain form{Options()};
     TWindow()
     {
-        form.TimerSend->stop();
+        form.Line->TimerSend->stop();
         form.TimerStartup->stop();
     }
     static TFormMainOptions Options()

@@ -4,6 +4,7 @@
 #include "AnswerBytes.h"
 #include "ConfigHome.h"
 #include "FMain.h"
+#include "Line.h"
 #include "LineView.h"
 #include "PseudoTerminal.h"
 #include "ReceiveCoalescer.h"
@@ -81,7 +82,7 @@ class TestSerialPort : public QObject
             options.message = [](TMessageKind, const QString&) {};
             options.confirm = [](const QString&) { return false; };
             form = std::make_unique<TFormMain>(std::move(options));
-            form->TimerSend->stop();
+            form->Line->TimerSend->stop();
             form->TimerStartup->stop();
             form->SetComPortIndex(1);
         }
@@ -214,9 +215,9 @@ private slots:
         PseudoTerminal line;
         PlugIn(line);
         WindowOnPort1 w;
-        w.form->QueueFrame(ReadSource);
+        w.form->Line->QueueFrame(ReadSource);
         QCOMPARE(ReceiveAtFarEnd(line, ReadSource), ReadSource);
-        QCOMPARE(w.form->AwaitedAnswers, 1);
+        QCOMPARE(w.form->Line->AwaitedAnswers, 1);
     }
 
     void windowAnswerFillsControls_data()
@@ -231,8 +232,8 @@ private slots:
         PseudoTerminal line;
         PlugIn(line);
         WindowOnPort1 w;
-        QSignalSpy chunks(w.form->CommPortDriver1, &CommPortDriver::ReceiveData);
-        w.form->QueueFrame(ReadSource);
+        QSignalSpy chunks(w.form->Line->CommPortDriver1, &CommPortDriver::ReceiveData);
+        w.form->Line->QueueFrame(ReadSource);
         QCOMPARE(ReceiveAtFarEnd(line, ReadSource), ReadSource);
 
         if (byteByByte) {
@@ -247,9 +248,9 @@ private slots:
         QTRY_COMPARE(w.form->LabelSource->text(), QStringLiteral("Source = 93"));
         QCOMPARE(w.form->EditDat3->text(), QStringLiteral("5D"));
         QCOMPARE(w.form->ReportedSource, 93);
-        QCOMPARE(w.form->AwaitedAnswers, 0);
-        QCOMPARE(w.form->ErrorFlag, false);
-        QVERIFY(w.form->RxBuffer.isEmpty());
+        QCOMPARE(w.form->Line->AwaitedAnswers, 0);
+        QCOMPARE(w.form->Line->ErrorFlag, false);
+        QVERIFY(w.form->Line->RxBuffer.isEmpty());
         QCOMPARE(w.TopLogLine(),
                  QStringLiteral("< RECORD: ADPR=01 CMD=4A DAT1=00 DAT2=00 DAT3=5D DAT4=00"));
     }
@@ -264,7 +265,7 @@ private slots:
         const QByteArray answer =
             AckByte + AnswerBytes::BlockAnswer(AnswerBytes::Record(1, 0x72, 0x11, 0x51, 0x03, 0xA1),
                                                CountingBlock());
-        w.form->QueueFrame(ReadBlock);
+        w.form->Line->QueueFrame(ReadBlock);
         QCOMPARE(ReceiveAtFarEnd(line, ReadBlock), ReadBlock);
 
         // Four bytes every millisecond, as fast as the event loop lets the writer go.
@@ -299,9 +300,9 @@ private slots:
                                 .arg(chunkLines.size())
                                 .arg((answer.size() + 3) / 4)
                                 .arg(writingMs)));
-        QCOMPARE(w.form->AwaitedAnswers, 0);
-        QCOMPARE(w.form->ErrorFlag, false);
-        QVERIFY(w.form->RxBuffer.isEmpty());
+        QCOMPARE(w.form->Line->AwaitedAnswers, 0);
+        QCOMPARE(w.form->Line->ErrorFlag, false);
+        QVERIFY(w.form->Line->RxBuffer.isEmpty());
     }
 
     // A lone acknowledgement is not held back for more bytes: it reaches the window by itself,
@@ -311,15 +312,15 @@ private slots:
         PseudoTerminal line;
         PlugIn(line);
         WindowOnPort1 w;
-        QSignalSpy chunks(w.form->CommPortDriver1, &CommPortDriver::ReceiveData);
-        w.form->QueueFrame(Adjust);
-        w.form->QueueFrame(ReadSource);
+        QSignalSpy chunks(w.form->Line->CommPortDriver1, &CommPortDriver::ReceiveData);
+        w.form->Line->QueueFrame(Adjust);
+        w.form->Line->QueueFrame(ReadSource);
         QCOMPARE(ReceiveAtFarEnd(line, Adjust), Adjust);
 
         QVERIFY(line.Write(AckByte));
-        QTRY_COMPARE(w.form->AwaitedAnswers, 0);
+        QTRY_COMPARE(w.form->Line->AwaitedAnswers, 0);
         QCOMPARE(Concatenated(chunks), AckByte);
-        w.form->TimerSendTimer();
+        w.form->Line->TimerSendTimer();
         QCOMPARE(ReceiveAtFarEnd(line, ReadSource), ReadSource);
     }
 
@@ -328,18 +329,18 @@ private slots:
         auto line = std::make_unique<PseudoTerminal>();
         PlugIn(*line);
         WindowOnPort1 w;
-        w.form->QueueFrame(Adjust);
+        w.form->Line->QueueFrame(Adjust);
         QCOMPARE(ReceiveAtFarEnd(*line, Adjust), Adjust);
         QVERIFY(line->Write("\x06"));
-        QTRY_COMPARE(w.form->AwaitedAnswers, 0);
+        QTRY_COMPARE(w.form->Line->AwaitedAnswers, 0);
 
         line->Close();
         QTRY_VERIFY(w.TopLogLine().startsWith(QStringLiteral("PORT LOST: ")));
-        QCOMPARE(w.form->CommPortDriver1->IsOpen(), false);
+        QCOMPARE(w.form->Line->CommPortDriver1->IsOpen(), false);
 
         line = std::make_unique<PseudoTerminal>();
         PlugIn(*line);
-        w.form->QueueFrame(ReadSource);
+        w.form->Line->QueueFrame(ReadSource);
         QCOMPARE(ReceiveAtFarEnd(*line, ReadSource), ReadSource);
         QCOMPARE(w.TopLogLine(), "> " + UTools::BytesToHexLine(ReadSource));
         QVERIFY(line->Write(AckAndSourceRecord));

@@ -1,0 +1,341 @@
+#include "Line.h"
+
+#include "AnswerDecoder.h"
+#include "CommPortDriver.h"
+#include "TickGrid.h"
+#include "UBarco.h"
+#include "UTools.h"
+
+#include <QTimer>
+
+namespace
+{
+
+using UBarco::Ack;
+using UBarco::Nak;
+constexpr int HighestPortNumber = 16;
+
+} // namespace
+
+TLine::TLine(CommPortDriver* port, int sendIntervalMs, QObject* parent)
+    : QObject(parent), CommPortDriver1(port), SendIntervalMs(sendIntervalMs)
+{
+    CommPortDriver1->setParent(this);
+    connect(CommPortDriver1, &CommPortDriver::ReceiveData, this, &TLine::ReceiveData);
+    connect(CommPortDriver1, &CommPortDriver::DeviceLost, this, &TLine::DeviceLost);
+    connect(CommPortDriver1, &CommPortDriver::Notice, this, &TLine::Notice);
+    TimerSend = new QTimer(this);
+    TimerSend->setInterval(SendIntervalMs);
+    connect(TimerSend, &QTimer::timeout, this, &TLine::SendTickFired);
+    TimerSend->start();
+}
+
+void TLine::QueueFrame(const QByteArray& frame)
+{
+    const QString line = UTools::BytesToHexLine(frame);
+    SendQueue.append(line);
+    ++QueuedFrames;
+    emit FrameQueued(line);
+    Log(QStringLiteral("ADD: ") + line);
+    TimerSendTimer();
+}
+
+void TLine::ClearSendQueue()
+{
+    SendQueue.clear();
+    emit SendQueueCleared();
+}
+
+void TLine::Log(const QString& line)
+{
+    emit LogLine(line);
+}
+
+quint8 TLine::TakeByte()
+{
+    const auto byte = quint8(RxBuffer.front());
+    // Removing the front of a QByteArray that is not shared moves its start and copies nothing:
+    // consuming the buffer costs the same per byte however many bytes it holds.
+    RxBuffer.remove(0, 1);
+    return byte;
+}
+
+void TLine::SetAwaitedAnswers(int n)
+{
+    AwaitedAnswers = n;
+    emit AwaitedAnswersChanged(n);
+}
+
+void TLine::SetTimeoutCounter(int n)
+{
+    TimeoutCounter = n;
+    emit TimeoutCounterChanged(n);
+}
+
+void TLine::SetErrorFlag(bool value)
+{
+    ErrorFlag = value;
+    emit ErrorFlagSet(value);
+}
+
+void TLine::TimerSendTimer()
+{
+    // Supervision: count ticks while an acknowledgement or a started answer is outstanding.
+    if (!RxBuffer.isEmpty() || AwaitedAnswers > 0) {
+        SetTimeoutCounter(TimeoutCounter - 1);
+        if (TimeoutCounter <= 0) {
+            if (!RxBuffer.isEmpty()) {
+                LinkTrouble = QStringLiteral("an answer from the line stayed incomplete (TIMEOUT)");
+                Log(QStringLiteral("TIMEOUT (%1):").arg(TimeoutCounter) +
+                    UTools::BytesToHexLine(RxBuffer));
+                RxBuffer.clear();
+                SetAwaitedAnswers(0);
+                SetErrorFlag(true);
+            }
+            if (AwaitedAnswers != 0) {
+                LinkTrouble = QStringLiteral("no acknowledgement came (TIMEOUT)");
+                Log(QStringLiteral("TIMEOUT (answers):%1").arg(AwaitedAnswers));
+                SetAwaitedAnswers(0);
+                SetErrorFlag(true);
+            }
+            SetTimeoutCounter(TimeoutResetTicks);
+        }
+    } else if (TimeoutCounter < TimeoutResetTicks) {
+        SetTimeoutCounter(TimeoutResetTicks);
+    }
+
+    // Sending: at most one queued frame per tick, and only while no acknowledgement is awaited.
+    if (AwaitedAnswers == 0 && !SendQueue.isEmpty())
+        SendFirstQueuedFrame();
+    RestOrWakeSendTick();
+}
+
+void TLine::SendFirstQueuedFrame()
+{
+    if (!CommPortDriver1->IsOpen() && ComPortIndex >= 1 && ComPortIndex <= HighestPortNumber) {
+        CommPortDriver1->SetPortNumber(ComPortIndex);
+        if (CommPortDriver1->Open()) {
+            ReportedOpenFailure.clear();
+            LinkTrouble.clear();
+        } else if (!CommPortDriver1->IsOpening())
+            ReportOpenFailure(CommPortDriver1->OpenFailure());
+    }
+    // An opening that takes time (a connection to a network serial server) keeps the frame queued
+    // until it has ended: the frame then goes out through the open port, or is logged as not sent
+    // when the opening failed. The tick itself never waits.
+    if (CommPortDriver1->IsOpening())
+        return;
+    const int number = QueuedFrames - int(SendQueue.size()) + 1;
+    const QByteArray frame = UTools::HexLineToBytes(SendQueue.takeFirst());
+    emit FirstFrameTaken();
+    const QString line = UTools::BytesToHexLine(frame);
+    if (CommPortDriver1->IsOpen()) {
+        CommPortDriver1->Write(frame);
+        FrameOnLine = number;
+        SetAwaitedAnswers(1);
+        Log(QStringLiteral("> ") + line);
+    } else {
+        Log(QStringLiteral(">* ") + line);
+    }
+}
+
+void TLine::ReceiveData(const QByteArray& chunk)
+{
+    Log(QStringLiteral("< ") + UTools::BytesToHexLine(chunk));
+    if (ReceiveFilter && ReceiveFilter(chunk))
+        return;
+    RxBuffer.append(chunk);
+    EventDetail = TEventDetail{};
+
+    bool waitForMore = false;
+    while (!waitForMore && !RxBuffer.isEmpty()) {
+        if (AwaitedAnswers < 1) {
+            waitForMore = DecodeRecord();
+            continue;
+        }
+        // The acknowledgement step: every byte counts as an acknowledgement while one is awaited.
+        const quint8 byte = TakeByte();
+        SetTimeoutCounter(TimeoutResetTicks);
+        if (byte == Ack || byte == Nak) {
+            Log(byte == Ack ? QStringLiteral("< ACK") : QStringLiteral("< NAK"));
+            SetAwaitedAnswers(AwaitedAnswers - 1);
+            emit FrameAnswered(FrameOnLine, byte == Ack);
+        } else {
+            LinkTrouble = QStringLiteral("the byte %1 came where an acknowledgement was awaited")
+                              .arg(UTools::ByteToHex(byte));
+            if (ShowDetail(1))
+                Log(QStringLiteral("< ??? : ") + UTools::ByteToHex(byte));
+            SetErrorFlag(true);
+        }
+    }
+    LogUnshownDetail();
+    emit StrayBytes(EventDetail.strayBytes);
+    // An answer still incomplete keeps the counter running down towards its time-out.
+    if (!waitForMore)
+        SetTimeoutCounter(TimeoutResetTicks);
+    RestOrWakeSendTick();
+}
+
+bool TLine::DecodeRecord()
+{
+    const TAnswer answer = TakeAnswer(RxBuffer);
+    using Kind = TAnswer::Kind;
+    switch (answer.kind) {
+    case Kind::Incomplete:
+        return true;
+    case Kind::BadRecord:
+        if (ShowDetail(UBarco::RecordSize))
+            Log(QStringLiteral("CHKS-Error!(") + UTools::ByteToHex(answer.sum) +
+                QStringLiteral(") :") + UTools::BytesToHexLine(answer.record));
+        return false;
+    default:
+        break;
+    }
+    // A block answer incomplete so far is logged again when the event that completes it decodes
+    // it.
+    const bool shown = answer.kind == Kind::BlockMissing || ShowDetail(0);
+    if (shown)
+        Log(QStringLiteral("< RECORD: ADPR=%1 CMD=%2 DAT1=%3 DAT2=%4 DAT3=%5 DAT4=%6")
+                .arg(UTools::ByteToHex(answer.Addr()), UTools::ByteToHex(answer.Cmd()),
+                     UTools::ByteToHex(answer.Dat(1)), UTools::ByteToHex(answer.Dat(2)),
+                     UTools::ByteToHex(answer.Dat(3)), UTools::ByteToHex(answer.Dat(4))));
+    switch (answer.kind) {
+    case Kind::BlockMissing:
+        Log(QStringLiteral("Data missing :%1").arg(answer.missing));
+        return true;
+    case Kind::Block:
+        if (shown)
+            Log(QStringLiteral("< BLOCK240:") + UTools::BytesToHexLine(answer.block));
+        emit BlockAnswer(answer.block);
+        SetTimeoutCounter(TimeoutResetTicks);
+        return false;
+    case Kind::BadBlock:
+        // The block and its checksum byte are stray bytes.
+        if (ShowDetail(UBarco::BlockSize + 1))
+            Log(QStringLiteral("BLOCK240 Checksum Error"));
+        SetTimeoutCounter(TimeoutResetTicks);
+        return false;
+    default:
+        break;
+    }
+    switch (answer.Cmd()) {
+    case UBarco::Cmd::ReadSourceRecord:
+        emit SourceRecord(answer.Addr(), answer.Dat(1), answer.Dat(2), answer.Dat(3),
+                          answer.Dat(4));
+        break;
+    case UBarco::Cmd::ReadValue:
+        emit ColourValue(answer.Addr(), answer.Dat(1), UBarco::ValueToPercent(answer.Dat(3)));
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+bool TLine::ShowDetail(int strayBytes)
+{
+    EventDetail.strayBytes += strayBytes;
+    if (EventDetail.lines < DetailLinesPerEvent) {
+        ++EventDetail.lines;
+        return true;
+    }
+    if (strayBytes > 0)
+        EventDetail.unshownStrayBytes += strayBytes;
+    else
+        ++EventDetail.unshownRecords;
+    return false;
+}
+
+void TLine::LogUnshownDetail()
+{
+    QStringList unshown;
+    if (EventDetail.unshownStrayBytes > 0)
+        unshown.append(QStringLiteral("%1 more stray bytes").arg(EventDetail.unshownStrayBytes));
+    if (EventDetail.unshownRecords > 0)
+        unshown.append(QStringLiteral("%1 more records").arg(EventDetail.unshownRecords));
+    if (!unshown.isEmpty())
+        Log(QStringLiteral("< ") + unshown.join(QStringLiteral(" and ")) +
+            QStringLiteral(", not shown one by one"));
+}
+
+bool TLine::LinkIdle() const
+{
+    return SendQueue.isEmpty() && AwaitedAnswers == 0 && RxBuffer.isEmpty() &&
+           TimeoutCounter == TimeoutResetTicks;
+}
+
+void TLine::RestOrWakeSendTick()
+{
+    // A tick on an idle line changes nothing, so the timer need not wake the program for it. A
+    // queued frame, a sent frame and arriving bytes all pass through the send tick or the data
+    // event, which wake it again. It wakes on its old grid: the first tick comes when it would
+    // have come had the timer run on, never later. A timer that someone else stopped stays
+    // stopped.
+    if (LinkIdle()) {
+        if (TimerSend->isActive()) {
+            SendTickRestRemainingMs = TimerSend->remainingTime();
+            SendTickRestClock.start();
+            TimerSend->stop();
+            SendTickResting = true;
+        }
+    } else if (SendTickResting) {
+        TimerSend->start(int(MsToNextGridTick(SendTickRestRemainingMs, SendTickRestClock.elapsed(),
+                                              SendIntervalMs)));
+        SendTickResting = false;
+    }
+}
+
+void TLine::SendTickFired()
+{
+    if (TimerSend->interval() != SendIntervalMs)
+        TimerSend->setInterval(SendIntervalMs);
+    TimerSendTimer();
+}
+
+bool TLine::FrameOutstanding(int n) const
+{
+    // The queue holds the frames numbered QueuedFrames - size + 1 up to QueuedFrames: frames leave
+    // it only from the front or all at once.
+    const int firstQueued = QueuedFrames - int(SendQueue.size()) + 1;
+    return (n >= firstQueued && n <= QueuedFrames) || (AwaitedAnswers > 0 && n == FrameOnLine);
+}
+
+void TLine::ReportOpenFailure(const QString& reason)
+{
+    const QString line = QStringLiteral("PORT: cannot open ") +
+                         (reason.isEmpty() ? QStringLiteral("COM%1").arg(ComPortIndex) : reason);
+    LinkTrouble = line;
+    // Once per reason, not once per frame: the first failure, and each time the reason changes.
+    if (line == ReportedOpenFailure)
+        return;
+    ReportedOpenFailure = line;
+    Log(line);
+    emit OpenFailureLogged(line);
+}
+
+void TLine::ReleasePort(const QString& why)
+{
+    if (!CommPortDriver1->IsOpen() && !CommPortDriver1->IsOpening())
+        return;
+    const QString device = CommPortDriver1->OpenDeviceName();
+    CommPortDriver1->Close();
+    Log(QStringLiteral("PORT: closed") + (device.isEmpty() ? QString() : QChar(' ') + device) +
+        QStringLiteral(", ") + why);
+}
+
+void TLine::DeviceLost(const QString& reason)
+{
+    // The driver has closed the port; the next frame the send tick takes opens it again.
+    LinkTrouble = QStringLiteral("PORT LOST: ") + reason;
+    Log(LinkTrouble);
+}
+
+void TLine::Notice(const QString& text)
+{
+    Log(QStringLiteral("PORT: ") + text);
+}
+
+void TLine::SetReceiveFilter(std::function<bool(const QByteArray& chunk)> filter)
+{
+    ReceiveFilter = std::move(filter);
+}

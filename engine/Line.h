@@ -1,0 +1,152 @@
+#pragma once
+
+// The line to the projectors: the send queue, the send tick, the data event, the acknowledgement
+// step, the answer supervision with its time-out, the error flag and the traffic log's lines.
+//
+// One frame is on the line at a time: the send tick sends the oldest queued frame only while no
+// acknowledgement is awaited, and counts down while an acknowledgement or a started answer is
+// outstanding. Received bytes collect in RxBuffer; while an acknowledgement is awaited they are
+// taken one by one as acknowledgement bytes, otherwise they are read as answers (AnswerDecoder.h),
+// which the line reports with signals.
+//
+// The line knows nothing of windows: whoever shows it listens to its signals.
+
+#include <functional>
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class CommPortDriver;
+class QTimer;
+
+class TLine : public QObject
+{
+    Q_OBJECT
+public:
+    // Send ticks (50 ms each by default) that an acknowledgement or a started answer may take.
+    static constexpr int TimeoutResetTicks = 100;
+    // Lines about single answers (a stray acknowledgement byte, a record failing its checksum, a
+    // record or block) that one data event writes at most; it sums up the stray bytes beyond them
+    // in one line, so that noise on the line costs a bounded number of log lines per event.
+    static constexpr int DetailLinesPerEvent = 8;
+
+    // The line takes port over. The send tick runs every sendIntervalMs.
+    TLine(CommPortDriver* port, int sendIntervalMs, QObject* parent = nullptr);
+
+    // ---- State --------------------------------------------------------------------------------
+    QByteArray RxBuffer;
+    int AwaitedAnswers = 0;
+    int TimeoutCounter = TimeoutResetTicks;
+    bool ErrorFlag = false;
+    // The port number (1..16) that the next opening opens; any other number opens nothing.
+    int ComPortIndex = 0;
+    // The send queue: one hex line per queued frame, the oldest first.
+    QStringList SendQueue;
+    // Frames are numbered from 1 in the order they are queued. QueuedFrames is the number of the
+    // last one queued, FrameOnLine that of the last one sent through the open port.
+    int QueuedFrames = 0;
+    int FrameOnLine = 0;
+    // Why the error flag went up, as the traffic log told it: the latest problem of the line (a
+    // port that did not open or was lost, a time-out, a stray byte); whoever starts a run may
+    // clear it.
+    QString LinkTrouble;
+
+    CommPortDriver* CommPortDriver1 = nullptr;
+    QTimer* TimerSend = nullptr;
+
+    // ---- The line's steps ---------------------------------------------------------------------
+    // Appends the frame's hex line to the send queue, logs "ADD: " and the line, and runs the send
+    // tick at once.
+    void QueueFrame(const QByteArray& frame);
+    // Empties the send queue ("Clear Sendqueue").
+    void ClearSendQueue();
+    void TimerSendTimer();
+    void ReceiveData(const QByteArray& chunk);
+    void SetAwaitedAnswers(int n);
+    void SetTimeoutCounter(int n);
+    void SetErrorFlag(bool value);
+    // A line of the traffic log.
+    void Log(const QString& line);
+    // True while frame n may still be answered: it waits in the send queue, or it is on the line
+    // and its acknowledgement is awaited. A frame sent and answered, dropped unsent, cleared from
+    // the queue or timed out is no longer outstanding.
+    bool FrameOutstanding(int n) const;
+    // Nothing queued, awaited or half received, and no time-out counting down.
+    bool LinkIdle() const;
+    // Closes the port, or ends its opening, so that the next frame opens the port chosen then;
+    // why says what changed, for the traffic log.
+    void ReleasePort(const QString& why);
+    // A run that listens on the line (the scan) may take a received chunk before the line does:
+    // the filter returns true for a chunk it drops. One filter at a time; an empty one takes none.
+    void SetReceiveFilter(std::function<bool(const QByteArray& chunk)> filter);
+
+signals:
+    // A line of the traffic log, in the order of events.
+    void LogLine(const QString& line);
+    // The send queue changed: a frame was queued (its hex line), the oldest one left it, or it was
+    // emptied.
+    void FrameQueued(const QString& line);
+    void FirstFrameTaken();
+    void SendQueueCleared();
+    void AwaitedAnswersChanged(int n);
+    void TimeoutCounterChanged(int n);
+    // SetErrorFlag was called, whoever called it.
+    void ErrorFlagSet(bool value);
+    // The acknowledgement step took an ACK (acknowledged) or a NAK for frame n.
+    void FrameAnswered(int n, bool acknowledged);
+    // The port could not be opened: the traffic log's line about it (once per reason).
+    void OpenFailureLogged(const QString& line);
+    // Answers: a source record, a block answer with a good block sum, a colour value as a
+    // percentage.
+    void SourceRecord(int addr, quint8 dat1, quint8 dat2, quint8 dat3, quint8 dat4);
+    void BlockAnswer(const QByteArray& block);
+    void ColourValue(int addr, quint8 valueId, int percent);
+    // One data event found n stray bytes (bytes that were no answer).
+    void StrayBytes(int n);
+
+private:
+    quint8 TakeByte();
+    // Reads the answer at the front of RxBuffer; true while it waits for more bytes.
+    bool DecodeRecord();
+    // The sending half of the send tick: takes the oldest queued frame and writes it, or drops it
+    // when no port opens; leaves it queued while the port is still opening.
+    void SendFirstQueuedFrame();
+    void DeviceLost(const QString& reason);
+    void Notice(const QString& text);
+    // Logs why the port did not open, unless that line was logged last and the port has not been
+    // open since.
+    void ReportOpenFailure(const QString& reason);
+    QString ReportedOpenFailure; // the line logged last; empty once the port opened
+
+    // The data event in hand: its detail lines so far, its stray bytes (bytes that were no answer:
+    // taken as acknowledgement but neither ACK nor NAK, or in a record or block failing its
+    // checksum) and what it did not show line by line.
+    struct TEventDetail {
+        int lines = 0;
+        int strayBytes = 0;
+        int unshownStrayBytes = 0;
+        int unshownRecords = 0;
+    };
+    TEventDetail EventDetail;
+    // Counts strayBytes (0 for a well-formed record) in the data event in hand; true while it may
+    // still write a detail line about them.
+    bool ShowDetail(int strayBytes);
+    // The one line that sums up what the data event in hand did not show line by line.
+    void LogUnshownDetail();
+
+    // The send tick rests (TimerSend stopped) while the line is idle, where a tick would change
+    // nothing, and runs again as soon as it is not.
+    void RestOrWakeSendTick();
+    // Restores the period after the first tick of a wake, which came at the next point of the old
+    // grid.
+    void SendTickFired();
+    bool SendTickResting = false;
+    // Where the grid stood when the send tick went to rest: the time to its next tick then, and
+    // the time since.
+    qint64 SendTickRestRemainingMs = 0;
+    QElapsedTimer SendTickRestClock;
+    int SendIntervalMs;
+    std::function<bool(const QByteArray& chunk)> ReceiveFilter;
+};
