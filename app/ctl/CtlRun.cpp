@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <QTimer>
+#include <utility>
 
 namespace
 {

@@ -272,6 +272,20 @@ private slots:
             {"1:07:00 00 00 00", "2:07:00 00 00 00", "3:07:00 00 00 00", "4:07:00 00 00 00"});
     }
 
+    // A projector that refuses every frame, on a line given on the command line (the settings'
+    // line stays quiet): refused, exit status 1.
+    void aProjectorThatRefuses()
+    {
+        SimulatorProcess refusing;
+        QString failure;
+        QVERIFY2(refusing.Start({"--first", "1", "--last", "1", "--nak-rate", "1"}, failure),
+                 qPrintable(failure));
+        const CtlRun run = Ctl({"--port", refusing.Device, "key", "1", "adjust"});
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.out, "projector 1: key adjust: refused (the projector answered NAK)\n");
+        QCOMPARE(Frames(), QStringList());
+    }
+
     // No port, or one that does not open: exit status 3.
     void aPortThatIsNotAvailable_data()
     {
