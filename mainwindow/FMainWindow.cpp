@@ -9,16 +9,14 @@
 #include "ConfiguredCommPortDriver.h"
 #include "ControlTag.h"
 #include "DailyLogFile.h"
+#include "DeskSettings.h"
 #include "LineView.h"
 #include "PortDevice.h"
 #include "RadioGroup.h"
 #include "SerialPortsDialog.h"
-#include "SettingsFileText.h"
 #include "SettingsStore.h"
 
 #include <cstdio>
-#include <limits>
-#include <optional>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -39,61 +37,9 @@
 namespace
 {
 
-const QString ValueComPort = QStringLiteral("ComPort");
-const QString ValueFirstProjector = QStringLiteral("FirstProjector");
-const QString ValueLastProjector = QStringLiteral("LastProjector");
-const QString ValueBlockDirVersion2 = QStringLiteral("BlockDirVersion2");
-const QString ValueBlockDirVersion3 = QStringLiteral("BlockDirVersion3");
-
-constexpr int DefaultComPort = 0;
-constexpr int DefaultFirstProjector = 1;
-constexpr int DefaultLastProjector = 6;
-
 constexpr int LowestAddress = 1;
 constexpr int HighestAddress = 16;
 constexpr int PortCount = 16;
-
-// A stored 32-bit integer, or nothing when the value is missing or of another type. The file
-// store keeps every value as text, so a text that reads as a whole 32-bit integer counts as one.
-std::optional<int> ReadInteger(const SettingsStore& settings, const QString& name)
-{
-    const QVariant value = settings.value(name);
-    bool ok = false;
-    switch (value.typeId()) {
-    case QMetaType::Int:
-        return value.toInt();
-    case QMetaType::UInt: // a registry DWORD above 0x7FFFFFFF reads as a negative integer
-        return int(qint32(value.toUInt()));
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong: {
-        const qlonglong wide = value.toLongLong(&ok);
-        if (!ok || wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max())
-            return std::nullopt;
-        return int(wide);
-    }
-    case QMetaType::QString: {
-        const int number = value.toString().toInt(&ok);
-        if (!ok)
-            return std::nullopt;
-        return number;
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
-// A stored string, or nothing when the value is missing or of another type. A string typed into
-// the settings file by hand keeps what the operator wrote, commas included, though the file store
-// reads a text with a comma outside quotes as a list.
-std::optional<QString> ReadString(const SettingsStore& settings, const QString& name)
-{
-    const QVariant value = settings.value(name);
-    if (value.typeId() == QMetaType::QStringList)
-        return SettingsFileText(settings.fileName(), name);
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString();
-}
 
 void InstallStandardBoxes(TFormMainOptions& options, QWidget* window)
 {
@@ -213,11 +159,11 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
     PageControl1->addTab(TabSheet3, QStringLiteral("Blocks"));
     PageControl1->setCurrentWidget(TabSheet4);
 
-    CommPortDriver* port = Options.port ? Options.port.release()
-                                        : new ConfiguredCommPortDriver(
-                                              nullptr, Options.receiveGatherMs > 0
-                                                           ? Options.receiveGatherMs
-                                                           : ReceiveCoalescer::GatherMs);
+    CommPortDriver* port =
+        Options.port ? Options.port.release()
+                     : new ConfiguredCommPortDriver(nullptr, Options.receiveGatherMs > 0
+                                                                 ? Options.receiveGatherMs
+                                                                 : ReceiveCoalescer::GatherMs);
     Line = new TLine(port, Options.sendIntervalMs, this);
 
     BuildConfigPage();
@@ -316,12 +262,13 @@ void TFormMain::FormCreate()
 
     Settings = OpenSettingsStore();
 
-    SetComPortIndex(ReadInteger(*Settings, ValueComPort).value_or(DefaultComPort));
-    SetFirstProjector(ReadInteger(*Settings, ValueFirstProjector).value_or(DefaultFirstProjector));
-    SetLastProjector(ReadInteger(*Settings, ValueLastProjector).value_or(DefaultLastProjector));
+    const TDeskSettings stored = ReadDeskSettings(*Settings);
+    SetComPortIndex(stored.ComPort);
+    SetFirstProjector(stored.FirstProjector);
+    SetLastProjector(stored.LastProjector);
 
-    EditPath232->SetPath(ReadString(*Settings, ValueBlockDirVersion2).value_or(QString()));
-    EditPath31->SetPath(ReadString(*Settings, ValueBlockDirVersion3).value_or(QString()));
+    EditPath232->SetPath(stored.BlockDirVersion2);
+    EditPath31->SetPath(stored.BlockDirVersion3);
 
     SetCurrentProjector(FirstProjector);
     SetSeqRunning(false);
@@ -369,11 +316,13 @@ void TFormMain::CommitSessionData()
 
 QString TFormMain::SaveSettings()
 {
-    Settings->setValue(ValueComPort, Line->ComPortIndex);
-    Settings->setValue(ValueFirstProjector, FirstProjector);
-    Settings->setValue(ValueLastProjector, LastProjector);
-    Settings->setValue(ValueBlockDirVersion2, EditPath232->Path());
-    Settings->setValue(ValueBlockDirVersion3, EditPath31->Path());
+    TDeskSettings values;
+    values.ComPort = Line->ComPortIndex;
+    values.FirstProjector = FirstProjector;
+    values.LastProjector = LastProjector;
+    values.BlockDirVersion2 = EditPath232->Path();
+    values.BlockDirVersion3 = EditPath31->Path();
+    WriteDeskSettings(*Settings, values);
     Settings->sync();
     if (Settings->status() == QSettings::NoError)
         return QString();
@@ -386,7 +335,7 @@ void TFormMain::SetComPortIndex(int n)
     // The next frame opens the port now chosen.
     if (n != Line->ComPortIndex)
         Line->ReleasePort(n >= 1 && n <= PortCount ? QStringLiteral("COM%1 chosen").arg(n)
-                                             : QStringLiteral("no port chosen"));
+                                                   : QStringLiteral("no port chosen"));
     Line->ComPortIndex = n;
     UpdateTagged(ComboBoxComPort,
                  [&] { ComboBoxComPort->setCurrentIndex(n >= 0 && n <= PortCount ? n : -1); });

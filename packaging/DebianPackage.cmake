@@ -22,6 +22,7 @@ on one serial line: remote-control keys, beam and on-screen text, brightness,
 contrast and colour setup, the data blocks of sources 3 and 93 as text files,
 backup and restore of every projector, and the Digistar 3.1 and 2.32 block
 sets in one click or unattended (quorvane /V3).
+quorvanectl drives the same line from scripts and scheduled tasks.
 quorvane-sim simulates an installation on a pseudo-terminal; quorvane-demo
 runs the program on six simulated projectors.]])
 # All four parts of the version, as the program reports it.

@@ -16,3 +16,7 @@ class QString;
 
 // Writes text on stream, stdout or stderr, and flushes it.
 void PrintForCommandLine(std::FILE* stream, const QString& text);
+
+// True when stream, stdout or stderr, goes to a terminal (a console on Windows) that a person
+// reads, rather than to a file or a pipe.
+bool IsTerminal(std::FILE* stream);

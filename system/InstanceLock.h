@@ -8,8 +8,21 @@
 //   - elsewhere: a lock (flock) on a file in the user's runtime directory, or the temporary
 //     folder where there is none. The file stays when the program ends; only the lock on it
 //     counts.
+//
+// The holder names itself, so that a program kept out can say which one holds the line: its
+// program name and process id, "quorvanectl 1234", in the lock file (elsewhere), or in a small
+// named shared memory beside the mutex (Windows: in the global namespace where the account may
+// create one there, else in the session's own).
 
+#include <optional>
+#include <QByteArray>
 #include <QString>
+
+// The program that holds a lock, as it named itself.
+struct TLockHolder {
+    QString Program; // the program's file name without its extension, e.g. "quorvane"
+    qint64 ProcessId = 0;
+};
 
 class TInstanceLock
 {
@@ -26,8 +39,19 @@ public:
     // the lock file elsewhere.
     static QString LockName(const QString& settingsLocation);
 
-    // True when this program now holds the lock; false when another running program does.
+    // True when this program now holds the lock, named as the running program; false when
+    // another running program does.
     bool TryLock();
+
+    // The program that holds the lock, as it named itself; nothing when none can be told (no
+    // program holds it, or the holder has not named itself yet).
+    std::optional<TLockHolder> Holder() const;
+
+    // The holder's name as it is kept, and read back; nothing for a text that names no holder.
+    static QByteArray HolderText(const TLockHolder& holder);
+    static std::optional<TLockHolder> HolderFromText(const QByteArray& text);
+    // This process as a holder; its program name is empty before the application object exists.
+    static TLockHolder ThisProgram();
 
 private:
     // The part of the lock's name that stands for the settings store.
@@ -36,6 +60,7 @@ private:
     QString Name;
 #ifdef Q_OS_WIN
     void* Mutex = nullptr;
+    void* HolderMemory = nullptr;
 #else
     int Descriptor = -1;
 #endif

@@ -13,7 +13,8 @@
 #      HKLM\Software\Sandvale\Quorvane with `wine reg add`, and the installed quorvane.exe runs
 #      the unattended fast setup /V3. It must exit with 0 and say so in its closing line, every
 #      block of the 3.1 set must then be in the simulator, and the registry key must hold all
-#      five settings;
+#      five settings; then the installed quorvanectl.exe reads the projectors' sources on the same
+#      line and says so in JSON on its standard output, with exit status 0;
 #   5. installing again, then into another folder (/D=), keeps the settings and leaves nothing of
 #      the earlier folder; the uninstall entry's values have the types Windows reads;
 #   6. end to end over the network: the program, installed in the other folder, runs /V3 with a
@@ -83,7 +84,8 @@ wine_for 180 "$installer" /S || fail "the installer failed"
 wine_settle
 installed="$WINEPREFIX/drive_c/Program Files/Quorvane"
 start_menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Quorvane 708"
-for file in "$installed/quorvane.exe" "$installed/Uninstall.exe" "$installed/Qt6Network.dll" \
+for file in "$installed/quorvane.exe" "$installed/quorvanectl.exe" "$installed/Uninstall.exe" \
+    "$installed/Qt6Network.dll" \
     "$installed/platforms/qwindows.dll" "$installed/styles/qwindowsvistastyle.dll" \
     "$start_menu/Quorvane.lnk" "$start_menu/Quorvane fast setup 3.1.lnk"; do
     [ -e "$file" ] || fail "the installer did not install ${file#"$WINEPREFIX/"}"
@@ -97,6 +99,9 @@ help=$(wine_for 60 "$program" --help | tr -d '\r') || fail "quorvane.exe --help 
 grep -q -- '/V3' <<<"$help" && grep -q -- '-platform NAME .*windows' <<<"$help" ||
     fail "quorvane.exe --help lacks the switches or the Windows window system: $help"
 ! grep -q -- '-display\|xcb' <<<"$help" || fail "quorvane.exe --help offers X11 options: $help"
+ctl='C:\Program Files\Quorvane\quorvanectl.exe'
+ctl_version=$(wine_for 60 "$ctl" --version | tr -d '\r') || fail "quorvanectl.exe --version failed"
+[ "$ctl_version" = "$version" ] || fail "quorvanectl.exe --version printed \"$ctl_version\""
 part_done "silent install"
 
 # simulator NAME LINES OPTIONS...: a line of projectors 1 and 2 that keeps every block written
@@ -172,6 +177,19 @@ for value in ComPort FirstProjector LastProjector BlockDirVersion2 BlockDirVersi
     grep -Eq "^ +$value +REG_" <<<"$kept" || fail "$key lacks $value after the run"
 done
 part_done "end to end (/V3: ${run_time} s)"
+
+# The console program on the same line, where the fast setup left every projector on source 3:
+# one JSON object per projector on its standard output.
+ctl_status=0
+wine_for 120 "$ctl" --json source all >"$work/ctl.txt" || ctl_status=$?
+[ "$ctl_status" -eq 0 ] ||
+    fail "quorvanectl.exe source all ended with status $ctl_status: $(cat "$work/ctl.txt")"
+for p in 1 2; do
+    tr -d '\r' <"$work/ctl.txt" |
+        grep -qx "{\"command\":\"source\",\"projector\":$p,\"result\":\"done\",\"source\":3}" ||
+        fail "quorvanectl.exe source all did not tell projector $p: $(cat "$work/ctl.txt")"
+done
+part_done "end to end, quorvanectl.exe"
 
 # Installing again runs the uninstaller of the installation before it.
 wine_for 180 "$installer" /S || fail "the installer failed the second time"

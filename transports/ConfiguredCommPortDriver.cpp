@@ -20,6 +20,11 @@ bool ConfiguredCommPortDriver::Busy() const
     return Port && (Port->IsOpen() || Port->IsOpening());
 }
 
+void ConfiguredCommPortDriver::SetDeviceText(const QString& deviceText)
+{
+    GivenDeviceText = deviceText;
+}
+
 void ConfiguredCommPortDriver::SetPortNumber(int n)
 {
     if (!Busy())
@@ -31,21 +36,28 @@ bool ConfiguredCommPortDriver::Open()
     if (Busy())
         return Port->Open();
     Received->Discard();
-    const QString deviceText = PortDeviceName(PortNumber, *OpenSettingsStore());
+    const QString deviceText = GivenDeviceText.isEmpty()
+                                   ? PortDeviceName(PortNumber, *OpenSettingsStore())
+                                   : GivenDeviceText;
     // A network port that has just failed keeps its failure for this Open() to report.
     if (!Port || deviceText != PortDeviceText) {
-        if (!NetworkPortAddress::IsNetworkText(deviceText))
-            Use(new SerialCommPortDriver, deviceText);
-        else
+        if (!NetworkPortAddress::IsNetworkText(deviceText)) {
+            auto* serial = new SerialCommPortDriver;
+            Use(serial, deviceText);
+            Serial = serial;
+        } else {
             Use(CreateNetworkCommPortDriver(deviceText), deviceText);
+        }
     }
     Port->SetPortNumber(PortNumber);
-    return Port->Open();
+    // A serial device opens the device text read here; a network port knows its address.
+    return Serial ? Serial->OpenDevice(deviceText) : Port->Open();
 }
 
 void ConfiguredCommPortDriver::Use(CommPortDriver* port, const QString& deviceText)
 {
     Port.reset(port);
+    Serial = nullptr;
     PortDeviceText = deviceText;
     connect(port, &CommPortDriver::ReceiveData, Received, &ReceiveCoalescer::Add);
     connect(port, &CommPortDriver::DeviceLost, this, &ConfiguredCommPortDriver::PortLost);

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+class SerialCommPortDriver;
+
 class ConfiguredCommPortDriver : public CommPortDriver
 {
     Q_OBJECT
@@ -20,6 +22,11 @@ public:
     explicit ConfiguredCommPortDriver(QObject* parent = nullptr,
                                       int receiveGatherMs = ReceiveCoalescer::GatherMs);
     ~ConfiguredCommPortDriver() override;
+
+    // A device text that this driver opens for every port number in place of the one the settings
+    // give ("PortDevice<n>", or the platform's name): the device that a program was given for one
+    // run. Empty (the default) goes back to the settings'. Takes effect at the next opening.
+    void SetDeviceText(const QString& deviceText);
 
     void SetPortNumber(int n) override;
     bool Open() override;
@@ -37,8 +44,12 @@ private:
     void PortLost(const QString& reason);
 
     std::unique_ptr<CommPortDriver> Port;
+    // Port, when it is a serial device; null for a network port.
+    SerialCommPortDriver* Serial = nullptr;
     ReceiveCoalescer* Received;
     // The device text the current port was made for.
     QString PortDeviceText;
+    // Set by SetDeviceText.
+    QString GivenDeviceText;
     int PortNumber = 0;
 };

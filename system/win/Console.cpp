@@ -58,3 +58,10 @@ void PrintForCommandLine(std::FILE* stream, const QString& text)
     const QByteArray bytes = CodePageText(text, consoleCodePage ? consoleCodePage : GetACP());
     WriteFile(handle, bytes.constData(), DWORD(bytes.size()), &written, nullptr);
 }
+
+bool IsTerminal(std::FILE* stream)
+{
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE),
+                          &mode) != 0;
+}

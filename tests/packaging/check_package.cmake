@@ -1,6 +1,7 @@
 # Installs the build into a scratch prefix and builds the Debian package: the programs, the demo,
 # the desktop entry and the icon land in their standard places, and the package names the
-# libraries and the Qt window system plugins that the program needs.
+# libraries and the Qt window system plugins that the program needs. quorvanectl needs no window
+# system: it links neither Qt Gui nor Qt Widgets.
 #   cmake -DBUILD_DIR=<build tree> -DWORK_DIR=<scratch directory> -DVERSION=<project version>
 #         -P check_package.cmake
 
@@ -23,12 +24,17 @@ file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
-foreach(program quorvane quorvane-sim quorvane-demo)
+foreach(program quorvane quorvanectl quorvane-sim quorvane-demo)
     if(NOT EXISTS ${prefix}/bin/${program} OR IS_DIRECTORY ${prefix}/bin/${program})
         message(FATAL_ERROR "bin/${program} is not installed")
     endif()
 endforeach()
 run(test -x ${prefix}/bin/quorvane-demo)
+run(readelf --dynamic ${prefix}/bin/quorvanectl)
+expect("${output}" "Shared library: \\[libQt6Core" "quorvanectl's libraries")
+if(output MATCHES "libQt6(Gui|Widgets)")
+    message(FATAL_ERROR "quorvanectl links a library of the window system:\n${output}")
+endif()
 
 # The demo alone, with neither program beside it nor on PATH, says which one it misses. PATH
 # holds only the tools that the demo uses before it looks for the programs.
@@ -70,7 +76,7 @@ expect("${output}" "Depends: [^\n]*qt6-qpa-plugins" "package dependencies")
 expect("${output}" "Depends: [^\n]*libqt6serialport6" "package dependencies")
 expect("${output}" "Depends: [^\n]*libqt6widgets6" "package dependencies")
 run(dpkg-deb --contents ${package})
-foreach(path usr/bin/quorvane usr/bin/quorvane-sim usr/bin/quorvane-demo
+foreach(path usr/bin/quorvane usr/bin/quorvanectl usr/bin/quorvane-sim usr/bin/quorvane-demo
              usr/share/applications/quorvane.desktop
              usr/share/icons/hicolor/64x64/apps/quorvane.png)
     expect("${output}" " \\./${path}\n" "package contents")

@@ -1,5 +1,6 @@
 // One program per settings store: the lock of a running program keeps a second one out, a lock
-// left by a program that ended, however it ended, does not.
+// left by a program that ended, however it ended, does not. The program kept out learns which
+// program holds the lock, and only while it is held.
 
 #include "InstanceLock.h"
 
@@ -79,6 +80,66 @@ private slots:
         QVERIFY(next.TryLock());
     }
 
+    // The program kept out learns the holder's name and process id; once the holder has ended, no
+    // holder is told, though an ended holder's text may stay behind.
+    void theHolderIsNamedWhileItHoldsTheLock()
+    {
+        QProcess holder;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(HoldLockVariable, "/f/Quorvane.conf");
+        holder.setProcessEnvironment(environment);
+        holder.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(holder.waitForReadyRead(60000));
+        QCOMPARE(holder.readAllStandardOutput().trimmed(), QByteArray("held"));
+
+        TInstanceLock next("/f/Quorvane.conf");
+        QVERIFY(!next.TryLock());
+        const std::optional<TLockHolder> named = next.Holder();
+        QVERIFY(named);
+        QCOMPARE(named->Program, QStringLiteral("test_instancelock"));
+        QCOMPARE(named->ProcessId, holder.processId());
+
+        holder.kill();
+        QVERIFY(holder.waitForFinished(60000));
+        QVERIFY(!next.Holder());
+        // The next holder names itself in place of the one that ended.
+        QVERIFY(next.TryLock());
+        TInstanceLock third("/f/Quorvane.conf");
+        QVERIFY(!third.TryLock());
+        QVERIFY(third.Holder());
+        QCOMPARE(third.Holder()->ProcessId, QCoreApplication::applicationPid());
+    }
+
+    void holderText_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("program"); // empty: no holder
+        QTest::addColumn<qint64>("processId");
+        QTest::newRow("a program") << QByteArray("quorvanectl 1234\n") << "quorvanectl" << 1234ll;
+        QTest::newRow("a name with a blank") << QByteArray("my desk 42\n") << "my desk" << 42ll;
+        QTest::newRow("no line end") << QByteArray("quorvane 7") << "quorvane" << 7ll;
+        QTest::newRow("an older program's lines")
+            << QByteArray("4321\nquorvane\nhost\n") << "" << 0ll;
+        QTest::newRow("no process id") << QByteArray("quorvane \n") << "" << 0ll;
+        QTest::newRow("process id 0") << QByteArray("quorvane 0\n") << "" << 0ll;
+        QTest::newRow("empty") << QByteArray() << "" << 0ll;
+    }
+    void holderText()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, program);
+        QFETCH(qint64, processId);
+        const std::optional<TLockHolder> holder = TInstanceLock::HolderFromText(text);
+        QCOMPARE(bool(holder), !program.isEmpty());
+        if (!holder)
+            return;
+        QCOMPARE(holder->Program, program);
+        QCOMPARE(holder->ProcessId, processId);
+        // And back.
+        QCOMPARE(TInstanceLock::HolderFromText(TInstanceLock::HolderText(*holder))->Program,
+                 program);
+    }
+
 #ifndef Q_OS_WIN
     void aLockFileNamingARunningProcessDoesNotCount()
     {
@@ -99,8 +160,11 @@ private slots:
 
 int main(int argc, char* argv[])
 {
-    // Started by aKilledProgramsLockDoesNotCount: takes the lock, says so and runs until killed
-    // (or until its standard input closes, should the test end first).
+    // The holder names itself after the application's program file.
+    QCoreApplication application(argc, argv);
+    // Started by aKilledProgramsLockDoesNotCount and theHolderIsNamedWhileItHoldsTheLock: takes
+    // the lock, says so and runs until killed (or until its standard input closes, should the
+    // test end first).
     if (const QByteArray store = qgetenv(HoldLockVariable); !store.isEmpty()) {
         TInstanceLock lock(QString::fromUtf8(store));
         std::puts(lock.TryLock() ? "held" : "refused");
@@ -109,7 +173,6 @@ int main(int argc, char* argv[])
         }
         return 0;
     }
-    QCoreApplication application(argc, argv);
     TestInstanceLock test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -412,6 +412,23 @@ private slots:
                  qPrintable(port.OpenFailure()));
     }
 
+    // A device text given outright (a program's --port) stands for the device of every port
+    // number; the settings' device is not opened.
+    void configuredPortOpensAGivenDeviceText()
+    {
+        LoopbackServer server;
+        SetPortDevice("/dev/quorvane-no-such-device");
+        ConfiguredCommPortDriver port;
+        port.SetDeviceText(server.Address("tcp"));
+        port.SetPortNumber(1);
+        QCOMPARE(port.Open(), false);
+        QTRY_VERIFY_WITH_TIMEOUT(!port.IsOpening(), WaitMs);
+        QVERIFY2(port.Open(), qPrintable(port.OpenFailure()));
+        QCOMPARE(port.OpenDeviceName(), server.Address("tcp"));
+        port.Write(LineData);
+        QTRY_VERIFY_WITH_TIMEOUT(!server.Received.isEmpty(), WaitMs);
+    }
+
     void malformedAddressFailsAtOnce()
     {
         NetworkCommPortDriver port("tcp://server-without-port");

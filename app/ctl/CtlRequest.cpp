@@ -1,0 +1,314 @@
+#include "CtlRequest.h"
+
+namespace
+{
+
+constexpr int LowestAddress = 1;
+constexpr int HighestAddress = 16;
+constexpr int HighestPortNumber = 16;
+
+struct NamedKey {
+    const char* name;
+    UBarco::Byte code;
+};
+const NamedKey NamedKeys[] = {
+    {"adjust", UBarco::Cmd::KeyAdjust},     {"exit", UBarco::Cmd::KeyExit},
+    {"enter", UBarco::Cmd::KeyEnter},       {"standby", UBarco::Cmd::KeyStandby},
+    {"text", UBarco::Cmd::KeyText},         {"up", UBarco::Cmd::KeyCursorUp},
+    {"down", UBarco::Cmd::KeyCursorDown},   {"left", UBarco::Cmd::KeyCursorLeft},
+    {"right", UBarco::Cmd::KeyCursorRight},
+};
+
+struct NamedCommand {
+    const char* name;
+    TCtlCommand command;
+};
+const NamedCommand NamedCommands[] = {
+    {"key", TCtlCommand::Key},
+    {"beam", TCtlCommand::Beam},
+    {"text", TCtlCommand::Text},
+    {"source", TCtlCommand::Source},
+    {"read-block", TCtlCommand::ReadBlock},
+    {"write-block", TCtlCommand::WriteBlock},
+};
+
+// A whole decimal number from low to high; nothing for any other text.
+std::optional<int> NumberIn(const QString& text, int low, int high)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok, 10);
+    if (!ok || n < low || n > high || text.startsWith('+'))
+        return std::nullopt;
+    return n;
+}
+
+TCtlRequest Usage(const QString& error)
+{
+    TCtlRequest request;
+    request.kind = TCtlRequest::Kind::UsageError;
+    request.Error = error;
+    return request;
+}
+
+// Takes the options out of words; false, with the request's error, for a wrong one.
+bool TakeOptions(QStringList& words, TCtlRequest& request)
+{
+    QStringList rest;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString& word = words[i];
+        if (!word.startsWith(QLatin1String("--"))) {
+            rest.append(word);
+            continue;
+        }
+        const qsizetype equals = word.indexOf('=');
+        const QString option = equals < 0 ? word : word.left(equals);
+        if (option == u"--json" && equals < 0) {
+            request.Json = true;
+            continue;
+        }
+        if (option != u"--port" && option != u"--first" && option != u"--last") {
+            request.Error = QStringLiteral("unknown option \"%1\"").arg(word);
+            return false;
+        }
+        QString value;
+        if (equals >= 0) {
+            value = word.mid(equals + 1);
+        } else if (i + 1 < words.size()) {
+            value = words[++i];
+        } else {
+            request.Error = QStringLiteral("%1 needs a value").arg(option);
+            return false;
+        }
+        if (option == u"--port") {
+            TCtlPort port;
+            bool number = false;
+            value.toInt(&number, 10);
+            if (number) {
+                const std::optional<int> n = NumberIn(value, 1, HighestPortNumber);
+                if (!n) {
+                    request.Error =
+                        QStringLiteral("there is no port %1: --port takes a port number 1 to 16 or "
+                                       "a device")
+                            .arg(value);
+                    return false;
+                }
+                port.Number = *n;
+            } else if (value.isEmpty()) {
+                request.Error = QStringLiteral("--port needs a value");
+                return false;
+            } else {
+                port.Device = value;
+            }
+            request.Port = port;
+            continue;
+        }
+        const std::optional<int> address = NumberIn(value, LowestAddress, HighestAddress);
+        if (!address) {
+            request.Error = QStringLiteral("%1 takes a projector address 1 to 16, not \"%2\"")
+                                .arg(option, value);
+            return false;
+        }
+        (option == u"--first" ? request.FirstProjector : request.LastProjector) = address;
+    }
+    words = rest;
+    return true;
+}
+
+// "all" is nothing, the range; false for a word that is neither "all" nor an address.
+bool TakeProjector(const QString& word, bool allowAll, TCtlRequest& request)
+{
+    if (allowAll && word.compare(QLatin1String("all"), Qt::CaseInsensitive) == 0) {
+        request.Projector.reset();
+        return true;
+    }
+    request.Projector = NumberIn(word, LowestAddress, HighestAddress);
+    if (request.Projector)
+        return true;
+    request.Error = allowAll ? QStringLiteral("\"%1\" is no projector: 1 to 16 or all").arg(word)
+                             : QStringLiteral("\"%1\" is no projector: 1 to 16").arg(word);
+    return false;
+}
+
+bool TakeOnOff(const QString& word, TCtlRequest& request)
+{
+    if (word.compare(QLatin1String("on"), Qt::CaseInsensitive) == 0)
+        request.On = true;
+    else if (word.compare(QLatin1String("off"), Qt::CaseInsensitive) == 0)
+        request.On = false;
+    else {
+        request.Error = QStringLiteral("\"%1\" is neither on nor off").arg(word);
+        return false;
+    }
+    return true;
+}
+
+bool TakeKey(const QString& word, TCtlRequest& request)
+{
+    const QString name = word.toLower();
+    if (const std::optional<int> digit = NumberIn(name, 0, 9); digit && name.size() == 1) {
+        request.KeyName = name;
+        request.KeyCode = UBarco::Cmd::KeyDigit(*digit);
+        return true;
+    }
+    for (const NamedKey& key : NamedKeys) {
+        if (name == QLatin1String(key.name)) {
+            request.KeyName = name;
+            request.KeyCode = key.code;
+            return true;
+        }
+    }
+    request.Error = QStringLiteral("there is no key \"%1\": adjust, exit, enter, standby, text, 0 "
+                                   "to 9, up, down, left, right")
+                        .arg(word);
+    return false;
+}
+
+bool TakeSource(const QString& word, TCtlRequest& request)
+{
+    if (word == u"3" || word == u"93") {
+        request.Source = word.toInt();
+        return true;
+    }
+    request.Error = QStringLiteral("there is no source \"%1\": 3 or 93").arg(word);
+    return false;
+}
+
+// The words after the command: exactly the number it takes.
+bool TakeCommandWords(const QStringList& words, TCtlRequest& request)
+{
+    const QString name = CtlCommandName(request.Command);
+    const auto count = [&](qsizetype n, const char* form) {
+        if (words.size() == n)
+            return true;
+        request.Error = QStringLiteral("%1 %2 %3")
+                            .arg(words.size() < n ? QStringLiteral("too few words:")
+                                                  : QStringLiteral("too many words:"),
+                                 name, QLatin1String(form));
+        return false;
+    };
+    switch (request.Command) {
+    case TCtlCommand::Key:
+        return count(2, "P|all KEY") && TakeProjector(words[0], true, request) &&
+               TakeKey(words[1], request);
+    case TCtlCommand::Beam:
+    case TCtlCommand::Text:
+        return count(2, "on|off P|all") && TakeOnOff(words[0], request) &&
+               TakeProjector(words[1], true, request);
+    case TCtlCommand::Source:
+        return count(1, "P|all") && TakeProjector(words[0], true, request);
+    case TCtlCommand::ReadBlock:
+    case TCtlCommand::WriteBlock:
+        if (!count(3, "P SOURCE FILE") || !TakeProjector(words[0], false, request) ||
+            !TakeSource(words[1], request))
+            return false;
+        request.File = words[2];
+        if (request.File.isEmpty()) {
+            request.Error = QStringLiteral("the block file has no name");
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TCtlRequest ParseCtlRequest(const QStringList& arguments)
+{
+    TCtlRequest request;
+    if (arguments == QStringList{QStringLiteral("--help")}) {
+        request.kind = TCtlRequest::Kind::Help;
+        return request;
+    }
+    if (arguments == QStringList{QStringLiteral("--version")}) {
+        request.kind = TCtlRequest::Kind::Version;
+        return request;
+    }
+    if (arguments.contains(QStringLiteral("--help")) ||
+        arguments.contains(QStringLiteral("--version")))
+        return Usage(QStringLiteral("--help and --version stand alone"));
+
+    QStringList words = arguments;
+    if (!TakeOptions(words, request))
+        return Usage(request.Error);
+    if (words.isEmpty())
+        return Usage(QStringLiteral("no command"));
+    const QString commandWord = words.takeFirst();
+    bool known = false;
+    for (const NamedCommand& command : NamedCommands) {
+        if (commandWord.compare(QLatin1String(command.name), Qt::CaseInsensitive) == 0) {
+            request.Command = command.command;
+            known = true;
+        }
+    }
+    if (!known)
+        return Usage(QStringLiteral("there is no command \"%1\"").arg(commandWord));
+    if (!TakeCommandWords(words, request))
+        return Usage(request.Error);
+    request.kind = TCtlRequest::Kind::Run;
+    return request;
+}
+
+QString CtlCommandName(TCtlCommand command)
+{
+    for (const NamedCommand& named : NamedCommands) {
+        if (named.command == command)
+            return QLatin1String(named.name);
+    }
+    return QString();
+}
+
+QString CtlUsageText()
+{
+    // clang-format off
+    return QStringLiteral(
+        "Usage: quorvanectl [options] COMMAND\n"
+        "  key P|all KEY                keys: adjust exit enter standby text 0-9 up down left right\n"
+        "  beam on|off P|all\n"
+        "  text on|off P|all\n"
+        "  source P|all\n"
+        "  read-block P SOURCE FILE     SOURCE: 3 or 93\n"
+        "  write-block P SOURCE FILE\n"
+        "Options: --json, --port N|DEVICE, --first N, --last N. \"quorvanectl --help\" tells more.\n");
+    // clang-format on
+}
+
+QString CtlHelpText()
+{
+    // clang-format off
+    return QStringLiteral(
+        "Usage: quorvanectl [options] COMMAND\n"
+        "\n"
+        "Drives the projectors on Quorvane's RS-232 line without a window, for scripts,\n"
+        "scheduled tasks and show control. It uses Quorvane's settings (port, projector range),\n"
+        "port assignments and daily log file, and waits for no one.\n"
+        "\n"
+        "Commands (P is a projector address 1 to 16; all is the projector range):\n"
+        "  key P|all KEY              press a key of the remote control: adjust, exit, enter,\n"
+        "                             standby, text, 0 to 9, up, down, left, right\n"
+        "  beam on|off P|all          switch the beam on or off (the pause off or on)\n"
+        "  text on|off P|all          switch the on-screen text on or off\n"
+        "  source P|all               tell which source each projector is on\n"
+        "  read-block P SOURCE FILE   switch projector P to source 3 or 93 and save that\n"
+        "                             source's block into the block file FILE\n"
+        "  write-block P SOURCE FILE  switch projector P to source 3 or 93 and write the block of\n"
+        "                             the block file FILE into it\n"
+        "\n"
+        "Options, for this run only (the settings are not changed):\n"
+        "  --json              one JSON object per result and line, for programs\n"
+        "  --port N|DEVICE     port COM N (1 to 16), or a device: /dev/ttyUSB0, COM7,\n"
+        "                      tcp://HOST:PORT, rfc2217://HOST:PORT\n"
+        "  --first N           first projector of the range\n"
+        "  --last N            last projector of the range\n"
+        "  --help              show this text and exit\n"
+        "  --version           show the version and exit\n"
+        "\n"
+        "Exit status:\n"
+        "  0  done: every projector acknowledged\n"
+        "  1  not all done (a projector did not answer or refused, a file could not be\n"
+        "     read or written, no projector in the range)\n"
+        "  2  usage: the command line is wrong\n"
+        "  3  the port is not available (no port chosen, or it cannot be opened)\n"
+        "  4  another Quorvane program holds the line\n");
+    // clang-format on
+}

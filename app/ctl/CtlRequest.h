@@ -1,0 +1,65 @@
+#pragma once
+
+// What a quorvanectl command line asks for. The words are
+//   [options] COMMAND ARGUMENTS [options]
+// with the options --json, --port N|DEVICE, --first N and --last N anywhere among them (also as
+// --port=N), or --help or --version alone. A command line that asks for nothing known is a usage
+// error, told in words.
+
+#include "UBarco.h"
+
+#include <optional>
+#include <QString>
+#include <QStringList>
+
+enum class TCtlCommand {
+    Key,        // key P|all KEY
+    Beam,       // beam on|off P|all
+    Text,       // text on|off P|all
+    Source,     // source P|all
+    ReadBlock,  // read-block P SOURCE FILE
+    WriteBlock, // write-block P SOURCE FILE
+};
+
+// The port of one run: a port number 1..16, whose device the settings name as for the window, or
+// a device named outright (a serial device, COM7, tcp://HOST:PORT, rfc2217://HOST:PORT).
+struct TCtlPort {
+    int Number = 0;
+    QString Device;
+};
+
+struct TCtlRequest {
+    enum class Kind { Run, Help, Version, UsageError };
+    Kind kind = Kind::UsageError;
+    // Kind::UsageError: what is wrong, one line without the program's name.
+    QString Error;
+
+    TCtlCommand Command = TCtlCommand::Key;
+    // The projector address 1..16; nothing for "all", the projector range.
+    std::optional<int> Projector;
+    // Key: the key as it was named (lower case) and its command code.
+    QString KeyName;
+    UBarco::Byte KeyCode = 0;
+    // Beam, Text: on or off. The beam is on while the pause is off.
+    bool On = false;
+    // ReadBlock, WriteBlock: source 3 or 93, and the block file.
+    int Source = 0;
+    QString File;
+
+    // One JSON object per result and line, instead of lines for people.
+    bool Json = false;
+    // Settings of this run only, never written back.
+    std::optional<TCtlPort> Port;
+    std::optional<int> FirstProjector;
+    std::optional<int> LastProjector;
+};
+
+// arguments: the command line after the program name.
+TCtlRequest ParseCtlRequest(const QStringList& arguments);
+
+// The command's name on the command line, "read-block".
+QString CtlCommandName(TCtlCommand command);
+
+// The text of --help, and the short form that follows a usage error.
+QString CtlHelpText();
+QString CtlUsageText();

@@ -1,0 +1,242 @@
+#include "CtlRun.h"
+
+#include "BlockFile.h"
+#include "Line.h"
+#include "UBarco.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMap>
+#include <QTimer>
+#include <utility>
+
+namespace
+{
+
+using UBarco::Byte;
+namespace Cmd = UBarco::Cmd;
+
+QByteArray Command(int projector, Byte cmd, Byte dat1 = 0, Byte dat2 = 0, Byte dat3 = 0,
+                   Byte dat4 = 0)
+{
+    return UBarco::BuildCommand(Byte(projector), cmd, dat1, dat2, dat3, dat4);
+}
+
+} // namespace
+
+TCtlRun::TCtlRun(TLine& line, TCtlRequest request, int answerWaitMs, QObject* parent)
+    : QObject(parent), Line(line), Request(std::move(request)), AnswerWaitMs(answerWaitMs)
+{
+}
+
+QList<TCtlResult> TCtlRun::Run(const QList<int>& projectors)
+{
+    QList<TCtlResult> results;
+    for (qsizetype i = 0; i < projectors.size(); ++i) {
+        TCtlResult result = CtlResultFor(Request, projectors[i]);
+        emit Doing(QStringLiteral("projector %1 (%2 of %3): %4")
+                       .arg(projectors[i])
+                       .arg(i + 1)
+                       .arg(projectors.size())
+                       .arg(result.What));
+        RunOne(result);
+        emit ResultReady(result);
+        results.append(result);
+    }
+    return results;
+}
+
+void TCtlRun::RunOne(TCtlResult& result)
+{
+    const int projector = result.Projector;
+    TFrameEnd end;
+    switch (Request.Command) {
+    case TCtlCommand::Key:
+        end = SendFrames({Command(projector, Request.KeyCode)});
+        break;
+    case TCtlCommand::Beam:
+        // The beam is off while the pause is on.
+        end = SendFrames(
+            {UBarco::BuildSwitch(Byte(projector), UBarco::SwitchFunction::Pause,
+                                 Request.On ? UBarco::SwitchState::Off : UBarco::SwitchState::On)});
+        break;
+    case TCtlCommand::Text:
+        end = SendFrames(
+            {UBarco::BuildSwitch(Byte(projector), UBarco::SwitchFunction::OnScreenText,
+                                 Request.On ? UBarco::SwitchState::On : UBarco::SwitchState::Off)});
+        break;
+    case TCtlCommand::Source:
+        if (const std::optional<TSourceRecord> record = AskSource(projector, end))
+            result.ReportedSource = (*record)[2];
+        break;
+    case TCtlCommand::ReadBlock:
+        ReadBlock(result);
+        return;
+    case TCtlCommand::WriteBlock:
+        WriteBlock(result);
+        return;
+    }
+    result.Outcome = end.outcome;
+    result.Reason = end.reason;
+}
+
+void TCtlRun::ReadBlock(TCtlResult& result)
+{
+    TFrameEnd end;
+    const std::optional<TSourceRecord> record = SelectSource(result.Projector, Request.Source, end);
+    QByteArray block;
+    if (record) {
+        emit Doing(QStringLiteral("projector %1: reading the block of source %2")
+                       .arg(result.Projector)
+                       .arg(Request.Source));
+        block = AskBlock(result.Projector, *record, end);
+    }
+    result.Outcome = end.outcome;
+    result.Reason = end.reason;
+    if (block.isEmpty())
+        return;
+    QString reason;
+    if (!BlockFile::Save(Request.File, BlockFile::LinesFromBlock(block), reason)) {
+        result.Outcome = TCtlOutcome::FileError;
+        result.Reason = QStringLiteral("cannot write %1: %2").arg(Request.File, reason);
+    }
+}
+
+void TCtlRun::WriteBlock(TCtlResult& result)
+{
+    // Nothing goes on the line for a file that cannot be read.
+    QStringList lines;
+    QString reason;
+    if (!BlockFile::Load(Request.File, lines, reason)) {
+        result.Outcome = TCtlOutcome::FileError;
+        result.Reason = QStringLiteral("cannot read %1: %2").arg(Request.File, reason);
+        return;
+    }
+    TFrameEnd end;
+    if (const std::optional<TSourceRecord> record =
+            SelectSource(result.Projector, Request.Source, end)) {
+        emit Doing(QStringLiteral("projector %1: writing the block of source %2")
+                       .arg(result.Projector)
+                       .arg(Request.Source));
+        const auto [dat1, dat2, dat3, dat4] = *record;
+        const QByteArray frame =
+            UBarco::BuildBlockWrite(Byte(result.Projector), Cmd::WriteBlock, dat1, dat2, dat3, dat4,
+                                    BlockFile::BlockFromLines(lines));
+        // The head and the block data, each acknowledged on its own.
+        end =
+            SendFrames({frame.left(UBarco::CommandFrameSize), frame.mid(UBarco::CommandFrameSize)});
+    }
+    result.Outcome = end.outcome;
+    result.Reason = end.reason;
+}
+
+template <class Done> bool TCtlRun::WaitUntil(Done done, int waitMs)
+{
+    // Every change on the line comes with an event (a tick, received bytes, a connection), after
+    // which done() is asked again; the limit's own timer ends the wait at the latest.
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.start(waitMs);
+    while (!done() && limit.isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return done();
+}
+
+TCtlRun::TFrameEnd TCtlRun::SendFrames(const QList<QByteArray>& frames)
+{
+    const int first = Line.QueuedFrames + 1;
+    const int last = first + int(frames.size()) - 1;
+    QMap<int, bool> acknowledged; // by frame number
+    bool dropped = false;
+    const QMetaObject::Connection answers = connect(
+        &Line, &TLine::FrameAnswered, this, [&](int n, bool ack) { acknowledged.insert(n, ack); });
+    const QMetaObject::Connection log =
+        connect(&Line, &TLine::LogLine, this, [&](const QString& line) {
+            if (line.startsWith(QLatin1String(">* ")))
+                dropped = true;
+        });
+    for (const QByteArray& frame : frames)
+        Line.QueueFrame(frame);
+    // The link ends every frame within its time-out, once the port has opened: a network port may
+    // take that long again to connect.
+    WaitUntil(
+        [&] {
+            for (int n = first; n <= last; ++n) {
+                if (!acknowledged.contains(n) && Line.FrameOutstanding(n))
+                    return false;
+            }
+            return true;
+        },
+        int(frames.size()) * 3 * AnswerWaitMs);
+    disconnect(answers);
+    disconnect(log);
+
+    if (acknowledged.size() == frames.size() && !acknowledged.values().contains(false))
+        return {TCtlOutcome::Done, QString()};
+    if (acknowledged.values().contains(false))
+        return {TCtlOutcome::Refused, QStringLiteral("the projector answered NAK")};
+    const QString trouble = Line.LinkTrouble;
+    if (dropped)
+        return {TCtlOutcome::NotSent,
+                trouble.isEmpty() ? QStringLiteral("the port did not open") : trouble};
+    return {TCtlOutcome::NoAnswer,
+            trouble.isEmpty() ? QStringLiteral("no acknowledgement came") : trouble};
+}
+
+std::optional<TCtlRun::TSourceRecord> TCtlRun::AskSource(int projector, TFrameEnd& end)
+{
+    std::optional<TSourceRecord> record;
+    const QMetaObject::Connection records =
+        connect(&Line, &TLine::SourceRecord, this,
+                [&](int addr, quint8 dat1, quint8 dat2, quint8 dat3, quint8 dat4) {
+                    if (addr == projector)
+                        record = TSourceRecord{dat1, dat2, dat3, dat4};
+                });
+    end = SendFrames({Command(projector, Cmd::ReadSourceRecord)});
+    if (end.outcome == TCtlOutcome::Done &&
+        !WaitUntil([&] { return record.has_value(); }, AnswerWaitMs))
+        end = {TCtlOutcome::NoAnswer, QStringLiteral("no source record came")};
+    disconnect(records);
+    return end.outcome == TCtlOutcome::Done ? record : std::nullopt;
+}
+
+std::optional<TCtlRun::TSourceRecord> TCtlRun::SelectSource(int projector, int source,
+                                                            TFrameEnd& end)
+{
+    emit Doing(QStringLiteral("projector %1: switching to source %2").arg(projector).arg(source));
+    // By the digit keys, as on the remote control.
+    QList<QByteArray> keys;
+    if (source == 93)
+        keys.append(Command(projector, Cmd::KeyDigit9));
+    keys.append(Command(projector, Cmd::KeyDigit3));
+    end = SendFrames(keys);
+    if (end.outcome != TCtlOutcome::Done)
+        return std::nullopt;
+    QElapsedTimer switching;
+    switching.start();
+    for (;;) {
+        const std::optional<TSourceRecord> record = AskSource(projector, end);
+        if (!record || (*record)[2] == source)
+            return record;
+        if (switching.elapsed() + SourceAskPauseMs > SourceSwitchLimitMs) {
+            end = {TCtlOutcome::NoAnswer,
+                   QStringLiteral("the projector stayed on source %1").arg((*record)[2])};
+            return std::nullopt;
+        }
+        WaitUntil([] { return false; }, SourceAskPauseMs);
+    }
+}
+
+QByteArray TCtlRun::AskBlock(int projector, const TSourceRecord& record, TFrameEnd& end)
+{
+    QByteArray block;
+    const QMetaObject::Connection blocks = connect(
+        &Line, &TLine::BlockAnswer, this, [&](const QByteArray& answer) { block = answer; });
+    const auto [dat1, dat2, dat3, dat4] = record;
+    end = SendFrames({Command(projector, Cmd::ReadBlock, dat1, dat2, dat3, dat4)});
+    if (end.outcome == TCtlOutcome::Done &&
+        !WaitUntil([&] { return !block.isEmpty(); }, AnswerWaitMs))
+        end = {TCtlOutcome::NoAnswer, QStringLiteral("no block came")};
+    disconnect(blocks);
+    return end.outcome == TCtlOutcome::Done ? block : QByteArray();
+}

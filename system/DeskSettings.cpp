@@ -1,0 +1,81 @@
+#include "DeskSettings.h"
+
+#include "SettingsFileText.h"
+#include "SettingsStore.h"
+
+#include <limits>
+#include <optional>
+
+namespace
+{
+
+const QString ValueComPort = QStringLiteral("ComPort");
+const QString ValueFirstProjector = QStringLiteral("FirstProjector");
+const QString ValueLastProjector = QStringLiteral("LastProjector");
+const QString ValueBlockDirVersion2 = QStringLiteral("BlockDirVersion2");
+const QString ValueBlockDirVersion3 = QStringLiteral("BlockDirVersion3");
+
+// A stored 32-bit integer, or nothing when the value is missing or of another type. The file
+// store keeps every value as text, so a text that reads as a whole 32-bit integer counts as one.
+std::optional<int> ReadInteger(const SettingsStore& settings, const QString& name)
+{
+    const QVariant value = settings.value(name);
+    bool ok = false;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+        return value.toInt();
+    case QMetaType::UInt: // a registry DWORD above 0x7FFFFFFF reads as a negative integer
+        return int(qint32(value.toUInt()));
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: {
+        const qlonglong wide = value.toLongLong(&ok);
+        if (!ok || wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max())
+            return std::nullopt;
+        return int(wide);
+    }
+    case QMetaType::QString: {
+        const int number = value.toString().toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+        return number;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// A stored string, or nothing when the value is missing or of another type. A string typed into
+// the settings file by hand keeps what the operator wrote, commas included, though the file store
+// reads a text with a comma outside quotes as a list.
+std::optional<QString> ReadString(const SettingsStore& settings, const QString& name)
+{
+    const QVariant value = settings.value(name);
+    if (value.typeId() == QMetaType::QStringList)
+        return SettingsFileText(settings.fileName(), name);
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+} // namespace
+
+TDeskSettings ReadDeskSettings(const SettingsStore& settings)
+{
+    TDeskSettings values;
+    values.ComPort = ReadInteger(settings, ValueComPort).value_or(values.ComPort);
+    values.FirstProjector =
+        ReadInteger(settings, ValueFirstProjector).value_or(values.FirstProjector);
+    values.LastProjector = ReadInteger(settings, ValueLastProjector).value_or(values.LastProjector);
+    values.BlockDirVersion2 = ReadString(settings, ValueBlockDirVersion2).value_or(QString());
+    values.BlockDirVersion3 = ReadString(settings, ValueBlockDirVersion3).value_or(QString());
+    return values;
+}
+
+void WriteDeskSettings(SettingsStore& settings, const TDeskSettings& values)
+{
+    settings.setValue(ValueComPort, values.ComPort);
+    settings.setValue(ValueFirstProjector, values.FirstProjector);
+    settings.setValue(ValueLastProjector, values.LastProjector);
+    settings.setValue(ValueBlockDirVersion2, values.BlockDirVersion2);
+    settings.setValue(ValueBlockDirVersion3, values.BlockDirVersion3);
+}

@@ -1,0 +1,127 @@
+// quorvanectl's report: the line for people and the JSON object of each kind of result, and the
+// exit status that a run's results give.
+
+#include "CtlReport.h"
+
+#include <QJsonDocument>
+#include <QTest>
+
+Q_DECLARE_METATYPE(TCtlOutcome)
+
+namespace
+{
+
+TCtlResult Result(const QStringList& arguments, int projector, TCtlOutcome outcome,
+                  const QString& reason = QString(), std::optional<int> source = std::nullopt)
+{
+    const TCtlRequest request = ParseCtlRequest(arguments);
+    TCtlResult result = CtlResultFor(request, projector);
+    result.Outcome = outcome;
+    result.Reason = reason;
+    result.ReportedSource = source;
+    return result;
+}
+
+} // namespace
+
+class TestCtlReport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lines_data()
+    {
+        QTest::addColumn<TCtlResult>("result");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("key done")
+            << Result({"key", "all", "adjust"}, 3, TCtlOutcome::Done)
+            << "projector 3: key adjust: done"
+            << QByteArray(
+                   "{\"command\":\"key\",\"key\":\"adjust\",\"projector\":3,\"result\":\"done\"}");
+        QTest::newRow("beam refused")
+            << Result({"beam", "off", "4"}, 4, TCtlOutcome::Refused, "the projector answered NAK")
+            << "projector 4: beam off: refused (the projector answered NAK)"
+            << QByteArray(
+                   "{\"command\":\"beam\",\"projector\":4,\"reason\":\"the projector answered "
+                   "NAK\",\"result\":\"refused\",\"state\":\"off\"}");
+        QTest::newRow("text not sent")
+            << Result({"text", "on", "all"}, 1, TCtlOutcome::NotSent,
+                      "PORT: cannot open /dev/ttyS0: No such file")
+            << "projector 1: text on: not sent (PORT: cannot open /dev/ttyS0: No such file)"
+            << QByteArray("{\"command\":\"text\",\"projector\":1,\"reason\":\"PORT: cannot open "
+                          "/dev/ttyS0: No such file\",\"result\":\"not-sent\",\"state\":\"on\"}");
+        QTest::newRow("source reported")
+            << Result({"source", "all"}, 2, TCtlOutcome::Done, QString(), 93)
+            << "projector 2: source 93"
+            << QByteArray(
+                   "{\"command\":\"source\",\"projector\":2,\"result\":\"done\",\"source\":93}");
+        QTest::newRow("source without an answer")
+            << Result({"source", "all"}, 5, TCtlOutcome::NoAnswer, "no source record came")
+            << "projector 5: source: no answer (no source record came)"
+            << QByteArray(
+                   "{\"command\":\"source\",\"projector\":5,\"reason\":\"no source record came\","
+                   "\"result\":\"no-answer\"}");
+        QTest::newRow("read-block")
+            << Result({"read-block", "2", "93", "/tmp/b \"x\".txt"}, 2, TCtlOutcome::Done)
+            << "projector 2: read-block source 93 to /tmp/b \"x\".txt: done"
+            << QByteArray(
+                   "{\"command\":\"read-block\",\"file\":\"/tmp/b \\\"x\\\".txt\",\"projector\":2,"
+                   "\"result\":\"done\",\"source\":93}");
+        QTest::newRow("write-block, file error")
+            << Result({"write-block", "1", "3", "f.txt"}, 1, TCtlOutcome::FileError,
+                      "f.txt: No such file or directory")
+            << "projector 1: write-block source 3 from f.txt: file error (f.txt: No such file or "
+               "directory)"
+            << QByteArray(
+                   "{\"command\":\"write-block\",\"file\":\"f.txt\",\"projector\":1,\"reason\":"
+                   "\"f.txt: No such file or directory\",\"result\":\"file-error\",\"source\":3}");
+    }
+    void lines()
+    {
+        QFETCH(TCtlResult, result);
+        QFETCH(QString, line);
+        QFETCH(QByteArray, json);
+        QCOMPARE(CtlResultLine(result), line);
+        const QByteArray written = CtlResultJson(result);
+        QCOMPARE(written, json);
+        // One object on one line, whatever the texts hold.
+        QVERIFY(!written.contains('\n'));
+        QVERIFY(QJsonDocument::fromJson(written).isObject());
+    }
+
+    void failure()
+    {
+        const QByteArray written = CtlFailureJson(ParseCtlRequest({"source", "all"}), "line-held",
+                                                  "the line is held by quorvane (process 12)");
+        QCOMPARE(written, QByteArray("{\"command\":\"source\",\"reason\":\"the line is held by "
+                                     "quorvane (process 12)\",\"result\":\"line-held\"}"));
+    }
+
+    void exitStatus_data()
+    {
+        QTest::addColumn<QList<TCtlOutcome>>("outcomes");
+        QTest::addColumn<int>("status");
+        using O = TCtlOutcome;
+        QTest::newRow("all done") << QList<O>{O::Done, O::Done} << 0;
+        QTest::newRow("one") << QList<O>{O::Done} << 0;
+        QTest::newRow("nothing to do") << QList<O>{} << 1;
+        QTest::newRow("one refused") << QList<O>{O::Done, O::Refused} << 1;
+        QTest::newRow("none answers") << QList<O>{O::NoAnswer, O::NoAnswer} << 1;
+        QTest::newRow("file error") << QList<O>{O::FileError} << 1;
+        QTest::newRow("port does not open") << QList<O>{O::NotSent, O::NotSent} << 3;
+        QTest::newRow("port lost on the way") << QList<O>{O::Done, O::NotSent, O::NoAnswer} << 3;
+    }
+    void exitStatus()
+    {
+        QFETCH(QList<TCtlOutcome>, outcomes);
+        QFETCH(int, status);
+        QList<TCtlResult> results;
+        for (const TCtlOutcome outcome : outcomes)
+            results.append(Result({"key", "all", "up"}, 1, outcome));
+        QCOMPARE(CtlExitStatus(results), status);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCtlReport)
+#include "test_ctlreport.moc"

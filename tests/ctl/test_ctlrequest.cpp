@@ -1,0 +1,178 @@
+// quorvanectl's command line: every command with its words, the options anywhere among them, and
+// the lines that are usage errors, each with the word it names.
+
+#include "CtlRequest.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(TCtlCommand)
+
+namespace
+{
+
+// A request in a short form that a row can hold: the command, the projector (0 for all) and the
+// command's own values, then the options.
+QString Summary(const TCtlRequest& request)
+{
+    QStringList parts{CtlCommandName(request.Command),
+                      request.Projector ? QString::number(*request.Projector) : "all"};
+    switch (request.Command) {
+    case TCtlCommand::Key:
+        parts << request.KeyName << QString::number(request.KeyCode, 16);
+        break;
+    case TCtlCommand::Beam:
+    case TCtlCommand::Text:
+        parts << (request.On ? "on" : "off");
+        break;
+    case TCtlCommand::Source:
+        break;
+    case TCtlCommand::ReadBlock:
+    case TCtlCommand::WriteBlock:
+        parts << QString::number(request.Source) << request.File;
+        break;
+    }
+    if (request.Json)
+        parts << "json";
+    if (request.Port)
+        parts << (request.Port->Device.isEmpty() ? "port " + QString::number(request.Port->Number)
+                                                 : "device " + request.Port->Device);
+    if (request.FirstProjector)
+        parts << "first " + QString::number(*request.FirstProjector);
+    if (request.LastProjector)
+        parts << "last " + QString::number(*request.LastProjector);
+    return parts.join(' ');
+}
+
+} // namespace
+
+class TestCtlRequest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void commands_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("request");
+        // Keys, each with its code on the line.
+        QTest::newRow("adjust") << QStringList{"key", "1", "adjust"} << "key 1 adjust 9";
+        QTest::newRow("exit") << QStringList{"key", "2", "exit"} << "key 2 exit 8";
+        QTest::newRow("enter") << QStringList{"key", "3", "enter"} << "key 3 enter 7";
+        QTest::newRow("standby") << QStringList{"key", "4", "standby"} << "key 4 standby e";
+        QTest::newRow("text key") << QStringList{"key", "5", "text"} << "key 5 text d";
+        QTest::newRow("digit 0") << QStringList{"key", "6", "0"} << "key 6 0 10";
+        QTest::newRow("digit 9") << QStringList{"key", "16", "9"} << "key 16 9 19";
+        QTest::newRow("up") << QStringList{"key", "all", "up"} << "key all up 21";
+        QTest::newRow("down") << QStringList{"key", "all", "down"} << "key all down 22";
+        QTest::newRow("right") << QStringList{"key", "all", "right"} << "key all right 23";
+        QTest::newRow("left") << QStringList{"key", "all", "left"} << "key all left 24";
+        QTest::newRow("words in upper case")
+            << QStringList{"KEY", "ALL", "Adjust"} << "key all adjust 9";
+        // Switches.
+        QTest::newRow("beam on") << QStringList{"beam", "on", "1"} << "beam 1 on";
+        QTest::newRow("beam off, all") << QStringList{"beam", "off", "all"} << "beam all off";
+        QTest::newRow("text on") << QStringList{"text", "on", "all"} << "text all on";
+        QTest::newRow("text off") << QStringList{"text", "off", "7"} << "text 7 off";
+        // Sources and blocks.
+        QTest::newRow("source of one") << QStringList{"source", "12"} << "source 12";
+        QTest::newRow("source of all") << QStringList{"source", "all"} << "source all";
+        QTest::newRow("read-block")
+            << QStringList{"read-block", "2", "93", "/tmp/b.txt"} << "read-block 2 93 /tmp/b.txt";
+        QTest::newRow("write-block, a file with a blank")
+            << QStringList{"write-block", "1", "3", "my block.txt"}
+            << "write-block 1 3 my block.txt";
+        // Options, before, between and after the words.
+        QTest::newRow("json first") << QStringList{"--json", "source", "all"} << "source all json";
+        QTest::newRow("json last") << QStringList{"source", "all", "--json"} << "source all json";
+        QTest::newRow("port number")
+            << QStringList{"--port", "3", "source", "1"} << "source 1 port 3";
+        QTest::newRow("port number joined")
+            << QStringList{"source", "1", "--port=16"} << "source 1 port 16";
+        QTest::newRow("port device") << QStringList{"source", "--port", "/dev/ttyUSB0", "1"}
+                                     << "source 1 device /dev/ttyUSB0";
+        QTest::newRow("port on a server")
+            << QStringList{"--port=rfc2217://10.0.0.9:4001", "source", "1"}
+            << "source 1 device rfc2217://10.0.0.9:4001";
+        QTest::newRow("Windows port name")
+            << QStringList{"--port", "COM7", "source", "1"} << "source 1 device COM7";
+        QTest::newRow("range") << QStringList{"--first", "2", "beam", "off", "all", "--last=5"}
+                               << "beam all off first 2 last 5";
+        QTest::newRow("the last option counts")
+            << QStringList{"--first", "2", "--first", "3", "source", "all"} << "source all first 3";
+    }
+    void commands()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, request);
+        const TCtlRequest parsed = ParseCtlRequest(arguments);
+        QVERIFY2(parsed.kind == TCtlRequest::Kind::Run, qPrintable(parsed.Error));
+        QCOMPARE(Summary(parsed), request);
+    }
+
+    void helpAndVersion_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("help") << QStringList{"--help"} << int(TCtlRequest::Kind::Help);
+        QTest::newRow("version") << QStringList{"--version"} << int(TCtlRequest::Kind::Version);
+    }
+    void helpAndVersion()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, kind);
+        QCOMPARE(int(ParseCtlRequest(arguments).kind), kind);
+    }
+
+    // A usage error names what is wrong, in a line that contains the given text.
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("nothing") << QStringList{} << "no command";
+        QTest::newRow("only an option") << QStringList{"--json"} << "no command";
+        QTest::newRow("unknown command") << QStringList{"reset", "1"} << "\"reset\"";
+        QTest::newRow("unknown option")
+            << QStringList{"--verbose", "source", "1"} << "\"--verbose\"";
+        QTest::newRow("json with a value")
+            << QStringList{"--json=yes", "source", "1"} << "\"--json=yes\"";
+        QTest::newRow("help beside a command") << QStringList{"source", "1", "--help"} << "--help";
+        QTest::newRow("version beside a command")
+            << QStringList{"--version", "source", "1"} << "--version";
+        QTest::newRow("projector 0") << QStringList{"source", "0"} << "\"0\"";
+        QTest::newRow("projector 17") << QStringList{"key", "17", "adjust"} << "\"17\"";
+        QTest::newRow("projector not a number") << QStringList{"source", "one"} << "\"one\"";
+        QTest::newRow("projector with a sign") << QStringList{"source", "+3"} << "\"+3\"";
+        QTest::newRow("projector in hex") << QStringList{"source", "0x3"} << "\"0x3\"";
+        QTest::newRow("all for read-block")
+            << QStringList{"read-block", "all", "3", "f.txt"} << "\"all\"";
+        QTest::newRow("unknown key") << QStringList{"key", "1", "menu"} << "\"menu\"";
+        QTest::newRow("two digits") << QStringList{"key", "1", "93"} << "\"93\"";
+        QTest::newRow("beam neither on nor off") << QStringList{"beam", "dim", "1"} << "\"dim\"";
+        QTest::newRow("beam with the projector first") << QStringList{"beam", "1", "on"} << "\"1\"";
+        QTest::newRow("source 4") << QStringList{"write-block", "1", "4", "f.txt"} << "\"4\"";
+        QTest::newRow("empty file name") << QStringList{"read-block", "1", "3", ""} << "no name";
+        QTest::newRow("key without its key") << QStringList{"key", "1"} << "too few words";
+        QTest::newRow("a word too many") << QStringList{"source", "1", "2"} << "too many words";
+        QTest::newRow("read-block without a file")
+            << QStringList{"read-block", "1", "3"} << "too few words";
+        QTest::newRow("port 0") << QStringList{"--port", "0", "source", "1"} << "port 0";
+        QTest::newRow("port 17") << QStringList{"--port=17", "source", "1"} << "port 17";
+        QTest::newRow("port without a value") << QStringList{"source", "1", "--port"} << "--port";
+        QTest::newRow("port empty") << QStringList{"--port=", "source", "1"} << "--port";
+        QTest::newRow("first 0") << QStringList{"--first", "0", "source", "all"} << "\"0\"";
+        QTest::newRow("last 17") << QStringList{"--last=17", "source", "all"} << "\"17\"";
+        QTest::newRow("last not a number")
+            << QStringList{"--last", "all", "source", "all"} << "\"all\"";
+    }
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, named);
+        const TCtlRequest parsed = ParseCtlRequest(arguments);
+        QCOMPARE(int(parsed.kind), int(TCtlRequest::Kind::UsageError));
+        QVERIFY2(parsed.Error.contains(named), qPrintable(parsed.Error));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCtlRequest)
+#include "test_ctlrequest.moc"

@@ -1,0 +1,408 @@
+// quorvanectl end to end: the program itself on the line of quorvane-sim, with the settings of the
+// window (port COM1 led to the simulator, projectors 1 to 3). For each command the frames that
+// reach the line, the output for people and in JSON, the block files and the exit status; and the
+// runs that end before the line: a usage error (2), a port that does not open (3), the line held
+// by another program (4).
+
+#include "InstanceLock.h"
+#include "PortSettings.h"
+#include "SettingsStore.h"
+#include "SimBlockFile.h"
+#include "SimProjector.h"
+#include "SimulatorProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+
+// A run that ends by itself: a command on the line, a projector that does not answer (the link's
+// time-out of 5 s) included.
+constexpr int RunTimeoutMs = 60000;
+
+struct CtlRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// A block that differs from every block the simulator starts with.
+QByteArray OwnBlock()
+{
+    QByteArray block(240, '\0');
+    for (int i = 0; i < block.size(); ++i)
+        block[i] = char((i * 7 + 5) & 0xFF);
+    return block;
+}
+
+// The four source parameters of the simulator's projector for a source, as the frames carry them.
+QString Parameters(int projector, int source)
+{
+    const Sim::SourceRecord record = Sim::Projector(projector).Record(source);
+    QByteArray bytes;
+    for (const std::uint8_t dat : {record.Dat1, record.Dat2, record.Dat3, record.Dat4})
+        bytes.append(char(dat));
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+
+} // namespace
+
+class TestE2eCtl : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir configHome;
+    QTemporaryDir runtimeDir; // the lock
+    QTemporaryDir dataHome;   // the logs
+    QTemporaryDir simBlocks;  // the simulator keeps the blocks written to it here
+    QTemporaryDir work;       // block files of the commands
+    SimulatorProcess sim;
+    QString simLog;
+
+    QString SettingsFile() const { return configHome.filePath("Sandvale/Quorvane.conf"); }
+
+    void WriteSettings(int comPort, int first, int last)
+    {
+        QSettings settings(SettingsFile(), QSettings::IniFormat);
+        settings.clear();
+        PointCom1At(settings, sim.Device);
+        settings.setValue("ComPort", comPort);
+        settings.setValue("FirstProjector", first);
+        settings.setValue("LastProjector", last);
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::NoError);
+    }
+
+    CtlRun Ctl(const QStringList& arguments)
+    {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", configHome.path());
+        environment.insert("XDG_RUNTIME_DIR", runtimeDir.path());
+        environment.insert("XDG_DATA_HOME", dataHome.path());
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(QUORVANECTL_PROGRAM), arguments);
+        CtlRun run;
+        if (!program.waitForFinished(RunTimeoutMs)) {
+            program.kill();
+            program.waitForFinished();
+            run.err = "did not end: " + QString::fromLocal8Bit(program.readAllStandardError());
+            return run;
+        }
+        run.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+        run.out = QString::fromLocal8Bit(program.readAllStandardOutput());
+        run.err = QString::fromLocal8Bit(program.readAllStandardError());
+        return run;
+    }
+
+    // The frames the simulator received since the last call, "address:command:dat1..dat4".
+    QStringList Frames()
+    {
+        simLog += sim.TakeStandardError();
+        static const QRegularExpression frame(
+            "address (\\d+), command ([0-9A-F]{2}) \\(([0-9A-F]{2} [0-9A-F]{2} [0-9A-F]{2} "
+            "[0-9A-F]{2})");
+        QStringList frames;
+        for (auto match = frame.globalMatch(simLog); match.hasNext();) {
+            const auto m = match.next();
+            frames.append(m.captured(1) + ':' + m.captured(2) + ':' + m.captured(3));
+        }
+        return frames;
+    }
+    // Waits until the simulator has logged exactly the frames expected since the last check.
+    void CheckFrames(const QStringList& expected)
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(Frames(), expected, 5000);
+        simLog.clear();
+    }
+
+    QByteArray DiskLog() const
+    {
+        const QDir logs(dataHome.filePath("Sandvale/Quorvane/logs"));
+        QByteArray logged;
+        for (const QString& name : logs.entryList({"quorvane-*.log"}, QDir::Files)) {
+            QFile file(logs.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                logged += file.readAll();
+        }
+        return logged;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(configHome.isValid() && runtimeDir.isValid() && dataHome.isValid() &&
+                simBlocks.isValid() && work.isValid());
+        // The settings store and the lock of this test are the program's.
+        qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
+        QString failure;
+        QVERIFY2(
+            sim.Start({"--first", "1", "--last", "3", "--blocks", simBlocks.path(), "--verbose"},
+                      failure),
+            qPrintable(failure));
+    }
+
+    void init() { WriteSettings(1, 1, 3); }
+
+    void cleanupTestCase() { QVERIFY(sim.Stop()); }
+
+    // One frame per projector, acknowledged: done, exit status 0.
+    void commandsPutTheirFramesOnTheLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("frames");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("key to one")
+            << QStringList{"key", "2", "adjust"} << QStringList{"2:09:00 00 00 00"}
+            << "projector 2: key adjust: done\n";
+        QTest::newRow("key to all")
+            << QStringList{"key", "all", "up"}
+            << QStringList{"1:21:00 00 00 00", "2:21:00 00 00 00", "3:21:00 00 00 00"}
+            << "projector 1: key up: done\nprojector 2: key up: done\nprojector 3: key up: done\n";
+        QTest::newRow("beam off: the pause on")
+            << QStringList{"beam", "off", "3"} << QStringList{"3:51:01 00 00 01"}
+            << "projector 3: beam off: done\n";
+        QTest::newRow("beam on: the pause off")
+            << QStringList{"beam", "on", "1"} << QStringList{"1:51:01 00 00 00"}
+            << "projector 1: beam on: done\n";
+        QTest::newRow("text on, a range of the command line")
+            << QStringList{"--first", "2", "text", "on", "all"}
+            << QStringList{"2:51:06 00 00 01", "3:51:06 00 00 01"}
+            << "projector 2: text on: done\nprojector 3: text on: done\n";
+        QTest::newRow("text off, json")
+            << QStringList{"text", "off", "1", "--json"} << QStringList{"1:51:06 00 00 00"}
+            << "{\"command\":\"text\",\"projector\":1,\"result\":\"done\",\"state\":\"off\"}\n";
+    }
+    void commandsPutTheirFramesOnTheLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, frames);
+        QFETCH(QString, out);
+        const CtlRun run = Ctl(arguments);
+        QVERIFY2(run.status == 0, qPrintable(run.err + run.out));
+        QCOMPARE(run.out, out);
+        QCOMPARE(run.err, QString());
+        CheckFrames(frames);
+        // The range given on the command line was not written back.
+        QCOMPARE(QSettings(SettingsFile(), QSettings::IniFormat).value("FirstProjector").toInt(),
+                 1);
+    }
+
+    // read-block switches the projector to the source by its digit keys, reads its source record
+    // and then the block with the record's parameters, and saves the block file as the window
+    // does; source then finds the projector on that source.
+    void readBlockThenSource()
+    {
+        const QString file = work.filePath("read.txt");
+        const CtlRun run = Ctl({"read-block", "2", "93", file});
+        QVERIFY2(run.status == 0, qPrintable(run.err + run.out));
+        QCOMPARE(run.out, "projector 2: read-block source 93 to " + file + ": done\n");
+        QFile saved(file);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), Sim::BlockFile::Format(Sim::Projector(2).Block(93)));
+        CheckFrames({"2:19:00 00 00 00", "2:13:00 00 00 00", "2:4A:00 00 00 00",
+                     "2:72:" + Parameters(2, 93)});
+
+        const CtlRun source = Ctl({"--json", "source", "all"});
+        QCOMPARE(source.status, 0);
+        QStringList sources;
+        for (const QString& line : source.out.split('\n', Qt::SkipEmptyParts)) {
+            const QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
+            QCOMPARE(object.value("command").toString(), "source");
+            QCOMPARE(object.value("result").toString(), "done");
+            sources.append(QString::number(object.value("projector").toInt()) + ':' +
+                           QString::number(object.value("source").toInt()));
+        }
+        QCOMPARE(sources, QStringList({"1:3", "2:93", "3:3"}));
+        CheckFrames({"1:4A:00 00 00 00", "2:4A:00 00 00 00", "3:4A:00 00 00 00"});
+    }
+
+    // write-block sends the file's block with the parameters of the source record; the
+    // simulator's projector stores it.
+    void writeBlockStoresTheFilesBlock()
+    {
+        const QString file = work.filePath("write.txt");
+        QString error;
+        QVERIFY2(Sim::BlockFile::Write(file, OwnBlock(), &error), qPrintable(error));
+        const CtlRun run = Ctl({"write-block", "1", "3", file, "--json"});
+        QVERIFY2(run.status == 0, qPrintable(run.err + run.out));
+        const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        QCOMPARE(object.value("result").toString(), "done");
+        QCOMPARE(object.value("file").toString(), file);
+        QCOMPARE(object.value("source").toInt(), 3);
+        const auto stored =
+            Sim::BlockFile::Read(Sim::BlockFile::Path(simBlocks.path(), 1, 3), &error);
+        QVERIFY2(stored, qPrintable(error));
+        QCOMPARE(*stored, OwnBlock());
+        CheckFrames({"1:13:00 00 00 00", "1:4A:00 00 00 00", "1:71:" + Parameters(1, 3)});
+    }
+
+    // A block file that cannot be read: nothing goes on the line.
+    void aMissingBlockFileSendsNothing()
+    {
+        const QString file = work.filePath("missing.txt");
+        const CtlRun run = Ctl({"write-block", "1", "93", file});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.out.startsWith("projector 1: write-block source 93 from " + file +
+                                    ": file error (cannot read " + file),
+                 qPrintable(run.out));
+        QCOMPARE(Ctl({"key", "1", "exit"}).status, 0);
+        CheckFrames({"1:08:00 00 00 00"});
+    }
+
+    // An address where nobody answers: no answer after the link's time-out, exit status 1; the
+    // projectors that answered are done.
+    void aProjectorThatDoesNotAnswer()
+    {
+        const CtlRun run = Ctl({"--last", "4", "key", "all", "enter"});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.out.endsWith("projector 4: key enter: no answer (no acknowledgement came "
+                                  "(TIMEOUT))\n"),
+                 qPrintable(run.out));
+        QVERIFY(run.out.startsWith("projector 1: key enter: done\n"));
+        CheckFrames(
+            {"1:07:00 00 00 00", "2:07:00 00 00 00", "3:07:00 00 00 00", "4:07:00 00 00 00"});
+    }
+
+    // A projector that refuses every frame, on a line given on the command line (the settings'
+    // line stays quiet): refused, exit status 1.
+    void aProjectorThatRefuses()
+    {
+        SimulatorProcess refusing;
+        QString failure;
+        QVERIFY2(refusing.Start({"--first", "1", "--last", "1", "--nak-rate", "1"}, failure),
+                 qPrintable(failure));
+        const CtlRun run = Ctl({"--port", refusing.Device, "key", "1", "adjust"});
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.out, "projector 1: key adjust: refused (the projector answered NAK)\n");
+        QCOMPARE(Frames(), QStringList());
+    }
+
+    // No port, or one that does not open: exit status 3.
+    void aPortThatIsNotAvailable_data()
+    {
+        QTest::addColumn<int>("comPort");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("no port chosen")
+            << 0 << QStringList{"key", "1", "adjust"} << QString()
+            << "quorvanectl: no port chosen (ComPort 0 in " + SettingsFile() +
+                   "); --port N or --port DEVICE chooses one\n";
+        QTest::newRow("a device that does not exist")
+            << 1 << QStringList{"--port", "/nonexistent/tty", "beam", "on", "2"}
+            << "projector 2: beam on: not sent (PORT: cannot open /nonexistent/tty: " << QString();
+        QTest::newRow("a device that does not exist, json")
+            << 1 << QStringList{"--json", "--port=/nonexistent/tty", "source", "1"}
+            << "{\"command\":\"source\",\"projector\":1,\"reason\":\"PORT: cannot open "
+               "/nonexistent/tty: "
+            << QString();
+    }
+    void aPortThatIsNotAvailable()
+    {
+        QFETCH(int, comPort);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        WriteSettings(comPort, 1, 3);
+        const CtlRun run = Ctl(arguments);
+        QCOMPARE(run.status, 3);
+        QVERIFY2(out.isEmpty() ? run.out.isEmpty() : run.out.startsWith(out), qPrintable(run.out));
+        QCOMPARE(run.err, err);
+        // The port given on the command line was not written back.
+        QCOMPARE(QSettings(SettingsFile(), QSettings::IniFormat).value("PortDevice1").toString(),
+                 sim.Device);
+        QCOMPARE(Frames(), QStringList());
+    }
+
+    // While another program holds the line: exit status 4, and which program holds it.
+    void theLineHeldByAnotherProgram_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("out");
+        const QString reason = QStringLiteral("the line is held by test_e2e_ctl (process %1)")
+                                   .arg(QCoreApplication::applicationPid());
+        QTest::newRow("for people") << QStringList{"key", "1", "adjust"} << QString();
+        QTest::newRow("json") << QStringList{"--json", "source", "all"}
+                              << "{\"command\":\"source\",\"reason\":\"" + reason +
+                                     "\",\"result\":\"line-held\"}\n";
+    }
+    void theLineHeldByAnotherProgram()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, out);
+        TInstanceLock running(OpenSettingsStore()->fileName());
+        QVERIFY(running.TryLock());
+        const CtlRun run = Ctl(arguments);
+        QCOMPARE(run.status, 4);
+        QCOMPARE(run.err, QStringLiteral("quorvanectl: the line is held by test_e2e_ctl (process "
+                                         "%1)\n")
+                              .arg(QCoreApplication::applicationPid()));
+        QCOMPARE(run.out, out);
+    }
+
+    // A command line that asks for nothing known: exit status 2 at once, the word named on
+    // standard error with the short usage, nothing on the line.
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("nothing") << QStringList{} << "no command";
+        QTest::newRow("unknown command") << QStringList{"reboot", "all"} << "\"reboot\"";
+        QTest::newRow("projector 17") << QStringList{"key", "17", "adjust"} << "\"17\"";
+        QTest::newRow("unknown key") << QStringList{"key", "1", "menu"} << "\"menu\"";
+        QTest::newRow("source 4") << QStringList{"read-block", "1", "4", "f.txt"} << "\"4\"";
+        QTest::newRow("unknown option")
+            << QStringList{"--verbose", "source", "1"} << "\"--verbose\"";
+    }
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, named);
+        const CtlRun run = Ctl(arguments);
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.startsWith("quorvanectl: ") && run.err.contains(named) &&
+                     run.err.contains("Usage: quorvanectl"),
+                 qPrintable(run.err));
+        QCOMPARE(run.out, QString());
+        QCOMPARE(Frames(), QStringList());
+    }
+
+    void helpAndVersion()
+    {
+        const CtlRun help = Ctl({"--help"});
+        QCOMPARE(help.status, 0);
+        for (const char* item :
+             {"key P|all KEY", "beam on|off", "text on|off", "source P|all", "read-block",
+              "write-block", "--json", "--port", "--first", "--last", "Exit status"})
+            QVERIFY2(help.out.contains(QLatin1String(item)), item);
+        const CtlRun version = Ctl({"--version"});
+        QCOMPARE(version.status, 0);
+        QCOMPARE(version.out, "Quorvane 708 1.0.0.15\n");
+    }
+
+    // The traffic log's lines go into the window's daily log file, with the command and its
+    // results.
+    void theDailyLogFileHoldsTheRun()
+    {
+        QVERIFY(Ctl({"key", "3", "standby"}).status == 0);
+        CheckFrames({"3:0E:00 00 00 00"});
+        QTRY_VERIFY_WITH_TIMEOUT(
+            DiskLog().contains("[quorvanectl] projector 3: key standby: done\n"), 5000);
+        const QByteArray logged = DiskLog();
+        QVERIFY(logged.contains("[quorvanectl] key 3 standby\n"));
+        QVERIFY(logged.contains("[link] > 02 00 03 0E 00 00 00 00 11\n"));
+        QVERIFY(logged.contains("[link] < ACK\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestE2eCtl)
+#include "test_e2e_ctl.moc"
