@@ -132,6 +132,8 @@ public:
     void SetTimeoutCounter(int n);
     void SetErrorFlag(bool value);
     void TimerSendTimer();
+    void CommPortDriver1Opened();
+    void CommPortDriver1OpenFailed(const QString& reason);
     void CommPortDriver1ReceiveData(const QByteArray& chunk);
     void CommPortDriver1DeviceLost(const QString& reason);
     // Closes the port, or ends its opening, so that the next frame opens the port chosen then;
@@ -152,6 +154,10 @@ private:
     // open since.
     void ReportOpenFailure(const QString& reason);
     QString ReportedOpenFailure; // the line logged last; empty once the port opened
+    // The opening that line 0 of the send queue started: under way (the frame waits), or failed
+    // (the frame is logged as not sent, and the next one opens again).
+    enum class TPortOpening { None, UnderWay, Failed };
+    TPortOpening PortOpening = TPortOpening::None;
     // The data event in hand: its detail lines so far, its stray bytes (bytes that were no answer:
     // taken as acknowledgement but neither ACK nor NAK, or in a record or block failing its
     // checksum) and what it did not show line by line.

@@ -108,19 +108,19 @@ void TFormMain::TimerSendTimer()
 
 void TFormMain::SendFirstQueuedFrame()
 {
-    if (!CommPortDriver1->IsOpen() && ComPortIndex >= 1 && ComPortIndex <= HighestPortNumber) {
+    if (PortOpening == TPortOpening::None && !CommPortDriver1->IsOpen() && ComPortIndex >= 1 &&
+        ComPortIndex <= HighestPortNumber) {
         CommPortDriver1->SetPortNumber(ComPortIndex);
-        if (CommPortDriver1->Open()) {
-            ReportedOpenFailure.clear();
-            LinkTrouble.clear();
-        } else if (!CommPortDriver1->IsOpening())
-            ReportOpenFailure(CommPortDriver1->OpenFailure());
+        // A port that opens or fails at once has told so before Open() returns.
+        PortOpening = TPortOpening::UnderWay;
+        CommPortDriver1->Open();
     }
     // An opening that takes time (a connection to a network serial server) keeps line 0 queued
     // until it has ended: the frame then goes out through the open port, or is logged as not sent
     // when the opening failed. The tick itself never waits.
-    if (CommPortDriver1->IsOpening())
+    if (PortOpening == TPortOpening::UnderWay)
         return;
+    PortOpening = TPortOpening::None;
     const int number = QueuedFrames - LineView::LineCount(MemoSendQueue) + 1;
     const QByteArray frame = UTools::HexLineToBytes(LineView::Line(MemoSendQueue, 0));
     LineView::RemoveFirst(MemoSendQueue);
@@ -133,6 +133,19 @@ void TFormMain::SendFirstQueuedFrame()
     } else {
         Log(QStringLiteral(">* ") + line);
     }
+}
+
+void TFormMain::CommPortDriver1Opened()
+{
+    PortOpening = TPortOpening::None;
+    ReportedOpenFailure.clear();
+    LinkTrouble.clear();
+}
+
+void TFormMain::CommPortDriver1OpenFailed(const QString& reason)
+{
+    PortOpening = TPortOpening::Failed;
+    ReportOpenFailure(reason);
 }
 
 void TFormMain::CommPortDriver1ReceiveData(const QByteArray& chunk)
@@ -257,10 +270,11 @@ void TFormMain::ReportOpenFailure(const QString& reason)
 
 void TFormMain::ReleasePort(const QString& why)
 {
-    if (!CommPortDriver1->IsOpen() && !CommPortDriver1->IsOpening())
+    if (!CommPortDriver1->IsOpen() && PortOpening != TPortOpening::UnderWay)
         return;
     const QString device = CommPortDriver1->OpenDeviceName();
     CommPortDriver1->Close();
+    PortOpening = TPortOpening::None;
     Log(QStringLiteral("PORT: closed") + (device.isEmpty() ? QString() : QChar(' ') + device) +
         QStringLiteral(", ") + why);
 }

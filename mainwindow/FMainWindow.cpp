@@ -8,11 +8,11 @@
 #include "ControlTag.h"
 #include "DailyLogFile.h"
 #include "LineView.h"
-#include "PortDevice.h"
 #include "RadioGroup.h"
 #include "SerialPortsDialog.h"
 #include "SettingsFileText.h"
 #include "SettingsStore.h"
+#include "StoredPortSettings.h"
 
 #include <cstdio>
 #include <limits>
@@ -230,12 +230,16 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
     connect(TimerStartup, &QTimer::timeout, this, &TFormMain::TimerStartupTimer);
     TimerSend->start();
 
-    CommPortDriver1 = Options.port
-                          ? Options.port.release()
-                          : new ConfiguredCommPortDriver(nullptr, Options.receiveGatherMs > 0
-                                                                      ? Options.receiveGatherMs
-                                                                      : ReceiveCoalescer::GatherMs);
+    // The port reads the settings that the window keeps, at each opening.
+    CommPortDriver1 = Options.port ? Options.port.release()
+                                   : new ConfiguredCommPortDriver(
+                                         [this] { return ReadPortSettings(*Settings); }, nullptr,
+                                         Options.receiveGatherMs > 0 ? Options.receiveGatherMs
+                                                                     : ReceiveCoalescer::GatherMs);
     CommPortDriver1->setParent(this);
+    connect(CommPortDriver1, &CommPortDriver::Opened, this, &TFormMain::CommPortDriver1Opened);
+    connect(CommPortDriver1, &CommPortDriver::OpenFailed, this,
+            &TFormMain::CommPortDriver1OpenFailed);
     connect(CommPortDriver1, &CommPortDriver::ReceiveData, this,
             &TFormMain::CommPortDriver1ReceiveData);
     connect(CommPortDriver1, &CommPortDriver::DeviceLost, this,
@@ -512,8 +516,9 @@ void TFormMain::SerialPorts1Click()
 {
     TSerialPortsDialog dialog(*Settings, *CommPortDriver1, Options.listSerialDevices, this);
     connect(&dialog, &TSerialPortsDialog::LinkDeviceReassigned, this, [this](int n) {
-        ReleasePort(
-            QStringLiteral("COM%1 assigned to %2").arg(n).arg(PortDeviceName(n, *Settings)));
+        ReleasePort(QStringLiteral("COM%1 assigned to %2")
+                        .arg(n)
+                        .arg(ReadPortSettings(*Settings).DeviceName(n)));
     });
     Options.showSerialPorts(dialog);
 }
