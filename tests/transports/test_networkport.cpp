@@ -5,6 +5,7 @@
 // settings the server reports otherwise.
 
 #include "ConfiguredCommPortDriver.h"
+#include "LoopbackServer.h"
 #include "NetworkCommPortDriver.h"
 #include "NetworkPortAddress.h"
 
@@ -18,39 +19,6 @@ namespace
 
 constexpr int WaitMs = 5000;
 const QByteArray LineData = QByteArray::fromHex("02FF0172FFFF00");
-// The server's agreement to binary transmission both ways and to COM port control.
-const QByteArray AgreeToComPort = QByteArray::fromHex("FFFD00FFFB00FFFD2C");
-
-// A serial device server on the loopback address: it takes connections one after the other,
-// keeps what the latest one sent, and answers its first bytes (the offer of COM port control)
-// when told to.
-struct LoopbackServer {
-    QTcpServer Server;
-    QTcpSocket* Client = nullptr;
-    QByteArray Received;
-    QByteArray AnswerToFirstBytes;
-
-    LoopbackServer()
-    {
-        Server.listen(QHostAddress::LocalHost);
-        QObject::connect(&Server, &QTcpServer::newConnection, [this] {
-            Client = Server.nextPendingConnection();
-            Received.clear();
-            QObject::connect(Client, &QTcpSocket::readyRead, [this] {
-                const bool first = Received.isEmpty();
-                Received += Client->readAll();
-                if (first && !AnswerToFirstBytes.isEmpty())
-                    Client->write(AnswerToFirstBytes);
-            });
-        });
-    }
-    QString Address(const char* scheme) const
-    {
-        return QStringLiteral("%1://127.0.0.1:%2")
-            .arg(QLatin1String(scheme))
-            .arg(Server.serverPort());
-    }
-};
 
 // A port on the loopback address that nobody listens on.
 quint16 UnusedPort()
