@@ -27,7 +27,8 @@ public:
     virtual bool IsOpen() const = 0;
     // Hands every byte to the open port. The result is not reported; while closed nothing happens.
     virtual void Write(const QByteArray& bytes) = 0;
-    // Closes the port, or ends an opening under way, which then emits nothing.
+    // Closes the port, or ends an opening under way, which then emits nothing. A receiver of the
+    // port's signals may close it, but not delete it there: deleteLater() does.
     virtual void Close() = 0;
     // The port number and the device of the open port; 0 and empty while closed.
     virtual int OpenPortNumber() const = 0;
