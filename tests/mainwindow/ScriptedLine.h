@@ -23,11 +23,11 @@ public:
     // The blocks the projectors keep, by address and source; missing ones read as 240 x 0x00.
     QMap<Key, QByteArray> blocks;
     // Faults.
-    QSet<Key> rejectWrite;        // the block data of a write is answered with NAK
-    QSet<Key> rejectWriteHead;    // the head of a write is answered with NAK, and its data too
-    QSet<Key> corruptBlock;       // a block answer carries a wrong data checksum
-    QSet<int> silentProjectors;   // these addresses answer nothing at all
-    QSet<int> muteSourceRecords;  // these addresses acknowledge "read source" but send no record
+    QSet<Key> rejectWrite;       // the block data of a write is answered with NAK
+    QSet<Key> rejectWriteHead;   // the head of a write is answered with NAK, and its data too
+    QSet<Key> corruptBlock;      // a block answer carries a wrong data checksum
+    QSet<int> silentProjectors;  // these addresses answer nothing at all
+    QSet<int> muteSourceRecords; // these addresses acknowledge "read source" but send no record
     QSet<int> refusingProjectors; // these addresses refuse every frame with NAK
     // The bytes after an acknowledgement (a record, a block answer) come in a later chunk than the
     // acknowledgement, as from a projector that takes its time over them.
@@ -79,7 +79,7 @@ private:
 
     QByteArray answers;
     QList<qsizetype> cuts; // where a chunk of answers ends, counted from the start of answers
-    QByteArray writeHead;  // plain head of a block write whose data is still to come
+    QByteArray writeHead; // plain head of a block write whose data is still to come
     bool headRefused = false;
     QMap<int, int> sources;
     QMap<int, int> digits; // the last digit key per projector
