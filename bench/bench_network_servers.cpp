@@ -15,12 +15,12 @@
 // grew, the connections the server accepted, and the traffic log's port lines. A stall over 60 s
 // ends the run with what was measured until then.
 
+#include "CommPortDrivers.h"
 #include "ConfigHome.h"
 #include "EventLoopWatch.h"
 #include "FMain.h"
 #include "Line.h"
 #include "MisbehavingServer.h"
-#include "NetworkCommPorts.h"
 #include "PrivateNetwork.h"
 
 #include <chrono>
@@ -138,7 +138,7 @@ int main(int argc, char* argv[])
 
     {
         TFormMainOptions options;
-        options.port.reset(CreateNetworkCommPortDriver(server.Address(qPrintable(scheme))));
+        options.port = CreateCommPortDriver(server.Address(qPrintable(scheme)));
         options.logDirectory = logDirectory.path();
         options.message = [](TMessageKind, const QString&) {};
         options.confirm = [](const QString&) { return false; };

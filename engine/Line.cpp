@@ -21,6 +21,8 @@ TLine::TLine(CommPortDriver* port, int sendIntervalMs, QObject* parent)
     : QObject(parent), CommPortDriver1(port), SendIntervalMs(sendIntervalMs)
 {
     CommPortDriver1->setParent(this);
+    connect(CommPortDriver1, &CommPortDriver::Opened, this, &TLine::PortOpened);
+    connect(CommPortDriver1, &CommPortDriver::OpenFailed, this, &TLine::PortOpenFailed);
     connect(CommPortDriver1, &CommPortDriver::ReceiveData, this, &TLine::ReceiveData);
     connect(CommPortDriver1, &CommPortDriver::DeviceLost, this, &TLine::DeviceLost);
     connect(CommPortDriver1, &CommPortDriver::Notice, this, &TLine::Notice);
@@ -112,19 +114,19 @@ void TLine::TimerSendTimer()
 
 void TLine::SendFirstQueuedFrame()
 {
-    if (!CommPortDriver1->IsOpen() && ComPortIndex >= 1 && ComPortIndex <= HighestPortNumber) {
+    if (PortOpening == TPortOpening::None && !CommPortDriver1->IsOpen() && ComPortIndex >= 1 &&
+        ComPortIndex <= HighestPortNumber) {
         CommPortDriver1->SetPortNumber(ComPortIndex);
-        if (CommPortDriver1->Open()) {
-            ReportedOpenFailure.clear();
-            LinkTrouble.clear();
-        } else if (!CommPortDriver1->IsOpening())
-            ReportOpenFailure(CommPortDriver1->OpenFailure());
+        // A port that opens or fails at once has told so before Open() returns.
+        PortOpening = TPortOpening::UnderWay;
+        CommPortDriver1->Open();
     }
     // An opening that takes time (a connection to a network serial server) keeps the frame queued
     // until it has ended: the frame then goes out through the open port, or is logged as not sent
     // when the opening failed. The tick itself never waits.
-    if (CommPortDriver1->IsOpening())
+    if (PortOpening == TPortOpening::UnderWay)
         return;
+    PortOpening = TPortOpening::None;
     const int number = QueuedFrames - int(SendQueue.size()) + 1;
     const QByteArray frame = UTools::HexLineToBytes(SendQueue.takeFirst());
     emit FirstFrameTaken();
@@ -137,6 +139,19 @@ void TLine::SendFirstQueuedFrame()
     } else {
         Log(QStringLiteral(">* ") + line);
     }
+}
+
+void TLine::PortOpened()
+{
+    PortOpening = TPortOpening::None;
+    ReportedOpenFailure.clear();
+    LinkTrouble.clear();
+}
+
+void TLine::PortOpenFailed(const QString& reason)
+{
+    PortOpening = TPortOpening::Failed;
+    ReportOpenFailure(reason);
 }
 
 void TLine::ReceiveData(const QByteArray& chunk)
@@ -315,10 +330,11 @@ void TLine::ReportOpenFailure(const QString& reason)
 
 void TLine::ReleasePort(const QString& why)
 {
-    if (!CommPortDriver1->IsOpen() && !CommPortDriver1->IsOpening())
+    if (!CommPortDriver1->IsOpen() && PortOpening != TPortOpening::UnderWay)
         return;
     const QString device = CommPortDriver1->OpenDeviceName();
     CommPortDriver1->Close();
+    PortOpening = TPortOpening::None;
     Log(QStringLiteral("PORT: closed") + (device.isEmpty() ? QString() : QChar(' ') + device) +
         QStringLiteral(", ") + why);
 }

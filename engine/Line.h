@@ -113,12 +113,18 @@ private:
     // The sending half of the send tick: takes the oldest queued frame and writes it, or drops it
     // when no port opens; leaves it queued while the port is still opening.
     void SendFirstQueuedFrame();
+    void PortOpened();
+    void PortOpenFailed(const QString& reason);
     void DeviceLost(const QString& reason);
     void Notice(const QString& text);
     // Logs why the port did not open, unless that line was logged last and the port has not been
     // open since.
     void ReportOpenFailure(const QString& reason);
     QString ReportedOpenFailure; // the line logged last; empty once the port opened
+    // The opening that the oldest queued frame started: under way (the frame waits), or failed
+    // (the frame is logged as not sent, and the next one opens again).
+    enum class TPortOpening { None, UnderWay, Failed };
+    TPortOpening PortOpening = TPortOpening::None;
 
     // The data event in hand: its detail lines so far, its stray bytes (bytes that were no answer:
     // taken as acknowledgement but neither ACK nor NAK, or in a record or block failing its

@@ -11,10 +11,10 @@
 #include "DailyLogFile.h"
 #include "DeskSettings.h"
 #include "LineView.h"
-#include "PortDevice.h"
 #include "RadioGroup.h"
 #include "SerialPortsDialog.h"
 #include "SettingsStore.h"
+#include "StoredPortSettings.h"
 
 #include <cstdio>
 #include <QAction>
@@ -159,11 +159,14 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
     PageControl1->addTab(TabSheet3, QStringLiteral("Blocks"));
     PageControl1->setCurrentWidget(TabSheet4);
 
-    CommPortDriver* port =
-        Options.port ? Options.port.release()
-                     : new ConfiguredCommPortDriver(nullptr, Options.receiveGatherMs > 0
-                                                                 ? Options.receiveGatherMs
-                                                                 : ReceiveCoalescer::GatherMs);
+    // The port reads the settings that the window keeps, at each opening.
+    CommPortDriver* port = Options.port ? Options.port.release()
+                                        : new ConfiguredCommPortDriver(
+                                              [this] { return ReadPortSettings(*Settings); },
+                                              nullptr,
+                                              Options.receiveGatherMs > 0
+                                                  ? Options.receiveGatherMs
+                                                  : ReceiveCoalescer::GatherMs);
     Line = new TLine(port, Options.sendIntervalMs, this);
 
     BuildConfigPage();
@@ -460,8 +463,9 @@ void TFormMain::SerialPorts1Click()
 {
     TSerialPortsDialog dialog(*Settings, *Line->CommPortDriver1, Options.listSerialDevices, this);
     connect(&dialog, &TSerialPortsDialog::LinkDeviceReassigned, this, [this](int n) {
-        Line->ReleasePort(
-            QStringLiteral("COM%1 assigned to %2").arg(n).arg(PortDeviceName(n, *Settings)));
+        Line->ReleasePort(QStringLiteral("COM%1 assigned to %2")
+                              .arg(n)
+                              .arg(ReadPortSettings(*Settings).DeviceName(n)));
     });
     Options.showSerialPorts(dialog);
 }

@@ -1,11 +1,10 @@
 #include "SerialPortsDialog.h"
 
 #include "CommPortDriver.h"
-#include "NetworkCommPorts.h"
+#include "CommPortDrivers.h"
 #include "NetworkPortAddress.h"
-#include "PortDevice.h"
-#include "SerialCommPortDriver.h"
 #include "SettingsStore.h"
+#include "StoredPortSettings.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -23,17 +22,10 @@ namespace
 {
 
 constexpr int PortCount = 16;
-// How often a trial is looked at while it opens.
-constexpr int TrialCheckMs = 50;
 
 QString PortName(int n)
 {
     return QStringLiteral("COM%1").arg(n);
-}
-
-QString AssignmentKey(int n)
-{
-    return QStringLiteral("PortDevice%1").arg(n);
 }
 
 // True when the port device name assigned leads to device, by its path or its stable name.
@@ -179,17 +171,13 @@ TSerialPortsDialog::TSerialPortsDialog(SettingsStore& settings, const CommPortDr
             &TSerialPortsDialog::ButtonAssignNetworkClick);
     connect(ButtonTestNetwork, &QPushButton::clicked, this,
             &TSerialPortsDialog::ButtonTestNetworkClick);
-    TrialCheck.setInterval(TrialCheckMs);
-    connect(&TrialCheck, &QTimer::timeout, this, [this] {
-        if (Trial && !Trial->IsOpening())
-            EndTrial();
-    });
     connect(ButtonRemove, &QPushButton::clicked, this, &TSerialPortsDialog::ButtonRemoveClick);
     connect(TableDevices, &QTableWidget::itemSelectionChanged, this, [this] {
         // A device that serves a port offers that port for a new assignment.
         if (const SerialDevice* device = ChosenDevice()) {
+            const PortSettings ports = ReadPortSettings(Settings);
             for (int n = 1; n <= PortCount; ++n) {
-                if (Serves(PortDeviceName(n, Settings), *device)) {
+                if (Serves(ports.DeviceName(n), *device)) {
                     ComboBoxPort->setCurrentIndex(n - 1);
                     break;
                 }
@@ -231,7 +219,7 @@ void TSerialPortsDialog::ButtonAssignClick()
     const QString name = LastingName(*device);
     const bool linkHadOther =
         Link.OpenPortNumber() == n && !IsSameDevice(Link.OpenDeviceName(), name);
-    Settings.setValue(AssignmentKey(n), name);
+    Settings.setValue(PortDeviceKey(n), name);
     Settings.sync();
     ShowNewDevice(n, name, QStringLiteral("%1 is now %2.").arg(PortName(n), name), linkHadOther);
 }
@@ -251,12 +239,12 @@ void TSerialPortsDialog::ShowNewDevice(int n, const QString& device, QString tex
 void TSerialPortsDialog::ButtonRemoveClick()
 {
     const int n = TablePorts->currentRow() + 1;
-    if (n < 1 || !Settings.contains(AssignmentKey(n)))
+    if (n < 1 || !Settings.contains(PortDeviceKey(n)))
         return;
     const QString device = DefaultPortDeviceName(n);
     const bool linkHadOther =
         Link.OpenPortNumber() == n && !IsSameDevice(Link.OpenDeviceName(), device);
-    Settings.remove(AssignmentKey(n));
+    Settings.remove(PortDeviceKey(n));
     Settings.sync();
     ShowNewDevice(n, device,
                   QStringLiteral("%1 is the system's %2 again.").arg(PortName(n), device),
@@ -273,9 +261,7 @@ void TSerialPortsDialog::ButtonTestClick()
                        .arg(device->path, PortName(Link.OpenPortNumber())));
         return;
     }
-    auto* port = new SerialCommPortDriver;
-    port->OpenDevice(LastingName(*device));
-    StartTrial(port, device->path, QStringLiteral("opened"));
+    StartTrial(LastingName(*device), device->path, QStringLiteral("opened"));
 }
 
 QString TSerialPortsDialog::TypedNetworkAddress()
@@ -296,7 +282,7 @@ void TSerialPortsDialog::ButtonAssignNetworkClick()
         return;
     const int n = ComboBoxPort->currentData().toInt();
     const bool linkHadOther = Link.OpenPortNumber() == n && Link.OpenDeviceName() != address;
-    Settings.setValue(AssignmentKey(n), address);
+    Settings.setValue(PortDeviceKey(n), address);
     Settings.sync();
     ShowNewDevice(n, address, QStringLiteral("%1 is now %2.").arg(PortName(n), address),
                   linkHadOther);
@@ -312,38 +298,35 @@ void TSerialPortsDialog::ButtonTestNetworkClick()
                        .arg(address, PortName(Link.OpenPortNumber())));
         return;
     }
-    CommPortDriver* port = CreateNetworkCommPortDriver(address);
-    port->Open();
-    StartTrial(port, address,
+    StartTrial(address, address,
                NetworkPortAddress::Parse(address)->Protocol == NetworkPortAddress::Kind::Rfc2217
                    ? QStringLiteral("connected; COM port control agreed, line settings sent")
                    : QStringLiteral("connected"));
 }
 
-void TSerialPortsDialog::StartTrial(CommPortDriver* port, const QString& name,
+void TSerialPortsDialog::StartTrial(const QString& deviceText, const QString& name,
                                     const QString& success)
 {
-    Trial.reset(port);
-    TrialName = name;
-    TrialSuccess = success;
-    if (!Trial->IsOpening()) {
-        EndTrial();
-        return;
-    }
+    Trial = CreateCommPortDriver(deviceText).release();
+    Trial->setParent(this);
+    connect(Trial, &CommPortDriver::Opened, this,
+            [this, result = QStringLiteral("%1: %2").arg(name, success)] { EndTrial(result); });
+    connect(Trial, &CommPortDriver::OpenFailed, this, &TSerialPortsDialog::EndTrial);
+    // Said first: a port that opens or fails at once has ended the trial when Open() returns.
     ShowResult(QStringLiteral("%1: %2...")
                    .arg(name, NetworkPortAddress::IsNetworkText(name) ? QStringLiteral("connecting")
                                                                       : QStringLiteral("opening")));
     UpdateButtons();
-    TrialCheck.start();
+    Trial->Open();
 }
 
-void TSerialPortsDialog::EndTrial()
+void TSerialPortsDialog::EndTrial(const QString& result)
 {
-    TrialCheck.stop();
-    ShowResult(Trial->IsOpen() ? QStringLiteral("%1: %2").arg(TrialName, TrialSuccess)
-                               : Trial->OpenFailure());
+    ShowResult(result);
     Trial->Close();
-    Trial.reset();
+    // The port is still telling its end: it goes once that is over.
+    Trial->deleteLater();
+    Trial = nullptr;
     UpdateButtons();
 }
 
@@ -371,9 +354,10 @@ const SerialDevice* TSerialPortsDialog::ChosenDevice() const
 
 QString TSerialPortsDialog::PortsOf(const SerialDevice& device) const
 {
+    const PortSettings assigned = ReadPortSettings(Settings);
     QStringList ports;
     for (int n = 1; n <= PortCount; ++n) {
-        if (Serves(PortDeviceName(n, Settings), device))
+        if (Serves(assigned.DeviceName(n), device))
             ports.append(PortName(n));
     }
     if (Link.OpenPortNumber() > 0 && Serves(Link.OpenDeviceName(), device))
@@ -409,10 +393,11 @@ void TSerialPortsDialog::FillPorts()
 {
     TablePorts->clearContents();
     TablePorts->setRowCount(PortCount);
+    const PortSettings ports = ReadPortSettings(Settings);
     for (int n = 1; n <= PortCount; ++n) {
         const int row = n - 1;
-        const bool assigned = Settings.contains(AssignmentKey(n));
-        const QString device = PortDeviceName(n, Settings);
+        const bool assigned = ports.AssignedDevices.contains(n);
+        const QString device = ports.DeviceName(n);
         const SerialDevice* listed = ListedDevice(device);
         QString state;
         if (Link.OpenPortNumber() == n) {
@@ -443,7 +428,7 @@ void TSerialPortsDialog::UpdateButtons()
     ButtonTestNetwork->setEnabled(!Trial);
     const int row = TablePorts->currentRow();
     ButtonRemove->setEnabled(TablePorts->selectionModel()->hasSelection() && row >= 0 &&
-                             Settings.contains(AssignmentKey(row + 1)));
+                             Settings.contains(PortDeviceKey(row + 1)));
 }
 
 void TSerialPortsDialog::ShowResult(const QString& text)

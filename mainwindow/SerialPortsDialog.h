@@ -7,15 +7,14 @@
 // open on another device is closed by the link, which opens the new device with its next frame. A
 // port may also be given the address of a network serial server (tcp://HOST:PORT or
 // rfc2217://HOST:PORT), and that address tried. A trial opens through the same port driver as the
-// link, in the background where opening takes time, and says how it went; one trial runs at a time.
+// link, in the background where opening takes time, and says how it went once the port tells;
+// one trial runs at a time.
 
 #include "SerialDevices.h"
 
 #include <functional>
-#include <memory>
 #include <QDialog>
 #include <QList>
-#include <QTimer>
 
 class CommPortDriver;
 class QComboBox;
@@ -107,18 +106,16 @@ private:
     void ShowResult(const QString& text);
     // The address typed, or empty after saying why it is not one.
     QString TypedNetworkAddress();
-    // Takes port, whose opening has been started, as the trial of name (the device or address
-    // the result line names); success: the words for a trial that opened.
-    void StartTrial(CommPortDriver* port, const QString& name, const QString& success);
-    void EndTrial();
+    // Opens the port of deviceText as the trial of name (the device or address the result line
+    // names); success: the words for a trial that opened.
+    void StartTrial(const QString& deviceText, const QString& name, const QString& success);
+    // Shows result and closes the trial's port.
+    void EndTrial(const QString& result);
 
     SettingsStore& Settings;
     const CommPortDriver& Link;
     DeviceLister ListDevices;
     QList<SerialDevice> Devices;
-    // The trial under way, and the look at it while it opens.
-    std::unique_ptr<CommPortDriver> Trial;
-    QString TrialName;
-    QString TrialSuccess;
-    QTimer TrialCheck;
+    // The port of the trial under way, a child of the dialog; null when none is.
+    CommPortDriver* Trial = nullptr;
 };

@@ -1,67 +1,58 @@
 #include "ConfiguredCommPortDriver.h"
 
-#include "NetworkCommPorts.h"
-#include "NetworkPortAddress.h"
-#include "SerialCommPortDriver.h"
-#include "SettingsStore.h"
+#include "CommPortDrivers.h"
 
-#include <QSettings>
-
-ConfiguredCommPortDriver::ConfiguredCommPortDriver(QObject* parent, int receiveGatherMs)
-    : CommPortDriver(parent), Received(new ReceiveCoalescer(receiveGatherMs, this))
+ConfiguredCommPortDriver::ConfiguredCommPortDriver(SettingsReader readSettings, QObject* parent,
+                                                   int receiveGatherMs)
+    : CommPortDriver(parent), ReadSettings(std::move(readSettings)),
+      Received(new ReceiveCoalescer(receiveGatherMs, this))
 {
     connect(Received, &ReceiveCoalescer::Chunk, this, &CommPortDriver::ReceiveData);
 }
 
 ConfiguredCommPortDriver::~ConfiguredCommPortDriver() = default;
 
-bool ConfiguredCommPortDriver::Busy() const
-{
-    return Port && (Port->IsOpen() || Port->IsOpening());
-}
-
-void ConfiguredCommPortDriver::SetDeviceText(const QString& deviceText)
-{
-    GivenDeviceText = deviceText;
-}
-
 void ConfiguredCommPortDriver::SetPortNumber(int n)
 {
-    if (!Busy())
+    if (!Opening && !IsOpen())
         PortNumber = n;
 }
 
-bool ConfiguredCommPortDriver::Open()
+void ConfiguredCommPortDriver::Open()
 {
-    if (Busy())
-        return Port->Open();
+    if (Opening || IsOpen())
+        return;
     Received->Discard();
-    const QString deviceText = GivenDeviceText.isEmpty()
-                                   ? PortDeviceName(PortNumber, *OpenSettingsStore())
-                                   : GivenDeviceText;
-    // A network port that has just failed keeps its failure for this Open() to report.
-    if (!Port || deviceText != PortDeviceText) {
-        if (!NetworkPortAddress::IsNetworkText(deviceText)) {
-            auto* serial = new SerialCommPortDriver;
-            Use(serial, deviceText);
-            Serial = serial;
-        } else {
-            Use(CreateNetworkCommPortDriver(deviceText), deviceText);
-        }
-    }
+    const QString deviceText = ReadSettings().DeviceName(PortNumber);
+    if (!Port || deviceText != PortDeviceText)
+        Use(CreateCommPortDriver(deviceText), deviceText);
     Port->SetPortNumber(PortNumber);
-    // A serial device opens the device text read here; a network port knows its address.
-    return Serial ? Serial->OpenDevice(deviceText) : Port->Open();
+    Opening = true;
+    Port->Open();
 }
 
-void ConfiguredCommPortDriver::Use(CommPortDriver* port, const QString& deviceText)
+void ConfiguredCommPortDriver::Use(std::unique_ptr<CommPortDriver> port, const QString& deviceText)
 {
-    Port.reset(port);
-    Serial = nullptr;
+    Port = std::move(port);
     PortDeviceText = deviceText;
-    connect(port, &CommPortDriver::ReceiveData, Received, &ReceiveCoalescer::Add);
-    connect(port, &CommPortDriver::DeviceLost, this, &ConfiguredCommPortDriver::PortLost);
-    connect(port, &CommPortDriver::Notice, this, &CommPortDriver::Notice);
+    connect(Port.get(), &CommPortDriver::Opened, this, &ConfiguredCommPortDriver::PortOpened);
+    connect(Port.get(), &CommPortDriver::OpenFailed, this,
+            &ConfiguredCommPortDriver::PortOpenFailed);
+    connect(Port.get(), &CommPortDriver::ReceiveData, Received, &ReceiveCoalescer::Add);
+    connect(Port.get(), &CommPortDriver::DeviceLost, this, &ConfiguredCommPortDriver::PortLost);
+    connect(Port.get(), &CommPortDriver::Notice, this, &CommPortDriver::Notice);
+}
+
+void ConfiguredCommPortDriver::PortOpened()
+{
+    Opening = false;
+    emit Opened();
+}
+
+void ConfiguredCommPortDriver::PortOpenFailed(const QString& reason)
+{
+    Opening = false;
+    emit OpenFailed(reason);
 }
 
 void ConfiguredCommPortDriver::PortLost(const QString& reason)
@@ -76,11 +67,6 @@ bool ConfiguredCommPortDriver::IsOpen() const
     return Port && Port->IsOpen();
 }
 
-bool ConfiguredCommPortDriver::IsOpening() const
-{
-    return Port && Port->IsOpening();
-}
-
 void ConfiguredCommPortDriver::Write(const QByteArray& bytes)
 {
     if (Port)
@@ -89,6 +75,7 @@ void ConfiguredCommPortDriver::Write(const QByteArray& bytes)
 
 void ConfiguredCommPortDriver::Close()
 {
+    Opening = false;
     if (Port)
         Port->Close();
     Received->Discard();
@@ -102,9 +89,4 @@ int ConfiguredCommPortDriver::OpenPortNumber() const
 QString ConfiguredCommPortDriver::OpenDeviceName() const
 {
     return Port ? Port->OpenDeviceName() : QString();
-}
-
-QString ConfiguredCommPortDriver::OpenFailure() const
-{
-    return Port ? Port->OpenFailure() : QString();
 }

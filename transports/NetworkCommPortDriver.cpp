@@ -33,6 +33,9 @@ NetworkCommPortDriver::NetworkCommPortDriver(const QString& addressText, QObject
     ConnectTimer.setSingleShot(true);
     ConnectTimer.setInterval(Times.connectMs);
     connect(&ConnectTimer, &QTimer::timeout, this, &NetworkCommPortDriver::ConnectTimedOut);
+    SettleTimer.setSingleShot(true);
+    SettleTimer.setInterval(Times.settleMs);
+    connect(&SettleTimer, &QTimer::timeout, this, &NetworkCommPortDriver::Settled);
     WriteStallTimer.setSingleShot(true);
     WriteStallTimer.setInterval(Times.writeStallMs);
     connect(&WriteStallTimer, &QTimer::timeout, this, &NetworkCommPortDriver::WriteStalled);
@@ -54,40 +57,30 @@ NetworkCommPortDriver::~NetworkCommPortDriver() = default;
 
 void NetworkCommPortDriver::SetPortNumber(int n)
 {
-    if (State == Stage::Closed || State == Stage::Failed)
+    if (State == Stage::Closed)
         PortNumber = n;
 }
 
-bool NetworkCommPortDriver::Open()
+void NetworkCommPortDriver::Open()
 {
-    switch (State) {
-    case Stage::Open:
-        return true;
-    case Stage::Connecting:
-    case Stage::Negotiating:
-        return false;
-    case Stage::Failed:
-        // The failure has been reported by this call; the next one tries again.
-        State = Stage::Closed;
-        return false;
-    case Stage::Closed:
-        break;
-    }
+    if (State != Stage::Closed)
+        return;
     if (!Address) {
-        Failure = Described(
-            QStringLiteral("not a network port address (tcp://HOST:PORT or rfc2217://HOST:PORT)"));
-        return false;
+        emit OpenFailed(Described(
+            QStringLiteral("not a network port address (tcp://HOST:PORT or rfc2217://HOST:PORT)")));
+        return;
     }
     // Waiting after a failure: this opening fails like the last one.
-    if (RetryMs > 0 && !SinceFailure.hasExpired(RetryMs))
-        return false;
+    if (RetryMs > 0 && !SinceFailure.hasExpired(RetryMs)) {
+        emit OpenFailed(Failure);
+        return;
+    }
     Telnet = Rfc2217Codec();
     ReceiveRate.Reset();
-    FrameWritten = false;
     State = Stage::Connecting;
     ConnectTimer.start();
+    // A connection refused within the call fails the opening before it returns.
     Socket->connectToHost(Address->Host, Address->Port);
-    return false;
 }
 
 bool NetworkCommPortDriver::IsOpen() const
@@ -97,14 +90,13 @@ bool NetworkCommPortDriver::IsOpen() const
 
 bool NetworkCommPortDriver::IsOpening() const
 {
-    return State == Stage::Connecting || State == Stage::Negotiating;
+    return State == Stage::Connecting || State == Stage::Settling || State == Stage::Negotiating;
 }
 
 void NetworkCommPortDriver::Write(const QByteArray& bytes)
 {
     if (State != Stage::Open || bytes.isEmpty())
         return;
-    FrameWritten = true;
     SendToServer(Address->Protocol == NetworkPortAddress::Kind::Rfc2217
                      ? Rfc2217Codec::EscapeData(bytes)
                      : bytes);
@@ -149,7 +141,8 @@ void NetworkCommPortDriver::SocketConnected()
     TcpKeepAlive::Enable(Socket->socketDescriptor(), Times.writeStallMs);
     if (Address->Protocol == NetworkPortAddress::Kind::RawTcp) {
         ConnectTimer.stop();
-        State = Stage::Open;
+        State = Stage::Settling;
+        SettleTimer.start();
         return;
     }
     State = Stage::Negotiating;
@@ -179,6 +172,8 @@ void NetworkCommPortDriver::SocketReadyRead()
             Negotiated();
         data = std::move(decoded.Data);
     }
+    // Bytes from before the port is open are stale, as the emptied buffers of a serial port that
+    // opens.
     if (State != Stage::Open || data.isEmpty())
         return;
     // Telnet's commands count against the allowance as well; the line data goes first.
@@ -211,9 +206,18 @@ void NetworkCommPortDriver::Negotiated()
         // them before the first frame reaches the line. Line bytes from before are stale,
         // as the emptied buffers of a serial port that opens.
         ConnectTimer.stop();
-        State = Stage::Open;
         SendToServer(Rfc2217Codec::LineSettings());
+        if (State != Stage::Negotiating)
+            return;
+        State = Stage::Open;
+        emit Opened();
     }
+}
+
+void NetworkCommPortDriver::Settled()
+{
+    State = Stage::Open;
+    emit Opened();
 }
 
 void NetworkCommPortDriver::Deliver(const QByteArray& data)
@@ -238,9 +242,9 @@ void NetworkCommPortDriver::SocketError(QAbstractSocket::SocketError)
     // Bytes that arrived before the connection broke are still delivered, once and in order.
     while (State == Stage::Open && Socket->bytesAvailable() > 0)
         SocketReadyRead();
-    // A server that ends the connection before a frame went to it (as many do with a second
-    // client) never gave a port.
-    if (State == Stage::Open && !FrameWritten)
+    // A server that ends the connection as soon as it came up (as many do with a second client)
+    // never gave a port.
+    if (State == Stage::Settling)
         Fail(QStringLiteral("the server ended the connection before anything was sent (%1)")
                  .arg(reason));
     else
@@ -276,9 +280,10 @@ void NetworkCommPortDriver::GiveUp(const QString& reason)
 void NetworkCommPortDriver::Fail(const QString& reason)
 {
     Failure = Described(reason);
-    State = Stage::Failed;
+    State = Stage::Closed;
     TellDropped();
     EndConnection(true);
+    emit OpenFailed(Failure);
 }
 
 void NetworkCommPortDriver::LoseConnection(const QString& reason)
@@ -294,6 +299,7 @@ void NetworkCommPortDriver::LoseConnection(const QString& reason)
 void NetworkCommPortDriver::EndConnection(bool failed)
 {
     ConnectTimer.stop();
+    SettleTimer.stop();
     WriteStallTimer.stop();
     Socket->abort();
     if (failed) {

@@ -5,15 +5,14 @@
 // under Telnet COM port control ("rfc2217://HOST:PORT"), where the port itself sets 9600 baud,
 // 8 data bits, no parity, 1 stop bit, no flow control and raises DTR once connected.
 //
-// Opening takes time on a network and must not hold up the window: Open() starts the connection
-// and returns false, IsOpening() stays true until the connection is up (and, for COM port
-// control, the server has agreed to it and to binary transmission both ways, and been given the
-// line settings) or has failed. A connection not up within the connection time has failed, and so
-// has one that the server closes before the port wrote anything to it (what many servers do with
-// a second client). The first Open() after the end reports it: true when open, false once for a
-// failure, whose reason OpenFailure() then gives. After a failure the next connection waits
-// (0.5 s, doubled after each failure in a row, at most 5 s): an Open() before then fails at once
-// with the same reason. A connection that lasted the longest wait ends the row.
+// Opening takes time on a network and must not hold up the window: Open() starts the connection,
+// which ends in Opened() once it is up (and, for COM port control, the server has agreed to it and
+// to binary transmission both ways, and been given the line settings) or in OpenFailed(). A
+// connection not up within the connection time has failed, and so has one that the server ends
+// within the settling time after it came up (what many servers do with a second client): a raw
+// connection is open only once it has lasted that long. After a failure the next connection
+// waits (0.5 s, doubled after each failure in a row, at most 5 s): an Open() before then fails at
+// once with the same reason. A connection that lasted the longest wait ends the row.
 //
 // A connection that breaks while open is a device lost, like an adapter pulled out; so is one
 // that cannot be kept within the bounds of a projector line: bytes it does not take for a few
@@ -39,6 +38,8 @@ class QTcpSocket;
 struct NetworkPortTimes {
     // The connection up, and for COM port control the server agreed, within this.
     int connectMs = 3000;
+    // A raw connection that the server has not ended within this after it came up is open.
+    int settleMs = 100;
     // Bytes that the connection takes none of (or that the server does not acknowledge) for this
     // long: the port is lost.
     int writeStallMs = 4000;
@@ -68,23 +69,25 @@ public:
 
     // The address names the port; the number is only reported back while open.
     void SetPortNumber(int n) override;
-    bool Open() override;
+    void Open() override;
     bool IsOpen() const override;
-    bool IsOpening() const override;
     void Write(const QByteArray& bytes) override;
     void Close() override;
     int OpenPortNumber() const override;
     QString OpenDeviceName() const override;
-    // For example "tcp://10.0.0.9:4001: Connection refused".
-    QString OpenFailure() const override { return Failure; }
 
 private:
-    enum class Stage { Closed, Connecting, Negotiating, Open, Failed };
+    // Settling: a raw connection is up, and the port waits whether the server keeps it.
+    // Negotiating: a connection under COM port control is up, and the server has not agreed yet.
+    enum class Stage { Closed, Connecting, Settling, Negotiating, Open };
+
+    bool IsOpening() const;
 
     void SocketConnected();
     void SocketReadyRead();
     void SocketError(QAbstractSocket::SocketError error);
     void ConnectTimedOut();
+    void Settled();
     void WriteStalled();
     void SendToServer(const QByteArray& bytes);
     void Negotiated();
@@ -103,15 +106,16 @@ private:
     NetworkPortTimes Times;
     QTcpSocket* Socket;
     QTimer ConnectTimer;
+    QTimer SettleTimer;
     QTimer WriteStallTimer;
     QTimer DroppedTimer;
     Rfc2217Codec Telnet;
     ReceiveRateLimit ReceiveRate;
     Stage State = Stage::Closed;
     int PortNumber = 0;
+    // Why the latest connection failed or was lost, for example
+    // "tcp://10.0.0.9:4001: Connection refused": the reason of an opening refused for its wait.
     QString Failure;
-    // Whether the port wrote anything of its own to the connection (a frame).
-    bool FrameWritten = false;
     qint64 DroppedBytes = 0;
     QElapsedTimer Connected;
     // The wait after the latest failure; 0 while no failure stands in a row.

@@ -1,11 +1,6 @@
 #include "PortDevice.h"
 
-#include "SettingsStore.h"
-
-QString PortDeviceName(int n, const SettingsStore& settings)
+QString PortSettings::DeviceName(int n) const
 {
-    const QString key = QStringLiteral("PortDevice%1").arg(n);
-    if (settings.contains(key))
-        return settings.value(key).toString();
-    return DefaultPortDeviceName(n);
+    return AssignedDevices.value(n, DefaultPortDeviceName(n));
 }

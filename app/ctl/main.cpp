@@ -4,6 +4,7 @@
 
 #include "CommandLine.h"
 #include "ConfiguredCommPortDriver.h"
+#include "StoredPortSettings.h"
 #include "Console.h"
 #include "CtlProgress.h"
 #include "CtlReport.h"
@@ -98,13 +99,19 @@ int main(int argc, char* argv[])
         desk.FirstProjector = *request.FirstProjector;
     if (request.LastProjector)
         desk.LastProjector = *request.LastProjector;
-    auto port = std::make_unique<ConfiguredCommPortDriver>();
     int portNumber = desk.ComPort;
+    QString givenDevice;
     if (request.Port) {
-        // A device named outright serves whatever port number the link opens.
+        // A device named outright serves as port 1 for this run.
         portNumber = request.Port->Device.isEmpty() ? request.Port->Number : 1;
-        port->SetDeviceText(request.Port->Device);
+        givenDevice = request.Port->Device;
     }
+    auto port = std::make_unique<ConfiguredCommPortDriver>([&settings, givenDevice] {
+        PortSettings ports = ReadPortSettings(*settings);
+        if (!givenDevice.isEmpty())
+            ports.AssignedDevices.insert(1, givenDevice);
+        return ports;
+    });
     if (portNumber < 1 || portNumber > HighestPortNumber)
         return Refuse(request, QStringLiteral("no-port"),
                       QStringLiteral("no port chosen (ComPort %1 in %2); --port N or --port "

@@ -32,7 +32,11 @@ class SwallowingPort : public CommPortDriver
 {
 public:
     void SetPortNumber(int) override {}
-    bool Open() override { return open = true; }
+    void Open() override
+    {
+        open = true;
+        emit Opened();
+    }
     bool IsOpen() const override { return open; }
     void Write(const QByteArray&) override {}
     void Close() override { open = false; }

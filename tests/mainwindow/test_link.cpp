@@ -321,7 +321,7 @@ private slots:
 
         QCOMPARE(w.LogLines().first(), ">* " + AdjustLine);
         QCOMPARE(w.QueueLines(), QStringList{UTools::BytesToHexLine(Enter)});
-        QVERIFY(w.form.Line->CommPortDriver1->IsOpening());
+        QVERIFY(w.port->IsOpening());
     }
 
     // Why the port did not open is logged the first time and whenever the reason changes, also

@@ -1,7 +1,8 @@
 #pragma once
 
 // A stand-in for the serial port in tests of the line and the window: it records what is done with
-// the port, and lets the test play the projectors' side of the line.
+// the port, and lets the test play the projectors' side of the line. It keeps the port's contract
+// (CommPortDriver.h) as the real drivers do, which the contract test holds it to.
 
 #include "CommPortDriver.h"
 
@@ -24,36 +25,40 @@ public:
     // What the window did with it.
     QList<int> selectedPorts; // every SetPortNumber, in order
     int openAttempts = 0;
-    QByteArrayList written; // every Write, in order
+    QByteArrayList written; // every Write while open, in order
 
     void SetPortNumber(int n) override { selectedPorts.append(n); }
-    bool Open() override
+    void Open() override
     {
         ++openAttempts;
-        if (opening)
-            return false;
-        if (failureToReport) {
-            failureToReport = false;
-            return false;
-        }
-        if (opensLater) {
+        if (open || opening)
+            return;
+        if (opensLater)
             opening = true;
-            return false;
-        }
-        open = openSucceeds;
-        return open;
+        else
+            EndOpening(openSucceeds);
     }
-    QString OpenFailure() const override { return openFailure; }
     bool IsOpen() const override { return open; }
-    bool IsOpening() const override { return opening; }
+    bool IsOpening() const { return opening; }
     void EndOpening(bool succeeded)
     {
         opening = false;
         open = succeeded;
-        failureToReport = !succeeded;
+        if (succeeded)
+            emit Opened();
+        else
+            emit OpenFailed(openFailure);
     }
-    void Write(const QByteArray& bytes) override { written.append(bytes); }
-    void Close() override { open = false; }
+    void Write(const QByteArray& bytes) override
+    {
+        if (open)
+            written.append(bytes);
+    }
+    void Close() override
+    {
+        open = false;
+        opening = false;
+    }
     int OpenPortNumber() const override
     {
         return open ? selectedPorts.value(selectedPorts.size() - 1) : 0;
@@ -71,5 +76,4 @@ public:
 private:
     bool open = false;
     bool opening = false;
-    bool failureToReport = false;
 };

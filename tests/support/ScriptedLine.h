@@ -48,6 +48,8 @@ public:
 
     void Write(const QByteArray& bytes) override
     {
+        if (!IsOpen())
+            return;
         FakeCommPortDriver::Write(bytes);
         if (writeHead.isEmpty())
             Command(bytes);

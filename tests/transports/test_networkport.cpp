@@ -4,13 +4,11 @@
 // way an opening fails and the wait before the next, bytes the server does not take, and line
 // settings the server reports otherwise.
 
-#include "ConfigHome.h"
 #include "ConfiguredCommPortDriver.h"
+#include "LoopbackServer.h"
 #include "NetworkCommPortDriver.h"
 #include "NetworkPortAddress.h"
-#include "SettingsStore.h"
 
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -21,46 +19,6 @@ namespace
 
 constexpr int WaitMs = 5000;
 const QByteArray LineData = QByteArray::fromHex("02FF0172FFFF00");
-// The server's agreement to binary transmission both ways and to COM port control.
-const QByteArray AgreeToComPort = QByteArray::fromHex("FFFD00FFFB00FFFD2C");
-
-// A serial device server on the loopback address: it takes connections one after the other,
-// keeps what the latest one sent, and answers its first bytes (the offer of COM port control)
-// when told to.
-struct LoopbackServer {
-    QTcpServer Server;
-    QTcpSocket* Client = nullptr;
-    QByteArray Received;
-    QByteArray AnswerToFirstBytes;
-
-    LoopbackServer()
-    {
-        Server.listen(QHostAddress::LocalHost);
-        QObject::connect(&Server, &QTcpServer::newConnection, [this] {
-            Client = Server.nextPendingConnection();
-            Received.clear();
-            QObject::connect(Client, &QTcpSocket::readyRead, [this] {
-                const bool first = Received.isEmpty();
-                Received += Client->readAll();
-                if (first && !AnswerToFirstBytes.isEmpty())
-                    Client->write(AnswerToFirstBytes);
-            });
-        });
-    }
-    QString Address(const char* scheme) const
-    {
-        return QStringLiteral("%1://127.0.0.1:%2")
-            .arg(QLatin1String(scheme))
-            .arg(Server.serverPort());
-    }
-};
-
-void SetPortDevice(const QString& text)
-{
-    const auto settings = OpenSettingsStore();
-    settings->setValue("PortDevice1", text);
-    settings->sync();
-}
 
 // A port on the loopback address that nobody listens on.
 quint16 UnusedPort()
@@ -70,13 +28,24 @@ quint16 UnusedPort()
     return server.serverPort();
 }
 
-bool OpenAndWait(NetworkCommPortDriver& port)
+// Opens port and waits for the opening to end: whether the port opened.
+bool OpenAndWait(CommPortDriver& port)
 {
-    if (port.Open())
-        return true;
-    if (!QTest::qWaitFor([&] { return !port.IsOpening(); }, WaitMs))
-        return false;
-    return port.Open();
+    QSignalSpy opened(&port, &CommPortDriver::Opened);
+    QSignalSpy failed(&port, &CommPortDriver::OpenFailed);
+    port.Open();
+    static_cast<void>(
+        QTest::qWaitFor([&] { return !opened.isEmpty() || !failed.isEmpty(); }, WaitMs));
+    return !opened.isEmpty() && port.IsOpen();
+}
+
+// Opens port: true when that started a connection or one is under way, false when the opening
+// failed at once (while the port waits after a failure).
+bool StartsAConnection(CommPortDriver& port)
+{
+    QSignalSpy failed(&port, &CommPortDriver::OpenFailed);
+    port.Open();
+    return failed.isEmpty();
 }
 
 } // namespace
@@ -84,7 +53,6 @@ bool OpenAndWait(NetworkCommPortDriver& port)
 class TestNetworkPort : public QObject
 {
     Q_OBJECT
-    TemporaryConfigHome configHome;
 
 private slots:
     void address_data()
@@ -150,12 +118,13 @@ private slots:
         server.AnswerToFirstBytes = serverAnswer;
         NetworkCommPortDriver port(server.Address(scheme.constData()));
         QSignalSpy received(&port, &CommPortDriver::ReceiveData);
+        QSignalSpy opened(&port, &CommPortDriver::Opened);
 
-        // Opening returns at once; the port is opening, not open, until the connection is up.
-        QCOMPARE(port.Open(), false);
-        QVERIFY(port.IsOpening());
+        // Opening returns at once; the port is not open until the connection is up.
+        port.Open();
+        QVERIFY(opened.isEmpty());
         QVERIFY(!port.IsOpen());
-        QVERIFY(OpenAndWait(port));
+        QVERIFY(opened.wait(WaitMs));
         QVERIFY(port.IsOpen());
 
         port.Write(LineData);
@@ -210,10 +179,10 @@ private slots:
         QVERIFY2(lost.at(0).at(0).toString().startsWith(address + ": "),
                  qPrintable(lost.at(0).at(0).toString()));
         QVERIFY(!port.IsOpen());
-        QVERIFY(!port.IsOpening());
 
-        // An opening after the wait that follows a short connection connects again.
-        QTRY_VERIFY_WITH_TIMEOUT((port.Open(), port.IsOpening()), WaitMs);
+        // Openings fail at once during the wait that follows a short connection; one after it
+        // connects again.
+        QTRY_VERIFY_WITH_TIMEOUT(StartsAConnection(port), WaitMs);
         QVERIFY(OpenAndWait(port));
     }
 
@@ -262,27 +231,34 @@ private slots:
         times.connectMs = connectTimeoutMs;
         times.firstRetryMs = 300;
         NetworkCommPortDriver port(address, nullptr, times);
+        QSignalSpy opened(&port, &CommPortDriver::Opened);
+        QSignalSpy failed(&port, &CommPortDriver::OpenFailed);
 
-        QCOMPARE(port.Open(), false);
+        port.Open();
         // A refusal may come within the call already (as under Wine); anything else takes time.
-        QVERIFY(port.IsOpening() || reason == "Connection refused");
-        QTRY_VERIFY_WITH_TIMEOUT(!port.IsOpening() && !port.IsOpen(), connectTimeoutMs + WaitMs);
-
-        // The next Open() reports the failure; until the wait after it is over, further ones fail
-        // at once with the same reason, and then one tries again.
+        QVERIFY(failed.isEmpty() || reason == "Connection refused");
+        if (failed.isEmpty())
+            QVERIFY(failed.wait(connectTimeoutMs + WaitMs));
         QElapsedTimer sinceFailure;
         sinceFailure.start();
-        QCOMPARE(port.Open(), false);
-        QVERIFY(!port.IsOpening());
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(opened.isEmpty());
         QVERIFY(!port.IsOpen());
-        const QString failure = port.OpenFailure();
+        const QString failure = failed.at(0).at(0).toString();
         QVERIFY2(failure.startsWith(address + ": ") && failure.endsWith(reason),
                  qPrintable(failure));
+
+        // Until the wait after the failure is over, openings fail at once with the same reason,
+        // and then one tries again.
+        port.Open();
+        QCOMPARE(failed.size(), 2);
         // A new attempt shows in the socket's state, also where it is refused within the call.
         QSignalSpy attempts(port.findChild<QTcpSocket*>(), &QAbstractSocket::stateChanged);
         QTRY_VERIFY_WITH_TIMEOUT((port.Open(), !attempts.isEmpty()), WaitMs);
         QVERIFY(sinceFailure.elapsed() >= 250);
-        QCOMPARE(port.OpenFailure(), failure);
+        QVERIFY(opened.isEmpty());
+        for (const QList<QVariant>& told : std::as_const(failed))
+            QCOMPARE(told.at(0).toString(), failure);
     }
 
     // A server that fails every connection: the waits between the attempts grow from the first
@@ -296,13 +272,16 @@ private slots:
         times.firstRetryMs = 100;
         times.longestRetryMs = 400;
         NetworkCommPortDriver port(server.Address("tcp"), nullptr, times);
+        QSignalSpy failed(&port, &CommPortDriver::OpenFailed);
         QList<qint64> attempts;
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < 5; ++i) {
-            QTRY_VERIFY_WITH_TIMEOUT((port.Open(), port.IsOpening()), WaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(StartsAConnection(port), WaitMs);
             attempts.append(clock.elapsed());
-            QTRY_VERIFY_WITH_TIMEOUT(!port.IsOpening() && !port.IsOpen(), WaitMs);
+            failed.clear();
+            QVERIFY(failed.wait(WaitMs));
+            QVERIFY(!port.IsOpen());
         }
         // The attempt after the first waits 100 ms, then 200, 400 and 400 again, not 800.
         const qint64 waits[] = {100, 200, 400, 400};
@@ -373,68 +352,64 @@ private slots:
                  server.Address("rfc2217") + ": the server reports 19200 baud, not 9600 baud");
     }
 
-    // The window's port takes the kind its device text names at each opening: a network server,
-    // and after that server was lost, whatever the setting says then.
+    // The window's port takes the kind its device text names at each opening, reading the
+    // settings once for it: a network server, and after that server was lost, whatever the
+    // setting says then.
     void configuredPortFollowsTheDeviceText()
     {
         LoopbackServer server;
-        SetPortDevice(server.Address("tcp"));
-        ConfiguredCommPortDriver port;
+        PortSettings settings;
+        settings.AssignedDevices[1] = server.Address("tcp");
+        int reads = 0;
+        ConfiguredCommPortDriver port([&] {
+            ++reads;
+            return settings;
+        });
+        QSignalSpy opened(&port, &CommPortDriver::Opened);
+        QSignalSpy failed(&port, &CommPortDriver::OpenFailed);
         QSignalSpy lost(&port, &CommPortDriver::DeviceLost);
         port.SetPortNumber(1);
-        QCOMPARE(port.Open(), false);
-        QVERIFY(port.IsOpening());
-        QTRY_VERIFY_WITH_TIMEOUT(!port.IsOpening(), WaitMs);
-        QVERIFY(port.Open());
+        port.Open();
+        QVERIFY(opened.isEmpty());
+        QVERIFY(opened.wait(WaitMs));
         QCOMPARE(port.OpenPortNumber(), 1);
         QCOMPARE(port.OpenDeviceName(), server.Address("tcp"));
 
         // While open, a changed setting waits for the next opening.
-        SetPortDevice("tcp://server-without-port");
-        QVERIFY(port.Open());
+        settings.AssignedDevices[1] = "tcp://server-without-port";
+        port.Open();
+        QVERIFY(port.IsOpen());
+        QCOMPARE(reads, 1);
         QTRY_VERIFY_WITH_TIMEOUT(server.Client != nullptr, WaitMs);
         port.Write(LineData);
         QTRY_VERIFY_WITH_TIMEOUT(!server.Received.isEmpty(), WaitMs);
         server.Client->disconnectFromHost();
         QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, WaitMs);
 
-        QCOMPARE(port.Open(), false);
-        QVERIFY(!port.IsOpening());
-        QVERIFY(port.OpenFailure().startsWith("tcp://server-without-port: not a network port"));
+        port.Open();
+        QCOMPARE(reads, 2);
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(failed.at(0).at(0).toString().startsWith(
+            "tcp://server-without-port: not a network port"));
 
         // A device path is a serial device again, which opens in the background on Windows.
-        SetPortDevice("/dev/quorvane-no-such-device");
-        QCOMPARE(port.Open(), false);
-        QTRY_VERIFY_WITH_TIMEOUT(!port.IsOpening(), WaitMs);
-        QCOMPARE(port.Open(), false);
+        settings.AssignedDevices[1] = "/dev/quorvane-no-such-device";
+        port.Open();
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 2, WaitMs);
         QVERIFY(!port.IsOpen());
-        QVERIFY2(!port.OpenFailure().contains("not a network port"),
-                 qPrintable(port.OpenFailure()));
-    }
-
-    // A device text given outright (a program's --port) stands for the device of every port
-    // number; the settings' device is not opened.
-    void configuredPortOpensAGivenDeviceText()
-    {
-        LoopbackServer server;
-        SetPortDevice("/dev/quorvane-no-such-device");
-        ConfiguredCommPortDriver port;
-        port.SetDeviceText(server.Address("tcp"));
-        port.SetPortNumber(1);
-        QCOMPARE(port.Open(), false);
-        QTRY_VERIFY_WITH_TIMEOUT(!port.IsOpening(), WaitMs);
-        QVERIFY2(port.Open(), qPrintable(port.OpenFailure()));
-        QCOMPARE(port.OpenDeviceName(), server.Address("tcp"));
-        port.Write(LineData);
-        QTRY_VERIFY_WITH_TIMEOUT(!server.Received.isEmpty(), WaitMs);
+        QCOMPARE(opened.size(), 1);
+        QVERIFY2(!failed.at(1).at(0).toString().contains("not a network port"),
+                 qPrintable(failed.at(1).at(0).toString()));
     }
 
     void malformedAddressFailsAtOnce()
     {
         NetworkCommPortDriver port("tcp://server-without-port");
-        QCOMPARE(port.Open(), false);
-        QVERIFY(!port.IsOpening());
-        QVERIFY(port.OpenFailure().startsWith("tcp://server-without-port: not a network port"));
+        QSignalSpy failed(&port, &CommPortDriver::OpenFailed);
+        port.Open();
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(failed.at(0).at(0).toString().startsWith(
+            "tcp://server-without-port: not a network port"));
     }
 };
 

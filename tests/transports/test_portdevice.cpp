@@ -3,6 +3,7 @@
 
 #include "PortDevice.h"
 #include "SettingsStore.h"
+#include "StoredPortSettings.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -49,7 +50,7 @@ private slots:
         file->setValue("PortDevice4", "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0");
         file->setValue("PortDevice6", "/dev/ttyUSB1");
         const SettingsStore settings(std::move(file));
-        QCOMPARE(PortDeviceName(port, settings), device);
+        QCOMPARE(ReadPortSettings(settings).DeviceName(port), device);
     }
 };
 

@@ -1,11 +1,12 @@
 // The serial devices as the operator sees them: stable names found through their links, and the
 // words for an opening that failed.
 
-#include "SerialCommPortDriver.h"
+#include "CommPortDrivers.h"
 #include "SerialDevices.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -107,10 +108,12 @@ private slots:
     // The trial opening of "Serial ports..." goes through the link's port driver.
     void absentDeviceIsReportedWithTheSystemsReason()
     {
-        SerialCommPortDriver trial;
-        QVERIFY(!trial.OpenDevice(Device("ttyUSB7")));
-        QVERIFY(!trial.IsOpen());
-        QCOMPARE(trial.OpenFailure(), Device("ttyUSB7") + ": No such file or directory");
+        const auto trial = CreateCommPortDriver(Device("ttyUSB7"));
+        QSignalSpy failed(trial.get(), &CommPortDriver::OpenFailed);
+        trial->Open();
+        QVERIFY(!trial->IsOpen());
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), Device("ttyUSB7") + ": No such file or directory");
     }
 };
 

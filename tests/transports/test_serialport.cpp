@@ -3,6 +3,7 @@
 
 #include "AnswerBytes.h"
 #include "ConfigHome.h"
+#include "ConfiguredCommPortDriver.h"
 #include "FMain.h"
 #include "Line.h"
 #include "LineView.h"
@@ -11,6 +12,7 @@
 #include "ReceivedChunks.h"
 #include "SerialCommPortDriver.h"
 #include "SettingsStore.h"
+#include "StoredPortSettings.h"
 #include "UBarco.h"
 #include "UTools.h"
 
@@ -61,6 +63,15 @@ class TestSerialPort : public QObject
         QVERIFY(QFile::link(line.SlavePath(), Port1Device()));
     }
 
+    // Opens port, which opens at once here: whether it did, told once and before Open() returned.
+    static bool OpensAtOnce(CommPortDriver& port)
+    {
+        QSignalSpy opened(&port, &CommPortDriver::Opened);
+        QSignalSpy failed(&port, &CommPortDriver::OpenFailed);
+        port.Open();
+        return opened.size() == 1 && failed.isEmpty() && port.IsOpen();
+    }
+
     // The far end's bytes, gathered until there are as many as expected or five seconds have
     // passed; the caller compares them.
     static QByteArray ReceiveAtFarEnd(PseudoTerminal& line, const QByteArray& expected)
@@ -99,12 +110,16 @@ private slots:
 
     void openFailsOnAbsentDevice()
     {
-        SerialCommPortDriver port;
+        // The window's port, on the device of its number in the settings.
+        ConfiguredCommPortDriver port([] { return ReadPortSettings(*OpenSettingsStore()); });
+        QSignalSpy failed(&port, &CommPortDriver::OpenFailed);
         port.SetPortNumber(2);
-        QCOMPARE(port.Open(), false);
+        port.Open();
         QCOMPARE(port.IsOpen(), false);
         // The device and the system's reason.
-        QCOMPARE(port.OpenFailure(), deviceDir.filePath("absent") + ": No such file or directory");
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(),
+                 deviceDir.filePath("absent") + ": No such file or directory");
     }
 
     // Nobody reads the line: the far end's helper gives up instead of hanging the test.
@@ -128,9 +143,8 @@ private slots:
         PseudoTerminal line;
         QVERIFY(line.IsOpen());
         PlugIn(line);
-        SerialCommPortDriver port;
-        port.SetPortNumber(1);
-        QVERIFY(port.Open());
+        SerialCommPortDriver port(Port1Device());
+        QVERIFY(OpensAtOnce(port));
 
         const termios settings = line.LineSettings();
         QCOMPARE(cfgetospeed(&settings), speed_t(B9600));
@@ -154,9 +168,8 @@ private slots:
         QFETCH(QByteArray, answer);
         PseudoTerminal line;
         PlugIn(line);
-        SerialCommPortDriver port;
-        port.SetPortNumber(1);
-        QVERIFY(port.Open());
+        SerialCommPortDriver port(Port1Device());
+        QVERIFY(OpensAtOnce(port));
         QSignalSpy chunks(&port, &CommPortDriver::ReceiveData);
 
         port.Write(ReadSource);
@@ -176,9 +189,8 @@ private slots:
         PseudoTerminal line;
         PlugIn(line);
         QVERIFY(line.Write("stale\n"));
-        SerialCommPortDriver port;
-        port.SetPortNumber(1);
-        QVERIFY(port.Open());
+        SerialCommPortDriver port(Port1Device());
+        QVERIFY(OpensAtOnce(port));
         QSignalSpy chunks(&port, &CommPortDriver::ReceiveData);
 
         QVERIFY(line.Write("\x06"));
@@ -191,9 +203,8 @@ private slots:
     {
         auto line = std::make_unique<PseudoTerminal>();
         PlugIn(*line);
-        SerialCommPortDriver port;
-        port.SetPortNumber(1);
-        QVERIFY(port.Open());
+        SerialCommPortDriver port(Port1Device());
+        QVERIFY(OpensAtOnce(port));
         QSignalSpy lost(&port, &CommPortDriver::DeviceLost);
 
         line->Close();
@@ -205,7 +216,7 @@ private slots:
 
         line = std::make_unique<PseudoTerminal>();
         PlugIn(*line);
-        QVERIFY(port.Open());
+        QVERIFY(OpensAtOnce(port));
         port.Write(Adjust);
         QCOMPARE(ReceiveAtFarEnd(*line, Adjust), Adjust);
     }

@@ -1,8 +1,8 @@
 #include "SerialCommPortDriver.h"
 
+#include "PortDevice.h"
 #include "SerialDevices.h"
 #include "SerialLine.h"
-#include "SettingsStore.h"
 
 #include <poll.h>
 
@@ -19,8 +19,8 @@ QString DefaultPortDeviceName(int n)
     return QStringLiteral("/dev/ttyS%1").arg(n - 1);
 }
 
-SerialCommPortDriver::SerialCommPortDriver(QObject* parent)
-    : CommPortDriver(parent), Port(new QSerialPort(this))
+SerialCommPortDriver::SerialCommPortDriver(const QString& device, QObject* parent)
+    : CommPortDriver(parent), Port(new QSerialPort(this)), Device(device)
 {
     connect(Port, &QSerialPort::readyRead, this, &SerialCommPortDriver::DeliverReceivedBytes);
     connect(Port, &QSerialPort::errorOccurred, this, &SerialCommPortDriver::PortErrorOccurred);
@@ -34,28 +34,15 @@ void SerialCommPortDriver::SetPortNumber(int n)
         PortNumber = n;
 }
 
-bool SerialCommPortDriver::Open()
+void SerialCommPortDriver::Open()
 {
     if (Port->isOpen())
-        return true;
-    return OpenDevice(PortDeviceName(PortNumber, *OpenSettingsStore()));
-}
-
-bool SerialCommPortDriver::OpenDevice(const QString& device)
-{
-    if (Port->isOpen())
-        return true;
-    Device = device;
+        return;
     if (OpenSerialLine(*Port, Device))
-        return true;
-    LastOpenFailure =
-        Device + QStringLiteral(": ") + OpenFailureText(Port->error(), Port->errorString());
-    return false;
-}
-
-QString SerialCommPortDriver::OpenFailure() const
-{
-    return LastOpenFailure;
+        emit Opened();
+    else
+        emit OpenFailed(Device + QStringLiteral(": ") +
+                        OpenFailureText(Port->error(), Port->errorString()));
 }
 
 bool SerialCommPortDriver::IsOpen() const

@@ -1,11 +1,10 @@
 #pragma once
 
-// The serial port behind the main window and behind the trial opening of "Serial ports...":
-// QSerialPort with the link's line settings (SerialLine.h) on the device of its port number
-// (PortDevice.h).
+// A serial device as a port, behind the main window and behind the trial opening of "Serial
+// ports...": QSerialPort with the link's line settings (SerialLine.h). Opening takes no time
+// here: Open() emits Opened() or OpenFailed() before it returns.
 
 #include "CommPortDriver.h"
-#include "PortDevice.h"
 
 #include <QSerialPort>
 #include <QString>
@@ -14,15 +13,13 @@ class SerialCommPortDriver : public CommPortDriver
 {
     Q_OBJECT
 public:
-    explicit SerialCommPortDriver(QObject* parent = nullptr);
+    // device: the device text of the port, such as "/dev/ttyUSB0".
+    explicit SerialCommPortDriver(const QString& device, QObject* parent = nullptr);
     ~SerialCommPortDriver() override;
 
+    // The device names the port; the number is only reported back while open.
     void SetPortNumber(int n) override;
-    bool Open() override;
-    // Opens device rather than the port number's; true when it is open. Opening takes no time
-    // here, so the port is never in the opening state.
-    bool OpenDevice(const QString& device);
-    QString OpenFailure() const override;
+    void Open() override;
     bool IsOpen() const override;
     void Write(const QByteArray& bytes) override;
     void Close() override;
@@ -37,6 +34,5 @@ private:
 
     QSerialPort* Port = nullptr;
     int PortNumber = 0;
-    QString Device; // the device of the last opening
-    QString LastOpenFailure;
+    const QString Device;
 };

@@ -1,6 +1,6 @@
 #include "SerialCommPortDriver.h"
 
-#include "SettingsStore.h"
+#include "PortDevice.h"
 
 #include <QPointer>
 #include <QThread>
@@ -162,9 +162,9 @@ struct SerialCommPortDriver::Opening {
     }
 };
 
-SerialCommPortDriver::SerialCommPortDriver(QObject* parent)
+SerialCommPortDriver::SerialCommPortDriver(const QString& device, QObject* parent)
     : CommPortDriver(parent), Reading(std::make_unique<Transfer>()),
-      Writing(std::make_unique<Transfer>())
+      Writing(std::make_unique<Transfer>()), DeviceName(device)
 {
     Reading->Buffer.resize(BufferSize);
     connect(&Reading->Notifier, &QWinEventNotifier::activated, this,
@@ -184,28 +184,12 @@ void SerialCommPortDriver::SetPortNumber(int n)
         PortNumber = n;
 }
 
-bool SerialCommPortDriver::Open()
+void SerialCommPortDriver::Open()
 {
-    if (IsOpen() || IsOpening() || FailureUnreported)
-        return OpenDevice(DeviceName);
-    return OpenDevice(PortDeviceName(PortNumber, *OpenSettingsStore()));
-}
-
-bool SerialCommPortDriver::OpenDevice(const QString& device)
-{
-    if (IsOpen())
-        return true;
-    if (IsOpening())
-        return false;
-    if (FailureUnreported) {
-        // This call reports the failure; the next one tries again.
-        FailureUnreported = false;
-        return false;
-    }
-    DeviceName = device;
-    Failure.clear();
+    if (IsOpen() || IsOpening())
+        return;
     auto opening = std::make_shared<Opening>();
-    opening->Device = device;
+    opening->Device = DeviceName;
     Pending = opening;
     QThread* thread = QThread::create([opening] { opening->Run(); });
     connect(thread, &QThread::finished, thread,
@@ -217,19 +201,18 @@ bool SerialCommPortDriver::OpenDevice(const QString& device)
                     CloseHandle(opening->Handle); // closed while it opened
             });
     thread->start();
-    return false;
 }
 
 void SerialCommPortDriver::OpeningEnded()
 {
     const std::shared_ptr<Opening> opening = std::move(Pending);
     if (opening->Handle == INVALID_HANDLE_VALUE) {
-        Failure = OpenFailureText(DeviceName, opening->Error);
-        FailureUnreported = true;
+        emit OpenFailed(OpenFailureText(DeviceName, opening->Error));
         return;
     }
     Handle = opening->Handle;
     StartRead();
+    emit Opened();
 }
 
 bool SerialCommPortDriver::IsOpen() const
@@ -264,7 +247,6 @@ QString SerialCommPortDriver::OpenDeviceName() const
 void SerialCommPortDriver::Close()
 {
     Pending.reset();
-    FailureUnreported = false;
     if (!Handle)
         return;
     CancelIoEx(Handle, nullptr);

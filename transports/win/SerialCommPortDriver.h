@@ -1,12 +1,12 @@
 #pragma once
 
-// The serial port behind the main window and behind the trial opening of "Serial ports...", on
-// the Win32 communications functions: 9600 baud, 8 data bits, no parity, one stop bit, no
-// handshake, DTR raised and RTS not, on the device of its port number (PortDevice.h).
+// A serial device as a port, behind the main window and behind the trial opening of "Serial
+// ports...", on the Win32 communications functions: 9600 baud, 8 data bits, no parity, one stop
+// bit, no handshake, DTR raised and RTS not.
 //
 // Nothing here waits on the window's thread:
 // - Opening runs on a thread of its own (CreateFile on a serial device may wait, for a modem
-//   line or a driver); the port is "opening" meanwhile and is open or has failed once it ends.
+//   line or a driver); Opened() or OpenFailed() comes once it ends, never within Open().
 // - Receiving is one overlapped ReadFile at a time, its event watched by a QWinEventNotifier, so
 //   the program sleeps until bytes arrive. Its time-outs are a read interval of a few
 //   milliseconds and no total time-out: a read waits for as long as the line is quiet, and
@@ -22,7 +22,6 @@
 // hung up): the port closes and tells it at once.
 
 #include "CommPortDriver.h"
-#include "PortDevice.h"
 
 #include <QByteArray>
 #include <QString>
@@ -35,22 +34,18 @@ class SerialCommPortDriver : public CommPortDriver
 {
     Q_OBJECT
 public:
-    explicit SerialCommPortDriver(QObject* parent = nullptr);
+    // device: the device text of the port, such as "COM3".
+    explicit SerialCommPortDriver(const QString& device, QObject* parent = nullptr);
     ~SerialCommPortDriver() override;
 
+    // The device names the port; the number is only reported back while open.
     void SetPortNumber(int n) override;
-    // Starts opening the port number's device; see OpenDevice.
-    bool Open() override;
-    // Starts opening device in the background and returns false; once the opening has ended the
-    // next call returns whether the port is open. True at once while open.
-    bool OpenDevice(const QString& device);
+    void Open() override;
     bool IsOpen() const override;
-    bool IsOpening() const override;
     void Write(const QByteArray& bytes) override;
     void Close() override;
     int OpenPortNumber() const override;
     QString OpenDeviceName() const override;
-    QString OpenFailure() const override { return Failure; }
 
     // Words for an opening that failed with the Win32 error code `error`: what the operator can
     // do about it, and the system's own text after it.
@@ -60,6 +55,7 @@ private:
     struct Transfer;
     struct Opening;
 
+    bool IsOpening() const;
     void OpeningEnded();
     void StartRead();
     void ReadEnded();
@@ -76,9 +72,6 @@ private:
     QByteArray Waiting;
     // The opening under way, shared with its thread; null when none is.
     std::shared_ptr<Opening> Pending;
-    QString DeviceName; // the device of the last opening
-    QString Failure;    // why the last opening failed
-    // An opening failed and no Open() has told it yet.
-    bool FailureUnreported = false;
+    const QString DeviceName;
     int PortNumber = 0;
 };

@@ -4,10 +4,9 @@
 // device the variable QUORVANE_LOOPBACK_LINE names (tools/check-windows.sh starts it); the cases
 // that need it are skipped without it.
 
-#include "ConfigHome.h"
 #include "SerialCommPortDriver.h"
-#include "SettingsStore.h"
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -32,29 +31,27 @@ QByteArray Concatenated(const QSignalSpy& chunks)
 class TestSerialPort : public QObject
 {
     Q_OBJECT
-    TemporaryConfigHome configHome;
     const QString loopback = qEnvironmentVariable("QUORVANE_LOOPBACK_LINE");
 
-    // Port 1 on the loopback line, open; skips the case without the line.
+    // Opens port, on the loopback line, again and again until it is open (the line may take a
+    // moment to come back); false without the line.
     bool OpenOnLoopback(SerialCommPortDriver& port)
     {
         if (loopback.isEmpty())
             return false;
-        port.SetPortNumber(1);
-        static_cast<void>(QTest::qWaitFor([&] { return port.Open(); }, WaitMs));
+        const QDeadlineTimer deadline(WaitMs);
+        while (!port.IsOpen() && !deadline.hasExpired()) {
+            QSignalSpy opened(&port, &CommPortDriver::Opened);
+            QSignalSpy failed(&port, &CommPortDriver::OpenFailed);
+            port.Open();
+            static_cast<void>(
+                QTest::qWaitFor([&] { return !opened.isEmpty() || !failed.isEmpty(); },
+                                int(deadline.remainingTime())));
+        }
         return port.IsOpen();
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(configHome.IsValid());
-        const auto settings = OpenSettingsStore();
-        settings->setValue(QStringLiteral("PortDevice1"), loopback);
-        settings->setValue(QStringLiteral("PortDevice2"), QStringLiteral("COM255"));
-        settings->sync();
-    }
-
     void openFailureText_data()
     {
         QTest::addColumn<int>("error");
@@ -81,35 +78,36 @@ private slots:
             QVERIFY2(text.indexOf(words) < text.indexOf(system), qPrintable(text));
     }
 
-    // The opening goes on in the background; its failure is told by the next Open() alone, and
-    // the one after that tries again.
+    // The opening goes on in the background and its failure is told once, after Open() returned;
+    // the next Open() tries again.
     void absentPortFailsInTheBackground()
     {
-        SerialCommPortDriver port;
-        port.SetPortNumber(2);
-        QCOMPARE(port.Open(), false);
-        QVERIFY(port.IsOpening());
-        QTRY_VERIFY_WITH_TIMEOUT(!port.IsOpening(), WaitMs);
+        SerialCommPortDriver port(QStringLiteral("COM255"));
+        QSignalSpy failed(&port, &CommPortDriver::OpenFailed);
+        port.Open();
+        QVERIFY(failed.isEmpty());
+        QVERIFY(failed.wait(WaitMs));
         QCOMPARE(port.IsOpen(), false);
-        QCOMPARE(port.Open(), false);
-        QVERIFY2(port.OpenFailure().startsWith("COM255: "), qPrintable(port.OpenFailure()));
-        QVERIFY(!port.IsOpening());
-        QCOMPARE(port.Open(), false);
-        QVERIFY(port.IsOpening());
+        const QString reason = failed.at(0).at(0).toString();
+        QVERIFY2(reason.startsWith("COM255: "), qPrintable(reason));
+        port.Open();
+        QVERIFY(failed.wait(WaitMs));
+        QCOMPARE(failed.size(), 2);
     }
 
     // An opening given up by Close() lets go of the device once it ends: the port opens again.
     void closingWhileOpeningLetsTheDeviceGo()
     {
-        SerialCommPortDriver port;
         if (loopback.isEmpty())
             QSKIP("no loopback line (QUORVANE_LOOPBACK_LINE)");
-        port.SetPortNumber(1);
-        QCOMPARE(port.Open(), false);
+        SerialCommPortDriver port(loopback);
+        QSignalSpy opened(&port, &CommPortDriver::Opened);
+        port.Open();
         port.Close();
-        QVERIFY(!port.IsOpening());
         QVERIFY(!port.IsOpen());
         QVERIFY(OpenOnLoopback(port));
+        // The opening given up told nothing.
+        QCOMPARE(opened.size(), 1);
     }
 
     void bytesBothWays_data()
@@ -124,7 +122,7 @@ private slots:
     void bytesBothWays()
     {
         QFETCH(QByteArray, bytes);
-        SerialCommPortDriver port;
+        SerialCommPortDriver port(loopback);
         if (!OpenOnLoopback(port))
             QSKIP("no loopback line (QUORVANE_LOOPBACK_LINE)");
         QSignalSpy chunks(&port, &CommPortDriver::ReceiveData);
@@ -140,7 +138,7 @@ private slots:
     // Writes handed over while one is under way go out after it, in order.
     void writesQueueInOrder()
     {
-        SerialCommPortDriver port;
+        SerialCommPortDriver port(loopback);
         if (!OpenOnLoopback(port))
             QSKIP("no loopback line (QUORVANE_LOOPBACK_LINE)");
         QSignalSpy chunks(&port, &CommPortDriver::ReceiveData);
@@ -156,7 +154,7 @@ private slots:
 
     void lostDeviceClosesPortAndOpensAgain()
     {
-        SerialCommPortDriver port;
+        SerialCommPortDriver port(loopback);
         if (!OpenOnLoopback(port))
             QSKIP("no loopback line (QUORVANE_LOOPBACK_LINE)");
         QSignalSpy lost(&port, &CommPortDriver::DeviceLost);

@@ -1,8 +1,0 @@
-#include "NetworkCommPorts.h"
-
-#include "NetworkCommPortDriver.h"
-
-CommPortDriver* CreateNetworkCommPortDriver(const QString& addressText)
-{
-    return new NetworkCommPortDriver(addressText);
-}
