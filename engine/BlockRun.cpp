@@ -290,6 +290,7 @@ bool TBlockRun::KeepReceivedBlock()
                    .arg(SeqProjector)
                    .arg(SeqSource));
         ++SeqFailedBlocks;
+        emit BlockSettled(SeqProjector, SeqSource, BlockFate::NotReceived);
         return true;
     }
     const QString fileName = BlockFileName();
@@ -301,6 +302,7 @@ bool TBlockRun::KeepReceivedBlock()
     }
     SeqFileTrouble.clear();
     SeqLog("Block written to " + Quoted(fileName));
+    emit BlockSettled(SeqProjector, SeqSource, BlockFate::Read);
     return true;
 }
 
@@ -313,6 +315,7 @@ void TBlockRun::CheckBlockAccepted()
     switch (JudgeBlockWrite(write)) {
     case SeqVerdict::Accepted:
         SeqLog("Block transfered");
+        emit BlockSettled(write.projector, write.source, BlockFate::Written);
         SeqBlockWrites.removeLast();
         break;
     case SeqVerdict::NotAccepted:
@@ -369,6 +372,7 @@ void TBlockRun::SettleLateBlockWrites()
                 QStringLiteral("Block transfered to Projector %1 Source %2 (late acknowledgement)")
                     .arg(write.projector)
                     .arg(write.source));
+            emit BlockSettled(write.projector, write.source, BlockFate::Written);
         } else {
             LogBlockNotAccepted(write.projector, write.source);
         }
@@ -382,6 +386,7 @@ void TBlockRun::LogBlockNotAccepted(int projector, int source)
                .arg(projector)
                .arg(source));
     ++SeqFailedBlocks;
+    emit BlockSettled(projector, source, BlockFate::NotAccepted);
 }
 
 bool TBlockRun::NoteSourceBeforeCompare()
@@ -433,6 +438,7 @@ void TBlockRun::CompareReceivedBlock()
                .arg(SeqProjector)
                .arg(SeqSource)
                .arg(fileName, comparison.Text()));
+    emit Compared(comparison);
 }
 
 void TBlockRun::FinishRun()

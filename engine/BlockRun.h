@@ -53,6 +53,15 @@ public:
     };
     Q_ENUM(End)
 
+    // What became of one block of a read or write run.
+    enum class BlockFate {
+        Read,        // received and saved into its block file
+        NotReceived, // no block came
+        Written,     // both pieces acknowledged
+        NotAccepted, // a piece refused, or left without an answer
+    };
+    Q_ENUM(BlockFate)
+
     // A run of mode over the projectors first..last with the block files of directory, on line.
     TBlockRun(TLine& line, int mode, int firstProjector, int lastProjector,
               const QString& directory, QObject* parent = nullptr);
@@ -124,6 +133,11 @@ signals:
     void ReportedSourceCleared();
     // A write run loaded the lines of a block file and sends them.
     void BlockLoaded(const QStringList& lines);
+    // A block of a read or write run has its fate; a block write acknowledged late has it after
+    // later steps, at the latest before the run ends.
+    void BlockSettled(int projector, int source, TBlockRun::BlockFate fate);
+    // A compare has compared the block of a projector and source (see CompareResults).
+    void Compared(const TBlockComparison& comparison);
     // The run has ended: Ending, Outcome and Report tell how.
     void Ended(TBlockRun::End end);
 

@@ -65,6 +65,14 @@ TCtlResult CtlResultFor(const TCtlRequest& request, int projector)
         result.Fields.insert(QStringLiteral("source"), request.Source);
         result.Fields.insert(QStringLiteral("file"), request.File);
         break;
+    case TCtlCommand::Scan:
+    case TCtlCommand::FastSetup:
+    case TCtlCommand::Compare:
+    case TCtlCommand::ReadAll:
+    case TCtlCommand::WriteAll:
+        // Runs of their own, which report per address or per block.
+        result.What = name;
+        break;
     }
     return result;
 }

@@ -30,7 +30,17 @@ const NamedCommand NamedCommands[] = {
     {"source", TCtlCommand::Source},
     {"read-block", TCtlCommand::ReadBlock},
     {"write-block", TCtlCommand::WriteBlock},
+    {"scan", TCtlCommand::Scan},
+    {"fast-setup", TCtlCommand::FastSetup},
+    {"compare", TCtlCommand::Compare},
+    {"read-all", TCtlCommand::ReadAll},
+    {"write-all", TCtlCommand::WriteAll},
 };
+
+bool IsSetVersion(const QString& word)
+{
+    return word == u"3.1" || word == u"2.32";
+}
 
 // A whole decimal number from low to high; nothing for any other text.
 std::optional<int> NumberIn(const QString& text, int low, int high)
@@ -207,6 +217,33 @@ bool TakeCommandWords(const QStringList& words, TCtlRequest& request)
             return false;
         }
         return true;
+    case TCtlCommand::Scan:
+        return count(0, "");
+    case TCtlCommand::FastSetup:
+        if (!count(1, "3.1|2.32"))
+            return false;
+        if (!IsSetVersion(words[0])) {
+            request.Error =
+                QStringLiteral("there is no block set \"%1\": 3.1 or 2.32").arg(words[0]);
+            return false;
+        }
+        request.SetVersion = words[0];
+        return true;
+    case TCtlCommand::Compare:
+    case TCtlCommand::ReadAll:
+    case TCtlCommand::WriteAll:
+        if (!count(1, request.Command == TCtlCommand::Compare ? "3.1|2.32|DIR" : "DIR"))
+            return false;
+        if (request.Command == TCtlCommand::Compare && IsSetVersion(words[0])) {
+            request.SetVersion = words[0];
+            return true;
+        }
+        request.Directory = words[0];
+        if (request.Directory.trimmed().isEmpty()) {
+            request.Error = QStringLiteral("the directory of the block files has no name");
+            return false;
+        }
+        return true;
     }
     return false;
 }
@@ -269,6 +306,11 @@ QString CtlUsageText()
         "  source P|all\n"
         "  read-block P SOURCE FILE     SOURCE: 3 or 93\n"
         "  write-block P SOURCE FILE\n"
+        "  scan                         which of the addresses 1 to 16 answer\n"
+        "  fast-setup 3.1|2.32          write the block set to the projector range\n"
+        "  compare 3.1|2.32|DIR\n"
+        "  read-all DIR\n"
+        "  write-all DIR\n"
         "Options: --json, --port N|DEVICE, --first N, --last N. \"quorvanectl --help\" tells more.\n");
     // clang-format on
 }
@@ -293,6 +335,14 @@ QString CtlHelpText()
         "                             source's block into the block file FILE\n"
         "  write-block P SOURCE FILE  switch projector P to source 3 or 93 and write the block of\n"
         "                             the block file FILE into it\n"
+        "  scan                       ask the addresses 1 to 16 which source they are on\n"
+        "  fast-setup 3.1|2.32        write the block set of Digistar 3.1 or 2.32 (the settings'\n"
+        "                             BlockDirVersion3 or BlockDirVersion2) to the range, as\n"
+        "                             quorvane /V3 and /V2 do\n"
+        "  compare 3.1|2.32|DIR       compare the blocks of the range with the block set, or\n"
+        "                             with the block files of DIR; nothing is written\n"
+        "  read-all DIR               save the blocks of sources 3 and 93 of the range into DIR\n"
+        "  write-all DIR              write the block files of DIR to the range\n"
         "\n"
         "Options, for this run only (the settings are not changed):\n"
         "  --json              one JSON object per result and line, for programs\n"
@@ -304,9 +354,10 @@ QString CtlHelpText()
         "  --version           show the version and exit\n"
         "\n"
         "Exit status:\n"
-        "  0  done: every projector acknowledged\n"
+        "  0  done: every projector acknowledged; every block read, written or equal;\n"
+        "     the scan asked every address\n"
         "  1  not all done (a projector did not answer or refused, a file could not be\n"
-        "     read or written, no projector in the range)\n"
+        "     read or written, a block differs, no projector in the range, no block set)\n"
         "  2  usage: the command line is wrong\n"
         "  3  the port is not available (no port chosen, or it cannot be opened)\n"
         "  4  another Quorvane program holds the line\n");

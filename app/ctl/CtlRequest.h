@@ -19,6 +19,11 @@ enum class TCtlCommand {
     Source,     // source P|all
     ReadBlock,  // read-block P SOURCE FILE
     WriteBlock, // write-block P SOURCE FILE
+    Scan,       // scan
+    FastSetup,  // fast-setup 3.1|2.32
+    Compare,    // compare 3.1|2.32|DIR
+    ReadAll,    // read-all DIR
+    WriteAll,   // write-all DIR
 };
 
 // The port of one run: a port number 1..16, whose device the settings name as for the window, or
@@ -45,6 +50,11 @@ struct TCtlRequest {
     // ReadBlock, WriteBlock: source 3 or 93, and the block file.
     int Source = 0;
     QString File;
+    // FastSetup, Compare: the block set "3.1" or "2.32", whose directory the settings name;
+    // empty for a compare with a directory named outright.
+    QString SetVersion;
+    // Compare, ReadAll, WriteAll: the directory of block files named on the command line.
+    QString Directory;
 
     // One JSON object per result and line, instead of lines for people.
     bool Json = false;

@@ -75,6 +75,13 @@ void TCtlRun::RunOne(TCtlResult& result)
     case TCtlCommand::WriteBlock:
         WriteBlock(result);
         return;
+    case TCtlCommand::Scan:
+    case TCtlCommand::FastSetup:
+    case TCtlCommand::Compare:
+    case TCtlCommand::ReadAll:
+    case TCtlCommand::WriteAll:
+        // The engine's scan and block program runs do these (CtlScan, CtlBlockProgram).
+        return;
     }
     result.Outcome = end.outcome;
     result.Reason = end.reason;

@@ -2,14 +2,17 @@
 // settings, port assignments, lock and daily log file), runs one command on it and ends with an
 // exit status that tells how it went. It never waits for a person.
 
+#include "BlockRun.h"
 #include "CommandLine.h"
 #include "ConfiguredCommPortDriver.h"
 #include "StoredPortSettings.h"
 #include "Console.h"
+#include "CtlBlockProgram.h"
 #include "CtlProgress.h"
 #include "CtlReport.h"
 #include "CtlRequest.h"
 #include "CtlRun.h"
+#include "CtlScan.h"
 #include "DailyLogFile.h"
 #include "DeskSettings.h"
 #include "InstanceLock.h"
@@ -20,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 
 namespace
 {
@@ -63,6 +67,77 @@ QList<int> Projectors(const TCtlRequest& request, const TDeskSettings& desk)
          n <= qMin(desk.LastProjector, HighestAddress); ++n)
         projectors.append(n);
     return projectors;
+}
+
+bool IsBlockProgram(TCtlCommand command)
+{
+    return command == TCtlCommand::FastSetup || command == TCtlCommand::Compare ||
+           command == TCtlCommand::ReadAll || command == TCtlCommand::WriteAll;
+}
+
+// A block program's run: what it does, in which directory, under which name.
+struct TBlockProgramPlan {
+    int Mode = TBlockRun::ReadRun;
+    QString Directory;
+    QString Name;    // "fast setup 3.1", as the window's closing line names it
+    QString Heading; // the first line of its log, "Writing all Blocks from DIR"
+    // Why it cannot start; empty when it can.
+    QString Refusal;
+};
+
+TBlockProgramPlan PlanBlockProgram(const TCtlRequest& request, const TDeskSettings& desk,
+                                   const QString& settingsFile)
+{
+    TBlockProgramPlan plan;
+    plan.Directory = request.Directory;
+    if (!request.SetVersion.isEmpty()) {
+        const bool v3 = request.SetVersion == u"3.1";
+        plan.Directory = v3 ? desk.BlockDirVersion3 : desk.BlockDirVersion2;
+        if (plan.Directory.trimmed().isEmpty())
+            plan.Refusal =
+                QStringLiteral("no block set %1: %2 is empty in %3; nothing was read or written")
+                    .arg(request.SetVersion,
+                         v3 ? QStringLiteral("BlockDirVersion3")
+                            : QStringLiteral("BlockDirVersion2"),
+                         QDir::toNativeSeparators(settingsFile));
+    }
+    switch (request.Command) {
+    case TCtlCommand::FastSetup:
+        plan.Mode = TBlockRun::WriteRun;
+        plan.Name = "fast setup " + request.SetVersion;
+        plan.Heading = "Writing all Blocks from " + plan.Directory;
+        break;
+    case TCtlCommand::WriteAll:
+        plan.Mode = TBlockRun::WriteRun;
+        plan.Name = QStringLiteral("write all sources");
+        plan.Heading = "Writing all Blocks from " + plan.Directory;
+        break;
+    case TCtlCommand::Compare:
+        plan.Mode = TBlockRun::CompareRun;
+        plan.Name = request.SetVersion.isEmpty() ? QStringLiteral("compare all sources")
+                                                 : "compare with set " + request.SetVersion;
+        plan.Heading = "Comparing all Blocks with " + plan.Directory;
+        break;
+    default:
+        plan.Mode = TBlockRun::ReadRun;
+        plan.Name = QStringLiteral("read all sources");
+        plan.Heading = "Reading all Blocks to " + plan.Directory;
+        break;
+    }
+    // A write run or a compare without its directory would find no block file for any projector;
+    // a read run makes its directory, as the window does.
+    if (plan.Refusal.isEmpty() && plan.Mode != TBlockRun::ReadRun &&
+        !QFileInfo(plan.Directory).isDir())
+        plan.Refusal = QStringLiteral("the directory %1 does not exist; nothing was %2")
+                           .arg(QDir::toNativeSeparators(plan.Directory),
+                                plan.Mode == TBlockRun::WriteRun ? QStringLiteral("written")
+                                                                 : QStringLiteral("compared"));
+    return plan;
+}
+
+void PrintLine(const QString& text)
+{
+    PrintForCommandLine(stdout, text + '\n');
 }
 
 } // namespace
@@ -120,12 +195,15 @@ int main(int argc, char* argv[])
                           .arg(QDir::toNativeSeparators(settings->fileName())),
                       CtlExit::LineUnavailable);
     const QList<int> projectors = Projectors(request, desk);
-    if (projectors.isEmpty())
+    if (projectors.isEmpty() && request.Command != TCtlCommand::Scan)
         return Refuse(request, QStringLiteral("no-projector"),
                       QStringLiteral("no projector in the range %1 to %2; nothing was sent")
                           .arg(desk.FirstProjector)
                           .arg(desk.LastProjector),
                       CtlExit::NotAllDone);
+    const TBlockProgramPlan plan = PlanBlockProgram(request, desk, settings->fileName());
+    if (IsBlockProgram(request.Command) && !plan.Refusal.isEmpty())
+        return Refuse(request, QStringLiteral("no-directory"), plan.Refusal, CtlExit::NotAllDone);
 
     // The traffic log goes into the window's daily log file, with the command and its results.
     TDailyLogFile logFile(TDailyLogFile::StandardDirectory());
@@ -149,18 +227,72 @@ int main(int argc, char* argv[])
     line.ComPortIndex = portNumber;
 
     TCtlProgress progress(!request.Json && IsTerminal(stdout));
-    TCtlRun run(line, request, LinkTimeoutMs);
-    QObject::connect(&run, &TCtlRun::Doing,
-                     [&progress](const QString& text) { progress.Show(text); });
-    QObject::connect(&run, &TCtlRun::ResultReady, [&](const TCtlResult& result) {
+    const auto showProgress = [&progress](const QString& text) { progress.Show(text); };
+    // A line of the output, for people or as JSON, below the progress line.
+    const auto print = [&](const QString& line, const QByteArray& json) {
         progress.Wipe();
-        PrintForCommandLine(stdout, (request.Json ? QString::fromUtf8(CtlResultJson(result))
-                                                  : CtlResultLine(result)) +
-                                        '\n');
-        logLine(CtlResultLine(result));
-    });
-    const QList<TCtlResult> results = run.Run(projectors);
+        PrintLine(request.Json ? QString::fromUtf8(json) : line);
+    };
+    int status = CtlExit::Done;
+    if (request.Command == TCtlCommand::Scan) {
+        TCtlScan scan(line, SendIntervalMs);
+        QObject::connect(&scan, &TCtlScan::Doing, showProgress);
+        QObject::connect(&scan, &TCtlScan::AddressResult,
+                         [&](const QString& text, const QByteArray& json) {
+                             print(text, json);
+                             logLine(text);
+                         });
+        QObject::connect(&scan, &TCtlScan::Closing,
+                         [&](const QString& text, const QByteArray& json) {
+                             print(ProgramName + QStringLiteral(": ") + text, json);
+                             logLine(text);
+                         });
+        status = scan.Run();
+    } else if (IsBlockProgram(request.Command)) {
+        // The block program's log goes where the window's goes, and to people on standard output.
+        const auto blocksLog = [&](const QString& text) {
+            logFile.Append(QStringLiteral("[blocks] ") + text);
+            if (!request.Json) {
+                progress.Wipe();
+                PrintLine(text);
+            }
+        };
+        if (request.Command == TCtlCommand::FastSetup)
+            logFile.Append(QStringLiteral("[fast setup] ") + plan.Heading);
+        blocksLog(plan.Heading);
+        if (plan.Mode == TBlockRun::ReadRun && !QFileInfo(plan.Directory).isDir()) {
+            if (!QDir().mkpath(plan.Directory))
+                return Refuse(request, QStringLiteral("no-directory"),
+                              QStringLiteral("the directory %1 does not exist and cannot be made; "
+                                             "nothing was read")
+                                  .arg(QDir::toNativeSeparators(plan.Directory)),
+                              CtlExit::NotAllDone);
+            blocksLog("Made the directory \"" + plan.Directory + '"');
+        }
+        TCtlBlockProgram program(line, request.Command, plan.Name, plan.Mode, projectors.first(),
+                                 projectors.last(), plan.Directory);
+        QObject::connect(&program, &TCtlBlockProgram::Logged, blocksLog);
+        QObject::connect(&program, &TCtlBlockProgram::Doing, showProgress);
+        QObject::connect(&program, &TCtlBlockProgram::BlockResult, [&](const QByteArray& json) {
+            if (request.Json)
+                print(QString(), json);
+        });
+        QObject::connect(&program, &TCtlBlockProgram::Closing,
+                         [&](const QString& text, const QByteArray& json) {
+                             print(ProgramName + QStringLiteral(": ") + text, json);
+                             logLine(text);
+                         });
+        status = program.Run();
+    } else {
+        TCtlRun run(line, request, LinkTimeoutMs);
+        QObject::connect(&run, &TCtlRun::Doing, showProgress);
+        QObject::connect(&run, &TCtlRun::ResultReady, [&](const TCtlResult& result) {
+            print(CtlResultLine(result), CtlResultJson(result));
+            logLine(CtlResultLine(result));
+        });
+        status = CtlExitStatus(run.Run(projectors));
+    }
     progress.Wipe();
     logFile.Flush();
-    return CtlExitStatus(results);
+    return status;
 }

@@ -1,0 +1,153 @@
+#include "CtlScan.h"
+
+#include "CtlReport.h"
+#include "CtlRequest.h"
+#include "Line.h"
+#include "ScanRun.h"
+
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+namespace
+{
+
+// The answer in words for people; its JSON word is the same with dashes.
+QString ReplyWords(TScanReply reply)
+{
+    switch (reply) {
+    case TScanReply::NotAsked:
+        return QStringLiteral("not asked");
+    case TScanReply::NoAnswer:
+        return QStringLiteral("no answer");
+    case TScanReply::Noise:
+        return QStringLiteral("unclear (noise)");
+    case TScanReply::Refused:
+        return QStringLiteral("refused (NAK)");
+    case TScanReply::NoRecord:
+        return QStringLiteral("no source record");
+    case TScanReply::Answered:
+        return QStringLiteral("answered");
+    }
+    return QString();
+}
+
+QString ReplyName(TScanReply reply)
+{
+    switch (reply) {
+    case TScanReply::Noise:
+        return QStringLiteral("noise");
+    case TScanReply::Refused:
+        return QStringLiteral("refused");
+    default:
+        return ReplyWords(reply).replace(' ', '-');
+    }
+}
+
+QString EndName(TScanReport::End end)
+{
+    switch (end) {
+    case TScanReport::End::None:
+        return QStringLiteral("running");
+    case TScanReport::End::Complete:
+        return QStringLiteral("complete");
+    case TScanReport::End::Cancelled:
+        return QStringLiteral("cancelled");
+    case TScanReport::End::PortClosed:
+        return QStringLiteral("port-closed");
+    }
+    return QString();
+}
+
+QString ClosingWords(const TScanReport& report, const QString& trouble)
+{
+    const QString noise =
+        report.strayBytes > 0
+            ? QStringLiteral(" The line is noisy: %1 bytes came that nobody asked for.")
+                  .arg(report.strayBytes)
+            : QString();
+    switch (report.end) {
+    case TScanReport::End::Complete:
+        return (report.Present() == 0
+                    ? QStringLiteral("scan finished: no projector answered.")
+                    : QStringLiteral("scan finished: %1 of %2 addresses answered.")
+                          .arg(report.Present())
+                          .arg(TScanReport::AddressCount)) +
+               noise;
+    case TScanReport::End::PortClosed:
+        return QStringLiteral("scan stopped: the port is not open") +
+               (trouble.isEmpty() ? QStringLiteral(".") : QStringLiteral(" (%1).").arg(trouble)) +
+               noise;
+    case TScanReport::End::None:
+    case TScanReport::End::Cancelled:
+        break;
+    }
+    return QStringLiteral("scan %1.").arg(EndName(report.end)) + noise;
+}
+
+} // namespace
+
+TCtlScan::TCtlScan(TLine& line, int tickMs, QObject* parent)
+    : QObject(parent), Line(line), TickMs(tickMs)
+{
+}
+
+int TCtlScan::Run()
+{
+    TScanRun run(Line);
+    int told = 0; // addresses told so far
+    const auto tell = [&] {
+        const TScanReport& report = run.Report();
+        // The scan asks the addresses in order: the ones done with are the lowest.
+        for (; told < report.Done(); ++told) {
+            const int addr = told + 1;
+            const TScanResult& result = report.Result(addr);
+            const bool answered = result.reply == TScanReply::Answered;
+            QJsonObject object{{QStringLiteral("command"), CtlCommandName(TCtlCommand::Scan)},
+                               {QStringLiteral("address"), addr},
+                               {QStringLiteral("result"), ReplyName(result.reply)}};
+            if (answered)
+                object.insert(QStringLiteral("source"), result.source);
+            emit AddressResult(
+                QStringLiteral("address %1: %2").arg(addr).arg(ReplyWords(result.reply)) +
+                    (answered ? QStringLiteral(", source %1").arg(result.source) : QString()),
+                QJsonDocument(object).toJson(QJsonDocument::Compact));
+        }
+        if (run.Running())
+            emit Doing(QStringLiteral("scan: asking address %1 of %2")
+                           .arg(run.State().address)
+                           .arg(TScanReport::AddressCount));
+    };
+    QEventLoop loop;
+    QTimer ticks;
+    ticks.setInterval(TickMs);
+    connect(&ticks, &QTimer::timeout, &run, &TScanRun::Tick);
+    connect(&run, &TScanRun::Changed, this, tell);
+    connect(&run, &TScanRun::Ended, &loop, &QEventLoop::quit);
+    ticks.start();
+    run.Start();
+    // The scan may have ended in Start already, when its first question found no port.
+    if (run.Running())
+        loop.exec();
+    ticks.stop();
+    tell();
+
+    const TScanReport& report = run.Report();
+    const QJsonObject closing{{QStringLiteral("command"), CtlCommandName(TCtlCommand::Scan)},
+                              {QStringLiteral("result"), EndName(report.end)},
+                              {QStringLiteral("answered"), report.Present()},
+                              {QStringLiteral("stray-bytes"), report.strayBytes}};
+    emit Closing(ClosingWords(report, Line.LinkTrouble),
+                 QJsonDocument(closing).toJson(QJsonDocument::Compact));
+    switch (report.end) {
+    case TScanReport::End::Complete:
+        return CtlExit::Done;
+    case TScanReport::End::PortClosed:
+        return CtlExit::LineUnavailable;
+    case TScanReport::End::None:
+    case TScanReport::End::Cancelled:
+        break;
+    }
+    return CtlExit::NotAllDone;
+}
