@@ -193,7 +193,8 @@ bool TakeCommandWords(const QStringList& words, TCtlRequest& request)
         request.Error = QStringLiteral("%1 %2 %3")
                             .arg(words.size() < n ? QStringLiteral("too few words:")
                                                   : QStringLiteral("too many words:"),
-                                 name, QLatin1String(form));
+                                 name, QLatin1String(form))
+                            .trimmed();
         return false;
     };
     switch (request.Command) {

@@ -30,6 +30,15 @@ QString Summary(const TCtlRequest& request)
     case TCtlCommand::WriteBlock:
         parts << QString::number(request.Source) << request.File;
         break;
+    case TCtlCommand::Scan:
+        break;
+    case TCtlCommand::FastSetup:
+    case TCtlCommand::Compare:
+    case TCtlCommand::ReadAll:
+    case TCtlCommand::WriteAll:
+        parts << (request.SetVersion.isEmpty() ? "dir " + request.Directory
+                                               : "set " + request.SetVersion);
+        break;
     }
     if (request.Json)
         parts << "json";
@@ -81,6 +90,17 @@ private slots:
         QTest::newRow("write-block, a file with a blank")
             << QStringList{"write-block", "1", "3", "my block.txt"}
             << "write-block 1 3 my block.txt";
+        // The scan and the block programs, over the range.
+        QTest::newRow("scan") << QStringList{"scan"} << "scan all";
+        QTest::newRow("fast setup 3.1") << QStringList{"fast-setup", "3.1"} << "fast-setup all set 3.1";
+        QTest::newRow("fast setup 2.32")
+            << QStringList{"fast-setup", "2.32", "--last", "4"} << "fast-setup all set 2.32 last 4";
+        QTest::newRow("compare with a set") << QStringList{"compare", "3.1"} << "compare all set 3.1";
+        QTest::newRow("compare with a directory")
+            << QStringList{"compare", "/srv/blocks"} << "compare all dir /srv/blocks";
+        QTest::newRow("read-all") << QStringList{"read-all", "backup"} << "read-all all dir backup";
+        QTest::newRow("write-all")
+            << QStringList{"--json", "write-all", "backup"} << "write-all all dir backup json";
         // Options, before, between and after the words.
         QTest::newRow("json first") << QStringList{"--json", "source", "all"} << "source all json";
         QTest::newRow("json last") << QStringList{"source", "all", "--json"} << "source all json";
@@ -131,6 +151,9 @@ private slots:
         QTest::newRow("nothing") << QStringList{} << "no command";
         QTest::newRow("only an option") << QStringList{"--json"} << "no command";
         QTest::newRow("unknown command") << QStringList{"reset", "1"} << "\"reset\"";
+        QTest::newRow("scan with a word") << QStringList{"scan", "1"} << "too many words: scan";
+        QTest::newRow("fast setup of no set") << QStringList{"fast-setup", "4.0"} << "4.0";
+        QTest::newRow("read-all without a directory") << QStringList{"read-all"} << "read-all";
         QTest::newRow("unknown option")
             << QStringList{"--verbose", "source", "1"} << "\"--verbose\"";
         QTest::newRow("json with a value")
@@ -171,6 +194,7 @@ private slots:
         const TCtlRequest parsed = ParseCtlRequest(arguments);
         QCOMPARE(int(parsed.kind), int(TCtlRequest::Kind::UsageError));
         QVERIFY2(parsed.Error.contains(named), qPrintable(parsed.Error));
+        QCOMPARE(parsed.Error, parsed.Error.trimmed());
     }
 };
 

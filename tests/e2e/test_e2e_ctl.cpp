@@ -11,6 +11,7 @@
 #include "SimBlockFile.h"
 #include "SimProjector.h"
 #include "SimulatorProcess.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -167,17 +168,7 @@ class TestE2eCtl : public QObject
         simLog.clear();
     }
 
-    QByteArray DiskLog() const
-    {
-        const QDir logs(dataHome.filePath("Sandvale/Quorvane/logs"));
-        QByteArray logged;
-        for (const QString& name : logs.entryList({"quorvane-*.log"}, QDir::Files)) {
-            QFile file(logs.filePath(name));
-            if (file.open(QIODevice::ReadOnly))
-                logged += file.readAll();
-        }
-        return logged;
-    }
+    QByteArray DiskLog() const { return DailyLogs(dataHome.path()); }
 
 private slots:
     void initTestCase()

@@ -13,6 +13,7 @@
 #include "PortSettings.h"
 #include "SimBlockFile.h"
 #include "SimulatorProcess.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,18 +72,7 @@ class TestE2eUnattended : public QObject
         QCOMPARE(settings.status(), QSettings::NoError);
     }
 
-    // The program's log lines on disk so far, of every day's file.
-    QByteArray DiskLog() const
-    {
-        const QDir logs(dataHome.filePath("Sandvale/Quorvane/logs"));
-        QByteArray logged;
-        for (const QString& name : logs.entryList({"quorvane-*.log"}, QDir::Files)) {
-            QFile file(logs.filePath(name));
-            if (file.open(QIODevice::ReadOnly))
-                logged += file.readAll();
-        }
-        return logged;
-    }
+    QByteArray DiskLog() const { return DailyLogs(dataHome.path()); }
 
     void StartProgram(QProcess& program, const QString& run = QStringLiteral("/V3"))
     {

@@ -3,6 +3,7 @@
 // Whole files in tests: the input a test writes and the output it reads back.
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -34,4 +35,15 @@ inline bool ReplaceByUnreadableFile(const QString& path)
     QFile::remove(path);
     return QFile::link(QStringLiteral("/proc/self/mem"), path);
 #endif
+}
+
+// The lines of the daily log files, of every day's file, that the programs wrote with the data
+// home dataHome (XDG_DATA_HOME).
+inline QByteArray DailyLogs(const QString& dataHome)
+{
+    const QDir logs(dataHome + QStringLiteral("/Sandvale/Quorvane/logs"));
+    QByteArray logged;
+    for (const QString& name : logs.entryList({QStringLiteral("quorvane-*.log")}, QDir::Files))
+        logged += ReadAll(logs.filePath(name));
+    return logged;
 }
