@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <QString>
 
 // What one address answered to "read source".
 enum class TScanReply {
@@ -74,3 +75,23 @@ struct TScanReport {
                reply == TScanReply::NoRecord;
     }
 };
+
+// What the address answered, in words for people: "no answer", "unclear (noise)", ...
+inline QString ScanReplyWords(TScanReply reply)
+{
+    switch (reply) {
+    case TScanReply::NotAsked:
+        return QStringLiteral("not asked");
+    case TScanReply::NoAnswer:
+        return QStringLiteral("no answer");
+    case TScanReply::Noise:
+        return QStringLiteral("unclear (noise)");
+    case TScanReply::Refused:
+        return QStringLiteral("refused (NAK)");
+    case TScanReply::NoRecord:
+        return QStringLiteral("no source record");
+    case TScanReply::Answered:
+        return QStringLiteral("answered");
+    }
+    return QString();
+}

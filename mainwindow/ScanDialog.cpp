@@ -16,25 +16,6 @@
 namespace
 {
 
-QString ReplyText(TScanReply reply)
-{
-    switch (reply) {
-    case TScanReply::NotAsked:
-        return QString();
-    case TScanReply::NoAnswer:
-        return QStringLiteral("no answer");
-    case TScanReply::Noise:
-        return QStringLiteral("unclear (noise)");
-    case TScanReply::Refused:
-        return QStringLiteral("refused (NAK)");
-    case TScanReply::NoRecord:
-        return QStringLiteral("no source record");
-    case TScanReply::Answered:
-        return QStringLiteral("answered");
-    }
-    return QString();
-}
-
 QTableWidgetItem* NewCell(const QString& text)
 {
     auto* cell = new QTableWidgetItem(text);
@@ -105,7 +86,10 @@ void TScanDialog::ShowScan()
         const bool asking =
             run && addr == run->State().address && result.reply == TScanReply::NotAsked;
         TableScan->item(addr - 1, ColumnAnswer)
-            ->setText(asking ? QStringLiteral("asking...") : ReplyText(result.reply));
+            ->setText(asking
+                          ? QStringLiteral("asking...")
+                          : (result.reply == TScanReply::NotAsked ? QString()
+                                                                  : ScanReplyWords(result.reply)));
         TableScan->item(addr - 1, ColumnSource)
             ->setText(result.reply == TScanReply::Answered ? QString::number(result.source)
                                                            : QString());

@@ -13,26 +13,6 @@
 namespace
 {
 
-// The answer in words for people; its JSON word is the same with dashes.
-QString ReplyWords(TScanReply reply)
-{
-    switch (reply) {
-    case TScanReply::NotAsked:
-        return QStringLiteral("not asked");
-    case TScanReply::NoAnswer:
-        return QStringLiteral("no answer");
-    case TScanReply::Noise:
-        return QStringLiteral("unclear (noise)");
-    case TScanReply::Refused:
-        return QStringLiteral("refused (NAK)");
-    case TScanReply::NoRecord:
-        return QStringLiteral("no source record");
-    case TScanReply::Answered:
-        return QStringLiteral("answered");
-    }
-    return QString();
-}
-
 QString ReplyName(TScanReply reply)
 {
     switch (reply) {
@@ -41,7 +21,7 @@ QString ReplyName(TScanReply reply)
     case TScanReply::Refused:
         return QStringLiteral("refused");
     default:
-        return ReplyWords(reply).replace(' ', '-');
+        return ScanReplyWords(reply).replace(' ', '-');
     }
 }
 
@@ -110,7 +90,7 @@ int TCtlScan::Run()
             if (answered)
                 object.insert(QStringLiteral("source"), result.source);
             emit AddressResult(
-                QStringLiteral("address %1: %2").arg(addr).arg(ReplyWords(result.reply)) +
+                QStringLiteral("address %1: %2").arg(addr).arg(ScanReplyWords(result.reply)) +
                     (answered ? QStringLiteral(", source %1").arg(result.source) : QString()),
                 QJsonDocument(object).toJson(QJsonDocument::Compact));
         }
