@@ -2,195 +2,28 @@
 // window (port COM1 led to the simulator, projectors 1 to 3). For each command the frames that
 // reach the line, the output for people and in JSON, the block files and the exit status; and the
 // runs that end before the line: a usage error (2), a port that does not open (3), the line held
-// by another program (4). The block programs run with the window's one-second ticks (21 s per
-// projector), and a fast setup by quorvanectl puts the same bytes on the line as the window's /V3.
+// by another program (4). Its block programs that run: test_e2e_ctl_blocks and
+// test_e2e_ctl_fastsetup.
 
+#include "CtlLine.h"
 #include "InstanceLock.h"
-#include "PortSettings.h"
 #include "SettingsStore.h"
 #include "SimBlockFile.h"
 #include "SimProjector.h"
 #include "SimulatorProcess.h"
-#include "TestFiles.h"
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
-namespace
-{
-
-// A run that ends by itself: a command on the line, a projector that does not answer (the link's
-// time-out of 5 s) included.
-constexpr int RunTimeoutMs = 60000;
-// A block program over two projectors: 42 ticks of one second, and room for a busy machine.
-constexpr int BlockProgramTimeoutMs = 120000;
-
-struct CtlRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-// A block that differs from every block the simulator starts with.
-QByteArray OwnBlock()
-{
-    QByteArray block(240, '\0');
-    for (int i = 0; i < block.size(); ++i)
-        block[i] = char((i * 7 + 5) & 0xFF);
-    return block;
-}
-
-// The four source parameters of the simulator's projector for a source, as the frames carry them.
-QString Parameters(int projector, int source)
-{
-    const Sim::SourceRecord record = Sim::Projector(projector).Record(source);
-    QByteArray bytes;
-    for (const std::uint8_t dat : {record.Dat1, record.Dat2, record.Dat3, record.Dat4})
-        bytes.append(char(dat));
-    return QString::fromLatin1(bytes.toHex(' ').toUpper());
-}
-
-// A block of the 3.1 set, different for each projector and source and from the simulator's.
-QByteArray SetBlock(int projector, int source)
-{
-    QByteArray block(240, '\0');
-    for (int i = 0; i < block.size(); ++i)
-        block[i] = char((projector * 61 + source * 7 + i * 3) & 0xFF);
-    return block;
-}
-
-// The command frames of a block program for one projector, as Frames() lists them: for each of
-// sources 3 and 93 its digit keys, "read source" and the block command (72 read, 71 write) with
-// the source's parameters, then back to source 3 and "read source". A compare asks the source
-// first and goes back to it at the end (source 3 here).
-QStringList BlockProgramFrames(int projector, const QString& blockCommand)
-{
-    const QString p = QString::number(projector) + ':';
-    const bool compare = blockCommand == u"compare";
-    const QString block = compare ? QStringLiteral("72:") : blockCommand + ':';
-    QStringList frames;
-    if (compare)
-        frames << p + "4A:00 00 00 00";
-    frames << p + "13:00 00 00 00" << p + "4A:00 00 00 00" << p + block + Parameters(projector, 3)
-           << p + "19:00 00 00 00" << p + "13:00 00 00 00" << p + "4A:00 00 00 00"
-           << p + block + Parameters(projector, 93) << p + "13:00 00 00 00" << p + "4A:00 00 00 00";
-    return frames;
-}
-
-} // namespace
-
-class TestE2eCtl : public QObject
+class TestE2eCtl : public QObject, public CtlLine
 {
     Q_OBJECT
-    QTemporaryDir configHome;
-    QTemporaryDir runtimeDir; // the lock
-    QTemporaryDir dataHome;   // the logs
-    QTemporaryDir simBlocks;  // the simulator keeps the blocks written to it here
-    QTemporaryDir work;       // block files of the commands
-    QTemporaryDir setDir;     // the block set for Digistar 3.1, of projectors 1 to 3
-    SimulatorProcess sim;
-    QString simLog;
-
-    QString SettingsFile() const { return configHome.filePath("Sandvale/Quorvane.conf"); }
-
-    void WriteSettings(int comPort, int first, int last, const QString& set = QString())
-    {
-        QSettings settings(SettingsFile(), QSettings::IniFormat);
-        settings.clear();
-        PointCom1At(settings, sim.Device);
-        settings.setValue("ComPort", comPort);
-        settings.setValue("FirstProjector", first);
-        settings.setValue("LastProjector", last);
-        settings.setValue("BlockDirVersion3", set);
-        settings.sync();
-        QCOMPARE(settings.status(), QSettings::NoError);
-    }
-
-    CtlRun Ctl(const QStringList& arguments, int timeoutMs = RunTimeoutMs)
-    {
-        QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_CONFIG_HOME", configHome.path());
-        environment.insert("XDG_RUNTIME_DIR", runtimeDir.path());
-        environment.insert("XDG_DATA_HOME", dataHome.path());
-        program.setProcessEnvironment(environment);
-        program.start(QStringLiteral(QUORVANECTL_PROGRAM), arguments);
-        CtlRun run;
-        if (!program.waitForFinished(timeoutMs)) {
-            program.kill();
-            program.waitForFinished();
-            run.err = "did not end: " + QString::fromLocal8Bit(program.readAllStandardError());
-            return run;
-        }
-        run.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-        run.out = QString::fromLocal8Bit(program.readAllStandardOutput());
-        run.err = QString::fromLocal8Bit(program.readAllStandardError());
-        return run;
-    }
-
-    // The frames the simulator received since the last call, "address:command:dat1..dat4".
-    QStringList Frames()
-    {
-        simLog += sim.TakeStandardError();
-        static const QRegularExpression frame(
-            "address (\\d+), command ([0-9A-F]{2}) \\(([0-9A-F]{2} [0-9A-F]{2} [0-9A-F]{2} "
-            "[0-9A-F]{2})");
-        QStringList frames;
-        for (auto match = frame.globalMatch(simLog); match.hasNext();) {
-            const auto m = match.next();
-            frames.append(m.captured(1) + ':' + m.captured(2) + ':' + m.captured(3));
-        }
-        return frames;
-    }
-    // The bytes the simulator received since the last call, in order, as hex.
-    QByteArray ReceivedBytes()
-    {
-        simLog += sim.TakeStandardError();
-        static const QRegularExpression received("received ([0-9A-F ]+)\n");
-        QByteArray bytes;
-        for (auto match = received.globalMatch(simLog); match.hasNext();)
-            bytes += match.next().captured(1).remove(' ').toLatin1();
-        return bytes;
-    }
-    // Waits until the simulator has logged exactly the frames expected since the last check.
-    void CheckFrames(const QStringList& expected)
-    {
-        QTRY_COMPARE_WITH_TIMEOUT(Frames(), expected, 5000);
-        simLog.clear();
-    }
-
-    QByteArray DiskLog() const { return DailyLogs(dataHome.path()); }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(configHome.isValid() && runtimeDir.isValid() && dataHome.isValid() &&
-                simBlocks.isValid() && work.isValid() && setDir.isValid());
-        // The settings store and the lock of this test are the program's.
-        qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
-        qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
-        QString failure;
-        QVERIFY2(
-            sim.Start({"--first", "1", "--last", "3", "--blocks", simBlocks.path(), "--verbose"},
-                      failure),
-            qPrintable(failure));
-        for (int p = 1; p <= 3; ++p)
-            for (int s : {3, 93}) {
-                QString error;
-                QVERIFY2(Sim::BlockFile::Write(Sim::BlockFile::Path(setDir.path(), p, s),
-                                               SetBlock(p, s), &error),
-                         qPrintable(error));
-            }
-    }
+    void initTestCase() { StartLine(); }
 
     void init() { WriteSettings(1, 1, 3); }
 
@@ -445,100 +278,6 @@ private slots:
         QVERIFY(logged.contains("[link] < ACK\n"));
     }
 
-    // The block programs over projectors 1 and 2 (write-all over 2 and 3), one after the other on
-    // the same simulator: read-all keeps its blocks, write-all changes those of projectors 2 and
-    // 3, so that a compare with what read-all kept finds projector 2 different; the fast setup
-    // then writes the 3.1 set. Each: the frames, the JSON per projector and source, the closing
-    // object, the files and the exit status.
-    void blockPrograms_data()
-    {
-        QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("blockCommand"); // of Frames(), or "compare"
-        QTest::addColumn<int>("first");
-        QTest::addColumn<QStringList>("results"); // "projector:source:result"
-        QTest::addColumn<QString>("outcome");
-        QTest::addColumn<int>("status");
-        const QString kept = work.filePath("kept");
-        const QString own = work.filePath("own");
-        QTest::newRow("read-all makes its directory")
-            << QStringList{"--last", "2", "read-all", kept} << "72" << 1
-            << QStringList{"1:3:read", "1:93:read", "2:3:read", "2:93:read"}
-            << "finished: 4 blocks read from projectors 1..2" << 0;
-        QTest::newRow("write-all")
-            << QStringList{"--first", "2", "write-all", own} << "71" << 2
-            << QStringList{"2:3:written", "2:93:written", "3:3:written", "3:93:written"}
-            << "finished: 4 blocks written to projectors 2..3" << 0;
-        QTest::newRow("compare with a directory, projector 2 changed")
-            << QStringList{"--last", "2", "compare", kept} << "compare" << 1
-            << QStringList{"1:3:equal", "1:93:equal", "2:3:different", "2:93:different"}
-            << "finished: not every block of projectors 1..2 equal to its block file (2 equal, 2 "
-               "different)"
-            << 1;
-        QTest::newRow("fast-setup 3.1")
-            << QStringList{"--last", "2", "fast-setup", "3.1"} << "71" << 1
-            << QStringList{"1:3:written", "1:93:written", "2:3:written", "2:93:written"}
-            << "finished: 4 blocks written to projectors 1..2" << 0;
-    }
-    void blockPrograms()
-    {
-        QFETCH(QStringList, arguments);
-        QFETCH(QString, blockCommand);
-        QFETCH(int, first);
-        QFETCH(QStringList, results);
-        QFETCH(QString, outcome);
-        QFETCH(int, status);
-        WriteSettings(1, 1, 3, setDir.path());
-        for (int p = 2; p <= 3; ++p)
-            for (int s : {3, 93}) {
-                QString error;
-                QVERIFY(QDir().mkpath(work.filePath("own")));
-                QVERIFY2(Sim::BlockFile::Write(Sim::BlockFile::Path(work.filePath("own"), p, s),
-                                               OwnBlock(), &error),
-                         qPrintable(error));
-            }
-        Frames();
-        simLog.clear();
-
-        const CtlRun run = Ctl(arguments + QStringList{"--json"}, BlockProgramTimeoutMs);
-        QVERIFY2(run.status == status, qPrintable(run.err + run.out));
-        QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
-        QVERIFY(!lines.isEmpty());
-        const QJsonObject closing = QJsonDocument::fromJson(lines.takeLast().toUtf8()).object();
-        QCOMPARE(closing.value("outcome").toString(), outcome);
-        QCOMPARE(closing.value("result").toString(), "finished");
-        QCOMPARE(closing.value("succeeded").toBool(), status == 0);
-        QStringList found;
-        for (const QString& line : lines) {
-            const QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
-            QCOMPARE(object.value("command").toString(), arguments[arguments.size() - 2]);
-            found.append(QStringLiteral("%1:%2:%3")
-                             .arg(object.value("projector").toInt())
-                             .arg(object.value("source").toInt())
-                             .arg(object.value("result").toString()));
-        }
-        QCOMPARE(found, results);
-        CheckFrames(BlockProgramFrames(first, blockCommand) +
-                    BlockProgramFrames(first + 1, blockCommand));
-
-        // What the projectors hold, or what read-all kept.
-        for (int p = first; p <= first + 1; ++p)
-            for (int s : {3, 93}) {
-                QString error;
-                const QString dir = blockCommand == u"72" ? arguments.last() : simBlocks.path();
-                const auto block = Sim::BlockFile::Read(Sim::BlockFile::Path(dir, p, s), &error);
-                if (blockCommand == u"72") {
-                    QVERIFY2(block, qPrintable(error));
-                    // What an earlier test wrote to the projector, or the block it starts with.
-                    const auto held =
-                        Sim::BlockFile::Read(Sim::BlockFile::Path(simBlocks.path(), p, s), &error);
-                    QCOMPARE(*block, held ? *held : Sim::Projector(p).Block(s));
-                } else if (blockCommand == u"71") {
-                    QVERIFY2(block, qPrintable(error));
-                    QCOMPARE(*block, arguments.contains("write-all") ? OwnBlock() : SetBlock(p, s));
-                }
-            }
-    }
-
     // Block programs that cannot start send nothing: an empty range, no block set in the
     // settings, a directory that is not there, and a port that does not open.
     void blockProgramsThatCannotStart_data()
@@ -612,49 +351,6 @@ private slots:
         QVERIFY2(people.out.startsWith("quorvanectl: scan stopped: the port is not open"),
                  qPrintable(people.out));
         QCOMPARE(Frames(), QStringList());
-    }
-
-    // quorvanectl's fast setup and the window's (quorvane /V3) write the same set to the same
-    // projector: the same bytes reach the line in the same order.
-    void fastSetupPutsTheSameBytesOnTheLineAsTheWindow()
-    {
-        WriteSettings(1, 1, 1, setDir.path());
-        ReceivedBytes();
-        Frames();
-        simLog.clear();
-        QElapsedTimer clock;
-        clock.start();
-        const CtlRun run = Ctl({"fast-setup", "3.1"}, BlockProgramTimeoutMs);
-        const qint64 ctlMs = clock.elapsed();
-        QVERIFY2(run.status == 0, qPrintable(run.err + run.out));
-        // The simulator's log reaches this process through a pipe, a little later.
-        QTRY_COMPARE_WITH_TIMEOUT(Frames(), BlockProgramFrames(1, "71"), 5000);
-        QVERIFY2(run.out.endsWith(
-                     "quorvanectl: fast setup 3.1 finished: 2 blocks written to projectors 1..1\n"),
-                 qPrintable(run.out));
-        const QByteArray ctlBytes = ReceivedBytes();
-        const QStringList ctlFrames = Frames();
-        simLog.clear();
-
-        QProcess window;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_CONFIG_HOME", configHome.path());
-        environment.insert("XDG_RUNTIME_DIR", runtimeDir.path());
-        environment.insert("XDG_DATA_HOME", dataHome.path());
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        window.setProcessEnvironment(environment);
-        clock.restart();
-        window.start(QStringLiteral(QUORVANE_PROGRAM), {"/V3"});
-        const bool finished = window.waitForFinished(BlockProgramTimeoutMs);
-        const qint64 windowMs = clock.elapsed();
-        if (!finished)
-            window.kill();
-        QVERIFY2(finished && window.exitCode() == 0, window.readAllStandardError().constData());
-        QTRY_COMPARE_WITH_TIMEOUT(Frames(), ctlFrames, 5000);
-        QCOMPARE(ReceivedBytes(), ctlBytes);
-        simLog.clear();
-        qInfo("fast setup 3.1 of one projector: quorvanectl %lld ms, quorvane /V3 %lld ms", ctlMs,
-              windowMs);
     }
 };
 

@@ -1,0 +1,74 @@
+// quorvanectl's fast setup end to end, with the window's one-second ticks (21 s per projector): it
+// writes the block set for Digistar 3.1 into the projectors of quorvane-sim, and it puts the same
+// bytes on the line as the window's unattended fast setup (quorvane /V3).
+
+#include "CtlLine.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+
+class TestE2eCtlFastSetup : public QObject, public CtlLine
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { StartLine(); }
+
+    void cleanupTestCase() { QVERIFY(sim.Stop()); }
+
+    // The set of the settings goes into projectors 1 and 2: the frames, the JSON per projector
+    // and source, the closing object, the blocks the projectors hold and the exit status.
+    void fastSetupWritesTheSet()
+    {
+        RunBlockProgram({"--last", "2", "fast-setup", "3.1"}, "71", 1,
+                        {"1:3:written", "1:93:written", "2:3:written", "2:93:written"},
+                        "finished: 4 blocks written to projectors 1..2", 0);
+    }
+
+    // quorvanectl's fast setup and the window's (quorvane /V3) write the same set to the same
+    // projector: the same bytes reach the line in the same order.
+    void fastSetupPutsTheSameBytesOnTheLineAsTheWindow()
+    {
+        WriteSettings(1, 1, 1, setDir.path());
+        ReceivedBytes();
+        Frames();
+        simLog.clear();
+        QElapsedTimer clock;
+        clock.start();
+        const CtlRun run = Ctl({"fast-setup", "3.1"}, BlockProgramTimeoutMs);
+        const qint64 ctlMs = clock.elapsed();
+        QVERIFY2(run.status == 0, qPrintable(run.err + run.out));
+        // The simulator's log reaches this process through a pipe, a little later.
+        QTRY_COMPARE_WITH_TIMEOUT(Frames(), BlockProgramFrames(1, "71"), 5000);
+        QVERIFY2(run.out.endsWith(
+                     "quorvanectl: fast setup 3.1 finished: 2 blocks written to projectors 1..1\n"),
+                 qPrintable(run.out));
+        const QByteArray ctlBytes = ReceivedBytes();
+        const QStringList ctlFrames = Frames();
+        simLog.clear();
+
+        QProcess window;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", configHome.path());
+        environment.insert("XDG_RUNTIME_DIR", runtimeDir.path());
+        environment.insert("XDG_DATA_HOME", dataHome.path());
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        window.setProcessEnvironment(environment);
+        clock.restart();
+        window.start(QStringLiteral(QUORVANE_PROGRAM), {"/V3"});
+        const bool finished = window.waitForFinished(BlockProgramTimeoutMs);
+        const qint64 windowMs = clock.elapsed();
+        if (!finished)
+            window.kill();
+        QVERIFY2(finished && window.exitCode() == 0, window.readAllStandardError().constData());
+        QTRY_COMPARE_WITH_TIMEOUT(Frames(), ctlFrames, 5000);
+        QCOMPARE(ReceivedBytes(), ctlBytes);
+        simLog.clear();
+        qInfo("fast setup 3.1 of one projector: quorvanectl %lld ms, quorvane /V3 %lld ms", ctlMs,
+              windowMs);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestE2eCtlFastSetup)
+#include "test_e2e_ctl_fastsetup.moc"
