@@ -11,21 +11,24 @@
 namespace
 {
 
-// The signal handler only writes one byte into this pair; the event loop reads it at the other
-// end. Nothing else is safe to do inside a signal handler.
+// The signal handler only writes the signal's number, one byte, into this pair; the event loop
+// reads it at the other end. Nothing else is safe to do inside a signal handler.
 int RequestPipe[2] = {-1, -1};
-struct sigaction PreviousAction {
+struct sigaction PreviousTermination {
+};
+struct sigaction PreviousInterrupt {
 };
 
-extern "C" void OnTerminationSignal(int)
+extern "C" void OnTerminationSignal(int signalNumber)
 {
-    const char byte = 1;
+    const char byte = char(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(RequestPipe[0], &byte, 1);
 }
 
 } // namespace
 
-TerminationRequest::TerminationRequest(QObject* parent) : QObject(parent)
+TerminationRequest::TerminationRequest(Catching catching, QObject* parent)
+    : QObject(parent), CatchesInterrupt(catching == Catching::TerminationAndInterrupt)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, RequestPipe) != 0)
         return;
@@ -36,14 +39,18 @@ TerminationRequest::TerminationRequest(QObject* parent) : QObject(parent)
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, &PreviousAction);
+    ::sigaction(SIGTERM, &action, &PreviousTermination);
+    if (CatchesInterrupt)
+        ::sigaction(SIGINT, &action, &PreviousInterrupt);
 }
 
 TerminationRequest::~TerminationRequest()
 {
     if (!Notifier)
         return;
-    ::sigaction(SIGTERM, &PreviousAction, nullptr);
+    ::sigaction(SIGTERM, &PreviousTermination, nullptr);
+    if (CatchesInterrupt)
+        ::sigaction(SIGINT, &PreviousInterrupt, nullptr);
     delete Notifier;
     ::close(RequestPipe[0]);
     ::close(RequestPipe[1]);
@@ -54,12 +61,12 @@ void TerminationRequest::TakeRequest()
 {
     char byte = 0;
     if (::read(RequestPipe[1], &byte, 1) == 1)
-        emit Requested();
+        emit Requested(byte == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM"));
 }
 
 #else
 
-TerminationRequest::TerminationRequest(QObject* parent) : QObject(parent) {}
+TerminationRequest::TerminationRequest(Catching, QObject* parent) : QObject(parent) {}
 
 TerminationRequest::~TerminationRequest() = default;
 

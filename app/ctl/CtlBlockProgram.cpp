@@ -89,9 +89,16 @@ QByteArray TCtlBlockProgram::BlockJson(int projector, int source, const QString&
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+void TCtlBlockProgram::Stop(const QString& why)
+{
+    if (Current)
+        Current->Interrupt(why);
+}
+
 int TCtlBlockProgram::Run()
 {
     TBlockRun run(Line, Mode, FirstProjector, LastProjector, Directory);
+    Current = &run;
     // No one is there to see an aborted compare put its projector back: the program ends at once.
     run.LeaveSourceOnAbort = true;
     connect(&run, &TBlockRun::Logged, this, &TCtlBlockProgram::Logged);
@@ -126,6 +133,7 @@ int TCtlBlockProgram::Run()
     ticks.start();
     loop.exec();
     ticks.stop();
+    Current = nullptr;
 
     const bool succeeded = run.Succeeded();
     const QJsonObject closing{

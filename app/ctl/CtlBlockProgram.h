@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QString>
 
+class TBlockRun;
 class TLine;
 
 class TCtlBlockProgram : public QObject
@@ -34,6 +35,9 @@ public:
     // status: done when every block was read, written or equal, the port unavailable when the line
     // failed before a frame went out, else not all done.
     int Run();
+    // Ends the run where it stands (why: what asked for it), as the window's run ends when the
+    // window closes: its closing line says where and why, and nothing is put back.
+    void Stop(const QString& why);
 
 signals:
     // A line of the block program's log.
@@ -56,4 +60,6 @@ private:
     const int FirstProjector;
     const int LastProjector;
     const QString Directory;
+    // The run while it runs.
+    TBlockRun* Current = nullptr;
 };

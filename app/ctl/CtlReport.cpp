@@ -24,6 +24,8 @@ QString OutcomeWords(TCtlOutcome outcome)
         return QStringLiteral("not sent");
     case TCtlOutcome::FileError:
         return QStringLiteral("file error");
+    case TCtlOutcome::Stopped:
+        return QStringLiteral("stopped");
     }
     return QString();
 }

@@ -22,6 +22,7 @@ enum class TCtlOutcome {
     NoAnswer,  // no acknowledgement, or no answer after it, within the link's time-out
     NotSent,   // the port could not be opened, or was lost: the frame never reached the line
     FileError, // the block file could not be read or written
+    Stopped,   // the program was asked to end before it was done
 };
 
 // The exit statuses of quorvanectl.
@@ -51,7 +52,8 @@ struct TCtlResult {
 // A result for projector of what request asks, not done yet (no answer).
 TCtlResult CtlResultFor(const TCtlRequest& request, int projector);
 
-// The outcome's word in the JSON object: "done", "refused", "no-answer", "not-sent", "file-error".
+// The outcome's word in the JSON object: "done", "refused", "no-answer", "not-sent", "file-error",
+// "stopped".
 QString CtlOutcomeName(TCtlOutcome outcome);
 
 // The result as one line for people, without its line end.

@@ -358,7 +358,8 @@ QString CtlHelpText()
         "  0  done: every projector acknowledged; every block read, written or equal;\n"
         "     the scan asked every address\n"
         "  1  not all done (a projector did not answer or refused, a file could not be\n"
-        "     read or written, a block differs, no projector in the range, no block set)\n"
+        "     read or written, a block differs, no projector in the range, no block set,\n"
+        "     or the run was stopped by Ctrl-C or SIGTERM)\n"
         "  2  usage: the command line is wrong\n"
         "  3  the port is not available (no port chosen, or it cannot be opened)\n"
         "  4  another Quorvane program holds the line\n");

@@ -32,7 +32,7 @@ TCtlRun::TCtlRun(TLine& line, TCtlRequest request, int answerWaitMs, QObject* pa
 QList<TCtlResult> TCtlRun::Run(const QList<int>& projectors)
 {
     QList<TCtlResult> results;
-    for (qsizetype i = 0; i < projectors.size(); ++i) {
+    for (qsizetype i = 0; i < projectors.size() && StopReason.isEmpty(); ++i) {
         TCtlResult result = CtlResultFor(Request, projectors[i]);
         emit Doing(QStringLiteral("projector %1 (%2 of %3): %4")
                        .arg(projectors[i])
@@ -44,6 +44,12 @@ QList<TCtlResult> TCtlRun::Run(const QList<int>& projectors)
         results.append(result);
     }
     return results;
+}
+
+void TCtlRun::Stop(const QString& why)
+{
+    if (StopReason.isEmpty())
+        StopReason = why;
 }
 
 void TCtlRun::RunOne(TCtlResult& result)
@@ -137,20 +143,23 @@ void TCtlRun::WriteBlock(TCtlResult& result)
     result.Reason = end.reason;
 }
 
-template <class Done> bool TCtlRun::WaitUntil(Done done, int waitMs)
+template <class Done> bool TCtlRun::WaitUntil(Done done, int waitMs, bool stoppable)
 {
-    // Every change on the line comes with an event (a tick, received bytes, a connection), after
-    // which done() is asked again; the limit's own timer ends the wait at the latest.
+    // Every change on the line comes with an event (a tick, received bytes, a connection, a
+    // request to end), after which done() is asked again; the limit's own timer ends the wait at
+    // the latest.
     QTimer limit;
     limit.setSingleShot(true);
     limit.start(waitMs);
-    while (!done() && limit.isActive())
+    while (!done() && limit.isActive() && !(stoppable && !StopReason.isEmpty()))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return done();
 }
 
 TCtlRun::TFrameEnd TCtlRun::SendFrames(const QList<QByteArray>& frames)
 {
+    if (!StopReason.isEmpty())
+        return StoppedEnd();
     const int first = Line.QueuedFrames + 1;
     const int last = first + int(frames.size()) - 1;
     QMap<int, bool> acknowledged; // by frame number
@@ -174,7 +183,7 @@ TCtlRun::TFrameEnd TCtlRun::SendFrames(const QList<QByteArray>& frames)
             }
             return true;
         },
-        int(frames.size()) * 3 * AnswerWaitMs);
+        int(frames.size()) * 3 * AnswerWaitMs, false);
     disconnect(answers);
     disconnect(log);
 
@@ -201,8 +210,10 @@ std::optional<TCtlRun::TSourceRecord> TCtlRun::AskSource(int projector, TFrameEn
                 });
     end = SendFrames({Command(projector, Cmd::ReadSourceRecord)});
     if (end.outcome == TCtlOutcome::Done &&
-        !WaitUntil([&] { return record.has_value(); }, AnswerWaitMs))
-        end = {TCtlOutcome::NoAnswer, QStringLiteral("no source record came")};
+        !WaitUntil([&] { return record.has_value(); }, AnswerWaitMs, true))
+        end = StopReason.isEmpty()
+                  ? TFrameEnd{TCtlOutcome::NoAnswer, QStringLiteral("no source record came")}
+                  : StoppedEnd();
     disconnect(records);
     return end.outcome == TCtlOutcome::Done ? record : std::nullopt;
 }
@@ -230,7 +241,8 @@ std::optional<TCtlRun::TSourceRecord> TCtlRun::SelectSource(int projector, int s
                    QStringLiteral("the projector stayed on source %1").arg((*record)[2])};
             return std::nullopt;
         }
-        WaitUntil([] { return false; }, SourceAskPauseMs);
+        // A stop cuts the pause short; the next question then does not go out.
+        WaitUntil([] { return false; }, SourceAskPauseMs, true);
     }
 }
 
@@ -242,8 +254,10 @@ QByteArray TCtlRun::AskBlock(int projector, const TSourceRecord& record, TFrameE
     const auto [dat1, dat2, dat3, dat4] = record;
     end = SendFrames({Command(projector, Cmd::ReadBlock, dat1, dat2, dat3, dat4)});
     if (end.outcome == TCtlOutcome::Done &&
-        !WaitUntil([&] { return !block.isEmpty(); }, AnswerWaitMs))
-        end = {TCtlOutcome::NoAnswer, QStringLiteral("no block came")};
+        !WaitUntil([&] { return !block.isEmpty(); }, AnswerWaitMs, true))
+        end = StopReason.isEmpty()
+                  ? TFrameEnd{TCtlOutcome::NoAnswer, QStringLiteral("no block came")}
+                  : StoppedEnd();
     disconnect(blocks);
     return end.outcome == TCtlOutcome::Done ? block : QByteArray();
 }

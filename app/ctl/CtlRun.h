@@ -36,8 +36,14 @@ public:
     // time-out.
     TCtlRun(TLine& line, TCtlRequest request, int answerWaitMs, QObject* parent = nullptr);
 
-    // Runs the request for each projector in turn; returns the results when all are known.
+    // Runs the request for each projector in turn; returns the results when all are known, or
+    // those of the projectors addressed before a stop.
     QList<TCtlResult> Run(const QList<int>& projectors);
+    // Ends the run early (why: what asked for it): frames already queued still get their answer,
+    // so that a block write on the line is finished, but no frame goes out after them. The
+    // projector in hand is stopped, with why as its reason, unless it was done already; the
+    // projectors after it are not addressed.
+    void Stop(const QString& why);
 
 signals:
     // What the run is doing now, for the progress line.
@@ -64,8 +70,11 @@ private:
     std::optional<TSourceRecord> SelectSource(int projector, int source, TFrameEnd& end);
     // The block answer that follows a block read; empty when none came.
     QByteArray AskBlock(int projector, const TSourceRecord& record, TFrameEnd& end);
-    // Runs the event loop until done() is true or waitMs have passed; true when done.
-    template <class Done> bool WaitUntil(Done done, int waitMs);
+    // Runs the event loop until done() is true or waitMs have passed, or a stop came when
+    // stoppable; true when done.
+    template <class Done> bool WaitUntil(Done done, int waitMs, bool stoppable);
+    // The end of a step that a stop cut short.
+    TFrameEnd StoppedEnd() const { return {TCtlOutcome::Stopped, StopReason}; }
 
     void RunOne(TCtlResult& result);
     void ReadBlock(TCtlResult& result);
@@ -74,4 +83,6 @@ private:
     TLine& Line;
     const TCtlRequest Request;
     const int AnswerWaitMs;
+    // Why the run was stopped; empty while it goes on.
+    QString StopReason;
 };

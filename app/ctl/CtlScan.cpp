@@ -40,7 +40,7 @@ QString EndName(TScanReport::End end)
     return QString();
 }
 
-QString ClosingWords(const TScanReport& report, const QString& trouble)
+QString ClosingWords(const TScanReport& report, const QString& trouble, const QString& stopReason)
 {
     const QString noise =
         report.strayBytes > 0
@@ -59,8 +59,15 @@ QString ClosingWords(const TScanReport& report, const QString& trouble)
         return QStringLiteral("scan stopped: the port is not open") +
                (trouble.isEmpty() ? QStringLiteral(".") : QStringLiteral(" (%1).").arg(trouble)) +
                noise;
-    case TScanReport::End::None:
     case TScanReport::End::Cancelled:
+        if (!stopReason.isEmpty())
+            return QStringLiteral("scan cancelled after %1 of %2 addresses: %3.")
+                       .arg(report.Done())
+                       .arg(TScanReport::AddressCount)
+                       .arg(stopReason) +
+                   noise;
+        break;
+    case TScanReport::End::None:
         break;
     }
     return QStringLiteral("scan %1.").arg(EndName(report.end)) + noise;
@@ -73,9 +80,18 @@ TCtlScan::TCtlScan(TLine& line, int tickMs, QObject* parent)
 {
 }
 
+void TCtlScan::Stop(const QString& why)
+{
+    if (!Current || !StopReason.isEmpty())
+        return;
+    StopReason = why;
+    Current->Cancel();
+}
+
 int TCtlScan::Run()
 {
     TScanRun run(Line);
+    Current = &run;
     int told = 0; // addresses told so far
     const auto tell = [&] {
         const TScanReport& report = run.Report();
@@ -111,6 +127,7 @@ int TCtlScan::Run()
     if (run.Running())
         loop.exec();
     ticks.stop();
+    Current = nullptr;
     tell();
 
     const TScanReport& report = run.Report();
@@ -118,7 +135,7 @@ int TCtlScan::Run()
                               {QStringLiteral("result"), EndName(report.end)},
                               {QStringLiteral("answered"), report.Present()},
                               {QStringLiteral("stray-bytes"), report.strayBytes}};
-    emit Closing(ClosingWords(report, Line.LinkTrouble),
+    emit Closing(ClosingWords(report, Line.LinkTrouble, StopReason),
                  QJsonDocument(closing).toJson(QJsonDocument::Compact));
     switch (report.end) {
     case TScanReport::End::Complete:

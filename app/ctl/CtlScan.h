@@ -13,6 +13,7 @@
 #include <QString>
 
 class TLine;
+class TScanRun;
 
 class TCtlScan : public QObject
 {
@@ -24,6 +25,9 @@ public:
     // Scans until the scan ends; returns the exit status: done when every address was asked, the
     // port unavailable when a question could not be sent.
     int Run();
+    // Ends the scan once the address in hand is done with (why: what asked for it); its closing
+    // line says why.
+    void Stop(const QString& why);
 
 signals:
     // Where the scan stands, for the progress line.
@@ -36,4 +40,7 @@ signals:
 private:
     TLine& Line;
     const int TickMs;
+    // The scan while it runs.
+    TScanRun* Current = nullptr;
+    QString StopReason;
 };

@@ -5,7 +5,6 @@
 #include "BlockRun.h"
 #include "CommandLine.h"
 #include "ConfiguredCommPortDriver.h"
-#include "StoredPortSettings.h"
 #include "Console.h"
 #include "CtlBlockProgram.h"
 #include "CtlProgress.h"
@@ -18,12 +17,15 @@
 #include "InstanceLock.h"
 #include "Line.h"
 #include "SettingsStore.h"
+#include "StoredPortSettings.h"
+#include "TerminationRequest.h"
 
 #include <memory>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace
 {
@@ -140,6 +142,22 @@ void PrintLine(const QString& text)
     PrintForCommandLine(stdout, text + '\n');
 }
 
+// After a stop: the frames still queued go out and get their answers, each within the link's
+// time-out, so that no block write is left half sent. A second request to end leaves at once.
+void FinishQueuedFrames(TLine& line, TerminationRequest& termination)
+{
+    bool askedAgain = false;
+    const QMetaObject::Connection again = QObject::connect(
+        &termination, &TerminationRequest::Requested, &line, [&askedAgain] { askedAgain = true; });
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.start(int(line.SendQueue.size() + 1) * LinkTimeoutMs);
+    while ((!line.SendQueue.isEmpty() || line.AwaitedAnswers > 0) && limit.isActive() &&
+           !askedAgain)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QObject::disconnect(again);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -233,9 +251,21 @@ int main(int argc, char* argv[])
         progress.Wipe();
         PrintLine(request.Json ? QString::fromUtf8(json) : line);
     };
+    // A request to end (Ctrl-C, SIGTERM) stops the run in order: it says where it stopped and
+    // why, and the frames already queued still get their answers.
+    TerminationRequest termination(TerminationRequest::Catching::TerminationAndInterrupt);
+    QString stopReason;
+    QObject::connect(&termination, &TerminationRequest::Requested, [&](const QString& signalName) {
+        if (!stopReason.isEmpty())
+            return;
+        stopReason = QStringLiteral("asked to end (%1)").arg(signalName);
+        logLine(stopReason);
+    });
     int status = CtlExit::Done;
     if (request.Command == TCtlCommand::Scan) {
         TCtlScan scan(line, SendIntervalMs);
+        QObject::connect(&termination, &TerminationRequest::Requested, &scan,
+                         [&] { scan.Stop(stopReason); });
         QObject::connect(&scan, &TCtlScan::Doing, showProgress);
         QObject::connect(&scan, &TCtlScan::AddressResult,
                          [&](const QString& text, const QByteArray& json) {
@@ -271,6 +301,8 @@ int main(int argc, char* argv[])
         }
         TCtlBlockProgram program(line, request.Command, plan.Name, plan.Mode, projectors.first(),
                                  projectors.last(), plan.Directory);
+        QObject::connect(&termination, &TerminationRequest::Requested, &program,
+                         [&] { program.Stop(stopReason); });
         QObject::connect(&program, &TCtlBlockProgram::Logged, blocksLog);
         QObject::connect(&program, &TCtlBlockProgram::Doing, showProgress);
         QObject::connect(&program, &TCtlBlockProgram::BlockResult, [&](const QByteArray& json) {
@@ -285,13 +317,30 @@ int main(int argc, char* argv[])
         status = program.Run();
     } else {
         TCtlRun run(line, request, LinkTimeoutMs);
+        QObject::connect(&termination, &TerminationRequest::Requested, &run,
+                         [&] { run.Stop(stopReason); });
         QObject::connect(&run, &TCtlRun::Doing, showProgress);
         QObject::connect(&run, &TCtlRun::ResultReady, [&](const TCtlResult& result) {
             print(CtlResultLine(result), CtlResultJson(result));
             logLine(CtlResultLine(result));
         });
-        status = CtlExitStatus(run.Run(projectors));
+        const QList<TCtlResult> results = run.Run(projectors);
+        status = CtlExitStatus(results);
+        // Projectors that a stop left out are not done either.
+        if (results.size() < projectors.size()) {
+            const QString left = QStringLiteral("stopped: %1; projectors %2..%3 not addressed")
+                                     .arg(stopReason)
+                                     .arg(projectors[results.size()])
+                                     .arg(projectors.last());
+            progress.Wipe();
+            PrintForCommandLine(stderr, ProgramName + QStringLiteral(": ") + left + '\n');
+            logLine(left);
+            if (status == CtlExit::Done)
+                status = CtlExit::NotAllDone;
+        }
     }
+    if (!stopReason.isEmpty())
+        FinishQueuedFrames(line, termination);
     progress.Wipe();
     logFile.Flush();
     return status;

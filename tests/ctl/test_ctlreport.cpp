@@ -76,6 +76,13 @@ private slots:
             << QByteArray(
                    "{\"command\":\"write-block\",\"file\":\"f.txt\",\"projector\":1,\"reason\":"
                    "\"f.txt: No such file or directory\",\"result\":\"file-error\",\"source\":3}");
+        QTest::newRow("read-block stopped")
+            << Result({"read-block", "1", "93", "f.txt"}, 1, TCtlOutcome::Stopped,
+                      "asked to end (SIGINT)")
+            << "projector 1: read-block source 93 to f.txt: stopped (asked to end (SIGINT))"
+            << QByteArray("{\"command\":\"read-block\",\"file\":\"f.txt\",\"projector\":1,"
+                          "\"reason\":\"asked to end (SIGINT)\",\"result\":\"stopped\","
+                          "\"source\":93}");
     }
     void lines()
     {
@@ -109,6 +116,7 @@ private slots:
         QTest::newRow("one refused") << QList<O>{O::Done, O::Refused} << 1;
         QTest::newRow("none answers") << QList<O>{O::NoAnswer, O::NoAnswer} << 1;
         QTest::newRow("file error") << QList<O>{O::FileError} << 1;
+        QTest::newRow("stopped") << QList<O>{O::Done, O::Stopped} << 1;
         QTest::newRow("port does not open") << QList<O>{O::NotSent, O::NotSent} << 3;
         QTest::newRow("port lost on the way") << QList<O>{O::Done, O::NotSent, O::NoAnswer} << 3;
     }

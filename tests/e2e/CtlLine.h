@@ -110,15 +110,19 @@ protected:
         QCOMPARE(settings.status(), QSettings::NoError);
     }
 
-    CtlRun Ctl(const QStringList& arguments, int timeoutMs = RunTimeoutMs)
+    // quorvanectl started with the test's settings store, lock and log directory.
+    void StartCtl(QProcess& program, const QStringList& arguments)
     {
-        QProcess program;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_CONFIG_HOME", configHome.path());
         environment.insert("XDG_RUNTIME_DIR", runtimeDir.path());
         environment.insert("XDG_DATA_HOME", dataHome.path());
         program.setProcessEnvironment(environment);
         program.start(QStringLiteral(QUORVANECTL_PROGRAM), arguments);
+    }
+    // Waits for the end of a quorvanectl started with StartCtl: its exit status and output.
+    CtlRun FinishCtl(QProcess& program, int timeoutMs = RunTimeoutMs)
+    {
         CtlRun run;
         if (!program.waitForFinished(timeoutMs)) {
             program.kill();
@@ -130,6 +134,12 @@ protected:
         run.out = QString::fromLocal8Bit(program.readAllStandardOutput());
         run.err = QString::fromLocal8Bit(program.readAllStandardError());
         return run;
+    }
+    CtlRun Ctl(const QStringList& arguments, int timeoutMs = RunTimeoutMs)
+    {
+        QProcess program;
+        StartCtl(program, arguments);
+        return FinishCtl(program, timeoutMs);
     }
 
     // The frames the simulator received since the last call, "address:command:dat1..dat4".

@@ -12,9 +12,11 @@
 #include "SimProjector.h"
 #include "SimulatorProcess.h"
 
+#include <csignal>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
 
@@ -222,6 +224,78 @@ private slots:
                                          "%1)\n")
                               .arg(QCoreApplication::applicationPid()));
         QCOMPARE(run.out, out);
+    }
+
+    // A request to end (Ctrl-C, SIGTERM) stops a run in order: the frame on the line gets its
+    // answer and no frame goes out after it, the output and the daily log file say where it
+    // stopped and why, and the exit status is 1. The request comes once the output shows the run
+    // at the point of the row.
+    void aRequestToEndStopsTheRun_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("reached"); // in the output, before the signal
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<QString>("closing"); // a regular expression for the output's end
+        QTest::addColumn<QString>("err");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("key to all, SIGINT while projector 4 is silent")
+            << QStringList{"--last", "5", "key", "all", "enter"} << "projector 3: key enter: done\n"
+            << SIGINT
+            << R"(projector 3: key enter: done\nprojector 4: key enter: no answer \(no acknowledgement came \(TIMEOUT\)\)\n$)"
+            << "quorvanectl: stopped: asked to end (SIGINT); projectors 5..5 not addressed\n"
+            << "[quorvanectl] asked to end (SIGINT)\n";
+        QTest::newRow("fast setup, SIGTERM")
+            << QStringList{"--last", "1", "fast-setup", "3.1"} << "Set Source 3\n"
+            << SIGTERM
+            << R"(Interrupted at projector 1 source 3: asked to end \(SIGTERM\)\nquorvanectl: fast setup 3.1 stopped at projector 1 source 3: asked to end \(SIGTERM\)\n$)"
+            << QString()
+            << "[blocks] Interrupted at projector 1 source 3: asked to end (SIGTERM)\n";
+        QTest::newRow("scan, json, SIGINT")
+            << QStringList{"--json", "scan"} << R"("address":2,)" << SIGINT
+            << R"(\{"answered":\d+,"command":"scan","result":"cancelled","stray-bytes":0\}\n$)"
+            << QString() << "[quorvanectl] scan cancelled after ";
+    }
+    void aRequestToEndStopsTheRun()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, reached);
+        QFETCH(int, signalNumber);
+        QFETCH(QString, closing);
+        QFETCH(QString, err);
+        QFETCH(QString, logged);
+        WriteSettings(1, 1, 3, setDir.path());
+        Frames();
+        simLog.clear();
+        QProcess program;
+        StartCtl(program, arguments);
+        QString out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += program.readAllStandardOutput()).contains(reached),
+                                 RunTimeoutMs);
+        QCOMPARE(::kill(pid_t(program.processId()), signalNumber), 0);
+        const CtlRun run = FinishCtl(program, BlockProgramTimeoutMs);
+        QVERIFY2(run.status == 1, qPrintable(run.err + out + run.out));
+        out += run.out;
+        QVERIFY2(QRegularExpression(closing).match(out).hasMatch(), qPrintable(out));
+        QCOMPARE(run.err, err);
+        QTRY_VERIFY_WITH_TIMEOUT(DiskLog().contains(logged.toUtf8()), 5000);
+        // What went on the line after the request, by the program's log: no more than the frame
+        // queued then, the frame of the projector in hand or the run's next step; and the
+        // simulator received just what was sent.
+        const QByteArray runLog = DiskLog().mid(
+            DiskLog().lastIndexOf("[quorvanectl] " + arguments.join(' ').toUtf8() + '\n'));
+        const qsizetype requestAt = runLog.indexOf("[quorvanectl] asked to end (");
+        QVERIFY(requestAt > 0);
+        const qsizetype sentBefore = runLog.first(requestAt).count("[link] > ");
+        const qsizetype sentAfter = runLog.mid(requestAt).count("[link] > ");
+        QVERIFY2(sentAfter <= 1, runLog.constData());
+        QTRY_COMPARE_WITH_TIMEOUT(Frames().size(), sentBefore + sentAfter, 5000);
+        const QStringList frames = Frames();
+        simLog.clear();
+        if (arguments.contains("key"))
+            QCOMPARE(frames.last(), "4:07:00 00 00 00");
+        if (arguments.contains("fast-setup"))
+            for (const QString& frame : frames)
+                QVERIFY2(!frame.contains(":71:"), qPrintable(frame)); // no block written
     }
 
     // A command line that asks for nothing known: exit status 2 at once, the word named on

@@ -1,5 +1,6 @@
-// SIGTERM as a request to end the program: it arrives as a signal on the event loop's thread
-// instead of ending the process, and the handling in force before comes back afterwards.
+// SIGTERM, and for a console program SIGINT, as a request to end the program: it arrives as a
+// signal on the event loop's thread, naming the signal, instead of ending the process, and the
+// handling in force before comes back afterwards.
 
 #include "TerminationRequest.h"
 
@@ -7,37 +8,72 @@
 #include <QSignalSpy>
 #include <QTest>
 
+Q_DECLARE_METATYPE(TerminationRequest::Catching)
+
 class TestTerminationRequest : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void sigtermBecomesARequest()
+    void aSignalBecomesARequest_data()
     {
-        TerminationRequest request;
+        QTest::addColumn<TerminationRequest::Catching>("catching");
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("SIGTERM") << TerminationRequest::Catching::Termination << SIGTERM
+                                 << "SIGTERM";
+        QTest::newRow("SIGTERM, console")
+            << TerminationRequest::Catching::TerminationAndInterrupt << SIGTERM << "SIGTERM";
+        QTest::newRow("SIGINT, console")
+            << TerminationRequest::Catching::TerminationAndInterrupt << SIGINT << "SIGINT";
+    }
+    void aSignalBecomesARequest()
+    {
+        QFETCH(TerminationRequest::Catching, catching);
+        QFETCH(int, signalNumber);
+        QFETCH(QString, name);
+        TerminationRequest request(catching);
         QSignalSpy requested(&request, &TerminationRequest::Requested);
-        QCOMPARE(std::raise(SIGTERM), 0);
+        QCOMPARE(std::raise(signalNumber), 0);
         // The handler only notes the signal; the request comes through the event loop.
         QCOMPARE(requested.size(), 0);
         QVERIFY(requested.wait(5000));
         QCOMPARE(requested.size(), 1);
+        QCOMPARE(requested.first().first().toString(), name);
     }
 
+    // Each signal caught gets back the handling it had; SIGINT is left alone unless asked for.
+    void previousHandlingComesBack_data()
+    {
+        QTest::addColumn<TerminationRequest::Catching>("catching");
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<bool>("caught");
+        QTest::newRow("SIGTERM") << TerminationRequest::Catching::Termination << SIGTERM << true;
+        QTest::newRow("SIGINT, not asked for")
+            << TerminationRequest::Catching::Termination << SIGINT << false;
+        QTest::newRow("SIGTERM, console")
+            << TerminationRequest::Catching::TerminationAndInterrupt << SIGTERM << true;
+        QTest::newRow("SIGINT, console")
+            << TerminationRequest::Catching::TerminationAndInterrupt << SIGINT << true;
+    }
     void previousHandlingComesBack()
     {
-        std::signal(SIGTERM, SIG_IGN);
+        QFETCH(TerminationRequest::Catching, catching);
+        QFETCH(int, signalNumber);
+        QFETCH(bool, caught);
+        std::signal(signalNumber, SIG_IGN);
         {
-            TerminationRequest request;
+            TerminationRequest request(catching);
             struct sigaction during {
             };
-            sigaction(SIGTERM, nullptr, &during);
-            QVERIFY(during.sa_handler != SIG_IGN);
+            sigaction(signalNumber, nullptr, &during);
+            QCOMPARE(during.sa_handler != SIG_IGN, caught);
         }
         struct sigaction after {
         };
-        sigaction(SIGTERM, nullptr, &after);
+        sigaction(signalNumber, nullptr, &after);
         QVERIFY(after.sa_handler == SIG_IGN);
-        std::signal(SIGTERM, SIG_DFL);
+        std::signal(signalNumber, SIG_DFL);
     }
 };
 
