@@ -110,14 +110,19 @@ protected:
         QCOMPARE(settings.status(), QSettings::NoError);
     }
 
-    // quorvanectl started with the test's settings store, lock and log directory.
-    void StartCtl(QProcess& program, const QStringList& arguments)
+    // The environment of a program of the desk with the test's settings store, lock and log
+    // directory.
+    QProcessEnvironment ProgramEnvironment() const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_CONFIG_HOME", configHome.path());
         environment.insert("XDG_RUNTIME_DIR", runtimeDir.path());
         environment.insert("XDG_DATA_HOME", dataHome.path());
-        program.setProcessEnvironment(environment);
+        return environment;
+    }
+    void StartCtl(QProcess& program, const QStringList& arguments)
+    {
+        program.setProcessEnvironment(ProgramEnvironment());
         program.start(QStringLiteral(QUORVANECTL_PROGRAM), arguments);
     }
     // Waits for the end of a quorvanectl started with StartCtl: its exit status and output.

@@ -49,10 +49,7 @@ private slots:
         simLog.clear();
 
         QProcess window;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_CONFIG_HOME", configHome.path());
-        environment.insert("XDG_RUNTIME_DIR", runtimeDir.path());
-        environment.insert("XDG_DATA_HOME", dataHome.path());
+        QProcessEnvironment environment = ProgramEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         window.setProcessEnvironment(environment);
         clock.restart();
