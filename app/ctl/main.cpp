@@ -21,6 +21,7 @@
 #include "TerminationRequest.h"
 
 #include <memory>
+#include <optional>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -143,19 +144,14 @@ void PrintLine(const QString& text)
 }
 
 // After a stop: the frames still queued go out and get their answers, each within the link's
-// time-out, so that no block write is left half sent. A second request to end leaves at once.
-void FinishQueuedFrames(TLine& line, TerminationRequest& termination)
+// time-out, so that no block write is left half sent.
+void FinishQueuedFrames(TLine& line)
 {
-    bool askedAgain = false;
-    const QMetaObject::Connection again = QObject::connect(
-        &termination, &TerminationRequest::Requested, &line, [&askedAgain] { askedAgain = true; });
     QTimer limit;
     limit.setSingleShot(true);
     limit.start(int(line.SendQueue.size() + 1) * LinkTimeoutMs);
-    while ((!line.SendQueue.isEmpty() || line.AwaitedAnswers > 0) && limit.isActive() &&
-           !askedAgain)
+    while ((!line.SendQueue.isEmpty() || line.AwaitedAnswers > 0) && limit.isActive())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    QObject::disconnect(again);
 }
 
 } // namespace
@@ -252,19 +248,20 @@ int main(int argc, char* argv[])
         PrintLine(request.Json ? QString::fromUtf8(json) : line);
     };
     // A request to end (Ctrl-C, SIGTERM) stops the run in order: it says where it stopped and
-    // why, and the frames already queued still get their answers.
-    TerminationRequest termination(TerminationRequest::Catching::TerminationAndInterrupt);
+    // why, and the frames already queued still get their answers. The signals' own handling then
+    // comes back, so that a second request ends the program at once.
+    std::optional<TerminationRequest> termination;
+    termination.emplace(TerminationRequest::Catching::TerminationAndInterrupt);
     QString stopReason;
-    QObject::connect(&termination, &TerminationRequest::Requested, [&](const QString& signalName) {
-        if (!stopReason.isEmpty())
-            return;
+    QObject::connect(&*termination, &TerminationRequest::Requested, [&](const QString& signalName) {
         stopReason = QStringLiteral("asked to end (%1)").arg(signalName);
         logLine(stopReason);
+        QTimer::singleShot(0, [&termination] { termination.reset(); });
     });
     int status = CtlExit::Done;
     if (request.Command == TCtlCommand::Scan) {
         TCtlScan scan(line, SendIntervalMs);
-        QObject::connect(&termination, &TerminationRequest::Requested, &scan,
+        QObject::connect(&*termination, &TerminationRequest::Requested, &scan,
                          [&] { scan.Stop(stopReason); });
         QObject::connect(&scan, &TCtlScan::Doing, showProgress);
         QObject::connect(&scan, &TCtlScan::AddressResult,
@@ -301,7 +298,7 @@ int main(int argc, char* argv[])
         }
         TCtlBlockProgram program(line, request.Command, plan.Name, plan.Mode, projectors.first(),
                                  projectors.last(), plan.Directory);
-        QObject::connect(&termination, &TerminationRequest::Requested, &program,
+        QObject::connect(&*termination, &TerminationRequest::Requested, &program,
                          [&] { program.Stop(stopReason); });
         QObject::connect(&program, &TCtlBlockProgram::Logged, blocksLog);
         QObject::connect(&program, &TCtlBlockProgram::Doing, showProgress);
@@ -317,7 +314,7 @@ int main(int argc, char* argv[])
         status = program.Run();
     } else {
         TCtlRun run(line, request, LinkTimeoutMs);
-        QObject::connect(&termination, &TerminationRequest::Requested, &run,
+        QObject::connect(&*termination, &TerminationRequest::Requested, &run,
                          [&] { run.Stop(stopReason); });
         QObject::connect(&run, &TCtlRun::Doing, showProgress);
         QObject::connect(&run, &TCtlRun::ResultReady, [&](const TCtlResult& result) {
@@ -340,7 +337,7 @@ int main(int argc, char* argv[])
         }
     }
     if (!stopReason.isEmpty())
-        FinishQueuedFrames(line, termination);
+        FinishQueuedFrames(line);
     progress.Wipe();
     logFile.Flush();
     return status;

@@ -298,6 +298,29 @@ private slots:
                 QVERIFY2(!frame.contains(":71:"), qPrintable(frame)); // no block written
     }
 
+    // Once the first request to end is taken (the log file says so), a second one ends the
+    // program at once, by the signal, while the projector in hand still owes its answer.
+    void aSecondRequestEndsAtOnce()
+    {
+        const QByteArray taken = "[quorvanectl] asked to end (SIGINT)\n";
+        const qsizetype takenBefore = DiskLog().count(taken);
+        QProcess program;
+        StartCtl(program, {"--last", "5", "key", "all", "enter"});
+        QString out;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (out += program.readAllStandardOutput()).contains("projector 3: key enter: done\n"),
+            RunTimeoutMs);
+        QCOMPARE(::kill(pid_t(program.processId()), SIGINT), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(DiskLog().count(taken), takenBefore + 1, 5000);
+        QCOMPARE(::kill(pid_t(program.processId()), SIGINT), 0);
+        // Well within the 5 s that projector 4's acknowledgement may take.
+        QVERIFY(program.waitForFinished(3000));
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        QVERIFY2(!program.readAllStandardOutput().contains("projector 4"), qPrintable(out));
+        CheckFrames(
+            {"1:07:00 00 00 00", "2:07:00 00 00 00", "3:07:00 00 00 00", "4:07:00 00 00 00"});
+    }
+
     // A command line that asks for nothing known: exit status 2 at once, the word named on
     // standard error with the short usage, nothing on the line.
     void usageErrors_data()
