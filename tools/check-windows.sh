@@ -22,7 +22,9 @@
 #   7. the uninstaller removes the folder and keeps the settings.
 # Every wait is bounded: a Wine that hangs fails the check instead of holding it up. The time of
 # each part is printed at the end.
-set -euo pipefail
+set -eEuo pipefail
+# A command that fails without a word of its own is named, with its line, before the script ends.
+trap 'echo "check-windows.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $?" >&2' ERR
 cd "$(dirname "$0")/.."
 
 started=$SECONDS
@@ -172,7 +174,7 @@ wine_settle
 
 fast_setup "$program"
 in_simulator "$work/set31" serial
-kept=$(settings)
+kept=$(settings) || fail "reg query $key failed after the run"
 for value in ComPort FirstProjector LastProjector BlockDirVersion2 BlockDirVersion3; do
     grep -Eq "^ +$value +REG_" <<<"$kept" || fail "$key lacks $value after the run"
 done
@@ -219,7 +221,7 @@ fast_setup 'C:\Quorvane\quorvane.exe'
 in_simulator "$work/set31-tcp" network
 part_done "end to end, tcp:// (/V3: ${run_time} s)"
 
-kept=$(settings)
+kept=$(settings) || fail "reg query $key failed after the run"
 wine_for 180 'C:\Quorvane\Uninstall.exe' /S || fail "the uninstaller failed"
 wine_settle
 [ ! -e "$other" ] || fail "the uninstaller left behind: $(ls "$other")"
