@@ -144,13 +144,15 @@ void PrintLine(const QString& text)
 }
 
 // After a stop: the frames still queued go out and get their answers, each within the link's
-// time-out, so that no block write is left half sent.
+// time-out, so that no block write is left half sent. Through a port that is not open, or no
+// longer, nothing can go out: the program does not wait for it.
 void FinishQueuedFrames(TLine& line)
 {
     QTimer limit;
     limit.setSingleShot(true);
     limit.start(int(line.SendQueue.size() + 1) * LinkTimeoutMs);
-    while ((!line.SendQueue.isEmpty() || line.AwaitedAnswers > 0) && limit.isActive())
+    while ((!line.SendQueue.isEmpty() || line.AwaitedAnswers > 0) && limit.isActive() &&
+           line.CommPortDriver1->IsOpen())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
