@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestE2eCtl : public QObject, public CtlLine
@@ -238,22 +239,24 @@ private slots:
         QTest::addColumn<QString>("closing"); // a regular expression for the output's end
         QTest::addColumn<QString>("err");
         QTest::addColumn<QString>("logged");
+        QTest::addColumn<QString>("lastFrame"); // that the simulator received; empty: any
         QTest::newRow("key to all, SIGINT while projector 4 is silent")
             << QStringList{"--last", "5", "key", "all", "enter"} << "projector 3: key enter: done\n"
             << SIGINT
             << R"(projector 3: key enter: done\nprojector 4: key enter: no answer \(no acknowledgement came \(TIMEOUT\)\)\n$)"
             << "quorvanectl: stopped: asked to end (SIGINT); projectors 5..5 not addressed\n"
-            << "[quorvanectl] asked to end (SIGINT)\n";
+            << "[quorvanectl] asked to end (SIGINT)\n"
+            << "4:07:00 00 00 00";
         QTest::newRow("fast setup, SIGTERM")
             << QStringList{"--last", "1", "fast-setup", "3.1"} << "Set Source 3\n"
             << SIGTERM
             << R"(Interrupted at projector 1 source 3: asked to end \(SIGTERM\)\nquorvanectl: fast setup 3.1 stopped at projector 1 source 3: asked to end \(SIGTERM\)\n$)"
-            << QString()
-            << "[blocks] Interrupted at projector 1 source 3: asked to end (SIGTERM)\n";
+            << QString() << "[blocks] Interrupted at projector 1 source 3: asked to end (SIGTERM)\n"
+            << QString();
         QTest::newRow("scan, json, SIGINT")
             << QStringList{"--json", "scan"} << R"("address":2,)" << SIGINT
             << R"(\{"answered":\d+,"command":"scan","result":"cancelled","stray-bytes":0\}\n$)"
-            << QString() << "[quorvanectl] scan cancelled after ";
+            << QString() << "[quorvanectl] scan cancelled after " << QString();
     }
     void aRequestToEndStopsTheRun()
     {
@@ -263,6 +266,7 @@ private slots:
         QFETCH(QString, closing);
         QFETCH(QString, err);
         QFETCH(QString, logged);
+        QFETCH(QString, lastFrame);
         WriteSettings(1, 1, 3, setDir.path());
         Frames();
         simLog.clear();
@@ -291,11 +295,44 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Frames().size(), sentBefore + sentAfter, 5000);
         const QStringList frames = Frames();
         simLog.clear();
-        if (arguments.contains("key"))
-            QCOMPARE(frames.last(), "4:07:00 00 00 00");
-        if (arguments.contains("fast-setup"))
-            for (const QString& frame : frames)
-                QVERIFY2(!frame.contains(":71:"), qPrintable(frame)); // no block written
+        if (!lastFrame.isEmpty())
+            QCOMPARE(frames.last(), lastFrame);
+        for (const QString& frame : frames)
+            QVERIFY2(!frame.contains(":71:"), qPrintable(frame)); // no block written
+    }
+
+    // A stop that comes while a block write is on the line, between its head and its data (the
+    // projector answers each after 2 s): the data still go out, and the projector keeps the
+    // whole block of the set.
+    void aStopDuringABlockWriteFinishesIt()
+    {
+        QTemporaryDir slowBlocks;
+        SimulatorProcess slow;
+        QString failure;
+        QVERIFY2(slow.Start({"--first", "1", "--last", "1", "--delay", "2000", "--blocks",
+                             slowBlocks.path()},
+                            failure),
+                 qPrintable(failure));
+        WriteSettings(1, 1, 3, setDir.path());
+        QProcess program;
+        StartCtl(program, {"--port", slow.Device, "--last", "1", "fast-setup", "3.1"});
+        QString out;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (out += program.readAllStandardOutput()).contains("writting to Projector\n"),
+            RunTimeoutMs);
+        QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
+        const CtlRun run = FinishCtl(program, BlockProgramTimeoutMs);
+        out += run.out;
+        QVERIFY2(run.status == 1, qPrintable(run.err + out));
+        QVERIFY2(out.endsWith("quorvanectl: fast setup 3.1 stopped at projector 1 source 3: asked "
+                              "to end (SIGTERM)\n"),
+                 qPrintable(out));
+        QString error;
+        const auto kept =
+            Sim::BlockFile::Read(Sim::BlockFile::Path(slowBlocks.path(), 1, 3), &error);
+        QVERIFY2(kept, qPrintable(error));
+        QCOMPARE(*kept, SetBlock(1, 3));
+        QVERIFY(slow.Stop());
     }
 
     // Once the first request to end is taken (the log file says so), a second one ends the
