@@ -211,9 +211,7 @@ std::optional<TCtlRun::TSourceRecord> TCtlRun::AskSource(int projector, TFrameEn
     end = SendFrames({Command(projector, Cmd::ReadSourceRecord)});
     if (end.outcome == TCtlOutcome::Done &&
         !WaitUntil([&] { return record.has_value(); }, AnswerWaitMs, true))
-        end = StopReason.isEmpty()
-                  ? TFrameEnd{TCtlOutcome::NoAnswer, QStringLiteral("no source record came")}
-                  : StoppedEnd();
+        end = NoAnswerUnlessStopped(QStringLiteral("no source record came"));
     disconnect(records);
     return end.outcome == TCtlOutcome::Done ? record : std::nullopt;
 }
@@ -255,9 +253,7 @@ QByteArray TCtlRun::AskBlock(int projector, const TSourceRecord& record, TFrameE
     end = SendFrames({Command(projector, Cmd::ReadBlock, dat1, dat2, dat3, dat4)});
     if (end.outcome == TCtlOutcome::Done &&
         !WaitUntil([&] { return !block.isEmpty(); }, AnswerWaitMs, true))
-        end = StopReason.isEmpty()
-                  ? TFrameEnd{TCtlOutcome::NoAnswer, QStringLiteral("no block came")}
-                  : StoppedEnd();
+        end = NoAnswerUnlessStopped(QStringLiteral("no block came"));
     disconnect(blocks);
     return end.outcome == TCtlOutcome::Done ? block : QByteArray();
 }

@@ -75,6 +75,11 @@ private:
     template <class Done> bool WaitUntil(Done done, int waitMs, bool stoppable);
     // The end of a step that a stop cut short.
     TFrameEnd StoppedEnd() const { return {TCtlOutcome::Stopped, StopReason}; }
+    // The end of a wait for an answer that did not come: no answer (why), or cut short by a stop.
+    TFrameEnd NoAnswerUnlessStopped(const QString& why) const
+    {
+        return StopReason.isEmpty() ? TFrameEnd{TCtlOutcome::NoAnswer, why} : StoppedEnd();
+    }
 
     void RunOne(TCtlResult& result);
     void ReadBlock(TCtlResult& result);

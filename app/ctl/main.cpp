@@ -252,8 +252,8 @@ int main(int argc, char* argv[])
     // A request to end (Ctrl-C, SIGTERM) stops the run in order: it says where it stopped and
     // why, and the frames already queued still get their answers. The signals' own handling then
     // comes back, so that a second request ends the program at once.
-    std::optional<TerminationRequest> termination;
-    termination.emplace(TerminationRequest::Catching::TerminationAndInterrupt);
+    std::optional<TerminationRequest> termination(
+        std::in_place, TerminationRequest::Catching::TerminationAndInterrupt);
     QString stopReason;
     QObject::connect(&*termination, &TerminationRequest::Requested, [&](const QString& signalName) {
         stopReason = QStringLiteral("asked to end (%1)").arg(signalName);
