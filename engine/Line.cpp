@@ -65,6 +65,9 @@ quint8 TLine::TakeByte()
 void TLine::SetAwaitedAnswers(int n)
 {
     AwaitedAnswers = n;
+    // With nothing awaited, bytes held from before a send are read as answers again.
+    if (n == 0)
+        HeldAtSend = 0;
     emit AwaitedAnswersChanged(n);
 }
 
@@ -82,6 +85,8 @@ void TLine::SetErrorFlag(bool value)
 
 void TLine::TimerSendTimer()
 {
+    if (LateAnswerTicksLeft > 0)
+        --LateAnswerTicksLeft;
     // Supervision: count ticks while an acknowledgement or a started answer is outstanding.
     if (!RxBuffer.isEmpty() || AwaitedAnswers > 0) {
         SetTimeoutCounter(TimeoutCounter - 1);
@@ -101,13 +106,15 @@ void TLine::TimerSendTimer()
                 SetErrorFlag(true);
             }
             SetTimeoutCounter(TimeoutResetTicks);
+            LateAnswerTicksLeft = LateAnswerTicks;
         }
     } else if (TimeoutCounter < TimeoutResetTicks) {
         SetTimeoutCounter(TimeoutResetTicks);
     }
 
-    // Sending: at most one queued frame per tick, and only while no acknowledgement is awaited.
-    if (AwaitedAnswers == 0 && !SendQueue.isEmpty())
+    // Sending: at most one queued frame per tick, and only while no acknowledgement is awaited and
+    // no late answer after a time-out.
+    if (LateAnswerTicksLeft == 0 && AwaitedAnswers == 0 && !SendQueue.isEmpty())
         SendFirstQueuedFrame();
     RestOrWakeSendTick();
 }
@@ -134,10 +141,17 @@ void TLine::SendFirstQueuedFrame()
     if (CommPortDriver1->IsOpen()) {
         CommPortDriver1->Write(frame);
         FrameOnLine = number;
+        // Bytes held now came before the frame: none of them acknowledges it.
+        AwaitedStray = TStrayTally{};
+        HeldAtSend = RxBuffer.size();
         SetAwaitedAnswers(1);
         Log(QStringLiteral("> ") + line);
     } else {
+        // The opening that failed has said why.
+        if (ComPortIndex < 1 || ComPortIndex > HighestPortNumber)
+            LinkTrouble = QStringLiteral("no port chosen");
         Log(QStringLiteral(">* ") + line);
+        emit FrameNotSent(number, LinkTrouble);
     }
 }
 
@@ -156,6 +170,10 @@ void TLine::PortOpenFailed(const QString& reason)
 
 void TLine::ReceiveData(const QByteArray& chunk)
 {
+    if (LateAnswerTicksLeft > 0) {
+        Log(QStringLiteral("< late answer dropped: ") + UTools::BytesToHexLine(chunk));
+        return;
+    }
     Log(QStringLiteral("< ") + UTools::BytesToHexLine(chunk));
     if (ReceiveFilter && ReceiveFilter(chunk))
         return;
@@ -168,14 +186,25 @@ void TLine::ReceiveData(const QByteArray& chunk)
             waitForMore = DecodeRecord();
             continue;
         }
-        // The acknowledgement step: every byte counts as an acknowledgement while one is awaited.
+        // The acknowledgement step: every byte is taken as an acknowledgement while one is
+        // awaited; only an ACK or a NAK received after the frame was sent ends the wait, and
+        // restarts the count towards the time-out.
+        const bool heldFromBefore = HeldAtSend > 0;
+        if (heldFromBefore)
+            --HeldAtSend;
         const quint8 byte = TakeByte();
-        SetTimeoutCounter(TimeoutResetTicks);
-        if (byte == Ack || byte == Nak) {
-            Log(byte == Ack ? QStringLiteral("< ACK") : QStringLiteral("< NAK"));
+        if (!heldFromBefore && (byte == Ack || byte == Nak)) {
+            SetTimeoutCounter(TimeoutResetTicks);
+            const QString name = byte == Ack ? QStringLiteral("ACK") : QStringLiteral("NAK");
+            Log(QStringLiteral("< ") + name);
             SetAwaitedAnswers(AwaitedAnswers - 1);
-            emit FrameAnswered(FrameOnLine, byte == Ack);
+            if (AwaitedStray.IsEmpty())
+                emit FrameAnswered(FrameOnLine, byte == Ack);
+            else
+                emit FrameUnclear(FrameOnLine, QStringLiteral("the %1 came after %2")
+                                                   .arg(name, AwaitedStray.Text()));
         } else {
+            AwaitedStray.Add(QByteArray(1, char(byte)));
             LinkTrouble = QStringLiteral("the byte %1 came where an acknowledgement was awaited")
                               .arg(UTools::ByteToHex(byte));
             if (ShowDetail(1))
@@ -185,8 +214,9 @@ void TLine::ReceiveData(const QByteArray& chunk)
     }
     LogUnshownDetail();
     emit StrayBytes(EventDetail.strayBytes);
-    // An answer still incomplete keeps the counter running down towards its time-out.
-    if (!waitForMore)
+    // An answer still incomplete keeps the counter running down towards its time-out, and so do
+    // stray bytes where an acknowledgement is still awaited.
+    if (!waitForMore && AwaitedAnswers == 0)
         SetTimeoutCounter(TimeoutResetTicks);
     RestOrWakeSendTick();
 }
@@ -276,7 +306,7 @@ void TLine::LogUnshownDetail()
 bool TLine::LinkIdle() const
 {
     return SendQueue.isEmpty() && AwaitedAnswers == 0 && RxBuffer.isEmpty() &&
-           TimeoutCounter == TimeoutResetTicks;
+           TimeoutCounter == TimeoutResetTicks && LateAnswerTicksLeft == 0;
 }
 
 void TLine::RestOrWakeSendTick()
@@ -337,6 +367,7 @@ void TLine::ReleasePort(const QString& why)
     PortOpening = TPortOpening::None;
     Log(QStringLiteral("PORT: closed") + (device.isEmpty() ? QString() : QChar(' ') + device) +
         QStringLiteral(", ") + why);
+    EndWaitOnClosedPort(QStringLiteral("port closed while an answer was awaited: ") + why);
 }
 
 void TLine::DeviceLost(const QString& reason)
@@ -344,6 +375,22 @@ void TLine::DeviceLost(const QString& reason)
     // The driver has closed the port; the next frame the send tick takes opens it again.
     LinkTrouble = QStringLiteral("PORT LOST: ") + reason;
     Log(LinkTrouble);
+    EndWaitOnClosedPort(LinkTrouble);
+}
+
+void TLine::EndWaitOnClosedPort(const QString& trouble)
+{
+    LateAnswerTicksLeft = 0;
+    if (AwaitedAnswers == 0 && RxBuffer.isEmpty()) {
+        RestOrWakeSendTick();
+        return;
+    }
+    LinkTrouble = trouble;
+    RxBuffer.clear();
+    SetAwaitedAnswers(0);
+    SetTimeoutCounter(TimeoutResetTicks);
+    SetErrorFlag(true);
+    RestOrWakeSendTick();
 }
 
 void TLine::Notice(const QString& text)

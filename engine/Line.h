@@ -5,11 +5,15 @@
 //
 // One frame is on the line at a time: the send tick sends the oldest queued frame only while no
 // acknowledgement is awaited, and counts down while an acknowledgement or a started answer is
-// outstanding. Received bytes collect in RxBuffer; while an acknowledgement is awaited they are
-// taken one by one as acknowledgement bytes, otherwise they are read as answers (AnswerDecoder.h),
-// which the line reports with signals.
+// outstanding; after a time-out it lets a late answer come and drops it before the next frame goes
+// out. Received bytes collect in RxBuffer; while an acknowledgement is awaited they are taken one
+// by one as acknowledgement bytes, otherwise they are read as answers (AnswerDecoder.h), which the
+// line reports with signals. Only an answer restarts the count: bytes that are none do not hold a
+// time-out off.
 //
 // The line knows nothing of windows: whoever shows it listens to its signals.
+
+#include "StrayTally.h"
 
 #include <functional>
 #include <QByteArray>
@@ -31,6 +35,12 @@ public:
     // record or block) that one data event writes at most; it sums up the stray bytes beyond them
     // in one line, so that noise on the line costs a bounded number of log lines per event.
     static constexpr int DetailLinesPerEvent = 8;
+    // Send ticks after a time-out during which no frame goes out and every byte received is
+    // dropped as a late answer, so that an answer that comes after its time-out is not taken for
+    // the next frame's. A projector acknowledging 6 s after the frame, 1 s (20 ticks) after the
+    // time-out, is caught with what follows its acknowledgement: one poll of the port (1 tick)
+    // and a block answer, 248 bytes at 9600 baud (about 260 ms, 6 ticks), with 3 ticks to spare.
+    static constexpr int LateAnswerTicks = 30;
 
     // The line takes port over. The send tick runs every sendIntervalMs.
     TLine(CommPortDriver* port, int sendIntervalMs, QObject* parent = nullptr);
@@ -39,6 +49,8 @@ public:
     QByteArray RxBuffer;
     int AwaitedAnswers = 0;
     int TimeoutCounter = TimeoutResetTicks;
+    // Send ticks left of the wait for late answers after a time-out; 0 when none is waited for.
+    int LateAnswerTicksLeft = 0;
     bool ErrorFlag = false;
     // The port number (1..16) that the next opening opens; any other number opens nothing.
     int ComPortIndex = 0;
@@ -49,8 +61,8 @@ public:
     int QueuedFrames = 0;
     int FrameOnLine = 0;
     // Why the error flag went up, as the traffic log told it: the latest problem of the line (a
-    // port that did not open or was lost, a time-out, a stray byte); whoever starts a run may
-    // clear it.
+    // port that did not open, was closed or lost, a time-out, a stray byte), or why the last
+    // frame dropped unsent was not sent; whoever starts a run may clear it.
     QString LinkTrouble;
 
     CommPortDriver* CommPortDriver1 = nullptr;
@@ -76,7 +88,8 @@ public:
     // Nothing queued, awaited or half received, and no time-out counting down.
     bool LinkIdle() const;
     // Closes the port, or ends its opening, so that the next frame opens the port chosen then;
-    // why says what changed, for the traffic log.
+    // why says what changed, for the traffic log. An answer awaited then can no longer come: its
+    // wait ends at once, with the error flag.
     void ReleasePort(const QString& why);
     // A run that listens on the line (the scan) may take a received chunk before the line does:
     // the filter returns true for a chunk it drops. One filter at a time; an empty one takes none.
@@ -94,8 +107,16 @@ signals:
     void TimeoutCounterChanged(int n);
     // SetErrorFlag was called, whoever called it.
     void ErrorFlagSet(bool value);
-    // The acknowledgement step took an ACK (acknowledged) or a NAK for frame n.
+    // The acknowledgement step took an ACK (acknowledged) or a NAK for frame n, and nothing else
+    // came while it was awaited.
     void FrameAnswered(int n, bool acknowledged);
+    // An ACK or a NAK ended the wait for frame n after bytes that were no acknowledgement (stray
+    // bytes, or bytes received before the frame was sent): whether it answers frame n or was
+    // itself noise cannot be told. reason names the byte and the stray bytes.
+    void FrameUnclear(int n, const QString& reason);
+    // Frame n left the send queue without going on the line: no port is chosen, or it did not
+    // open (reason, as LinkTrouble tells it).
+    void FrameNotSent(int n, const QString& reason);
     // The port could not be opened: the traffic log's line about it (once per reason).
     void OpenFailureLogged(const QString& line);
     // Answers: a source record, a block answer with a good block sum, a colour value as a
@@ -116,11 +137,19 @@ private:
     void PortOpened();
     void PortOpenFailed(const QString& reason);
     void DeviceLost(const QString& reason);
+    // The port closed: an acknowledgement or answer awaited through it can no longer come, nor a
+    // late answer; the wait ends at once, with trouble as the line's trouble and the error flag.
+    void EndWaitOnClosedPort(const QString& trouble);
     void Notice(const QString& text);
     // Logs why the port did not open, unless that line was logged last and the port has not been
     // open since.
     void ReportOpenFailure(const QString& reason);
     QString ReportedOpenFailure; // the line logged last; empty once the port opened
+    // Bytes taken by the acknowledgement step since the frame on the line was sent that were no
+    // acknowledgement of it: stray bytes, and the bytes held in RxBuffer when it was sent, of
+    // which HeldAtSend are still to be taken.
+    TStrayTally AwaitedStray;
+    qsizetype HeldAtSend = 0;
     // The opening that the oldest queued frame started: under way (the frame waits), or failed
     // (the frame is logged as not sent, and the next one opens again).
     enum class TPortOpening { None, UnderWay, Failed };

@@ -73,24 +73,33 @@ private slots:
         QCOMPARE(w.QueueLines(), QStringList({UTools::BytesToHexLine(Exit)}));
     }
 
+    // Only an ACK or a NAK ends the wait and restarts the count towards the time-out; one that
+    // comes after stray bytes leaves the frame's result unclear.
     void acknowledgementStep_data()
     {
         QTest::addColumn<QByteArray>("chunk");
         QTest::addColumn<QStringList>("lines"); // written by the step, newest first
         QTest::addColumn<int>("awaited");
         QTest::addColumn<bool>("errorFlag");
-        // How the step reported frame 1: "ACK", "NAK", or "" for not answered.
+        // How the step reported frame 1: "ACK", "NAK", the reason of an unclear answer, or "" for
+        // not answered.
         QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("counter"); // TimeoutCounter after the step, 90 before it
 
-        QTest::newRow("ACK") << QByteArray("\x06") << QStringList{"< ACK"} << 0 << false << "ACK";
+        QTest::newRow("ACK") << QByteArray("\x06") << QStringList{"< ACK"} << 0 << false << "ACK"
+                             << 100;
         QTest::newRow("NAK ends the wait, no error")
-            << QByteArray("\x15") << QStringList{"< NAK"} << 0 << false << "NAK";
-        QTest::newRow("other byte: error, still awaiting")
-            << QByteArray("\x41") << QStringList{"< ??? : 41"} << 1 << true << "";
-        QTest::newRow("other byte dropped, next taken as the acknowledgement")
-            << QByteArray("\x41\x06") << QStringList{"< ACK", "< ??? : 41"} << 0 << true << "ACK";
+            << QByteArray("\x15") << QStringList{"< NAK"} << 0 << false << "NAK" << 100;
+        QTest::newRow("other byte: error, still awaiting, the count goes on")
+            << QByteArray("\x41") << QStringList{"< ??? : 41"} << 1 << true << "" << 90;
+        QTest::newRow("other byte dropped, the ACK after it unclear")
+            << QByteArray("\x41\x06") << QStringList{"< ACK", "< ??? : 41"} << 0 << true
+            << "the ACK came after 1 stray byte: 41" << 100;
+        QTest::newRow("stray bytes before a NAK: unclear")
+            << QByteArray::fromHex("41 42 15") << QStringList{"< NAK", "< ??? : 42", "< ??? : 41"}
+            << 0 << true << "the NAK came after 2 stray bytes: 41 42" << 100;
         QTest::newRow("0x00 is not an acknowledgement")
-            << QByteArray(1, '\0') << QStringList{"< ??? : 00"} << 1 << true << "";
+            << QByteArray(1, '\0') << QStringList{"< ??? : 00"} << 1 << true << "" << 90;
     }
     void acknowledgementStep()
     {
@@ -99,11 +108,13 @@ private slots:
         QFETCH(int, awaited);
         QFETCH(bool, errorFlag);
         QFETCH(QString, answer);
+        QFETCH(int, counter);
 
         FakePortWindow w;
         w.form.Line->QueueFrame(Adjust);
         w.Ticks(10);
         QSignalSpy answers(w.form.Line, &TLine::FrameAnswered);
+        QSignalSpy unclear(w.form.Line, &TLine::FrameUnclear);
         QCOMPARE(w.form.Line->TimeoutCounter, 90);
         const QStringList before = w.LogLines();
 
@@ -116,12 +127,132 @@ private slots:
         QCOMPARE(w.form.Labelaswercount->text(), QString::number(awaited));
         QCOMPARE(w.form.Line->ErrorFlag, errorFlag);
         QCOMPARE(w.form.CheckBoxErrorFlag->isChecked(), errorFlag);
-        QCOMPARE(answers.size(), answer.isEmpty() ? 0 : 1);
-        if (!answer.isEmpty())
+        const bool clear = answer == "ACK" || answer == "NAK";
+        QCOMPARE(answers.size(), clear ? 1 : 0);
+        if (clear)
             QCOMPARE(answers[0], QVariantList({1, answer == "ACK"}));
+        QCOMPARE(unclear.size(), !clear && !answer.isEmpty() ? 1 : 0);
+        if (!unclear.isEmpty())
+            QCOMPARE(unclear[0], QVariantList({1, answer}));
         QCOMPARE(w.form.Line->FrameOutstanding(1), answer.isEmpty());
-        QCOMPARE(w.form.Line->TimeoutCounter, 100);
+        QCOMPARE(w.form.Line->TimeoutCounter, counter);
         QVERIFY(w.form.Line->RxBuffer.isEmpty());
+    }
+
+    // A line that trickles a stray byte every 0.9 s (18 ticks) while an acknowledgement is
+    // awaited: the frame times out 100 ticks after it was sent all the same.
+    void strayBytesDoNotHoldTheTimeOutOpen()
+    {
+        FakePortWindow w;
+        w.form.Line->QueueFrame(Adjust);
+        for (int tick = 1; tick < TLine::TimeoutResetTicks; ++tick) {
+            w.Ticks(1);
+            if (tick % 18 == 0)
+                w.port->Receive(QByteArray("\x41"));
+        }
+        QCOMPARE(w.LogLines().filter("TIMEOUT").size(), 0);
+        w.Ticks(1);
+        QCOMPARE(w.LogLines().first(), QStringLiteral("TIMEOUT (answers):1"));
+        QCOMPARE(w.form.Line->AwaitedAnswers, 0);
+        QCOMPARE(w.form.Line->LinkTrouble, QStringLiteral("no acknowledgement came (TIMEOUT)"));
+    }
+
+    // After a time-out the line waits LateAnswerTicks for a late answer before the next frame
+    // goes out: what comes meanwhile is dropped, and an acknowledgement counts only for the
+    // frame that it answers.
+    void lateAnswerIsNotTakenForTheNextFrames_data()
+    {
+        QTest::addColumn<int>("lateTicks"); // after the time-out
+        QTest::addColumn<QByteArray>("late");
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("an ACK at once") << 1 << AckByte << true;
+        // 6 s after the frame was sent.
+        QTest::newRow("an ACK 1 s late") << 20 << AckByte << true;
+        QTest::newRow("an ACK and a record, on the last tick")
+            << TLine::LateAnswerTicks - 1 << QByteArray::fromHex("06 01 4A 11 51 03 A1 51")
+            << true;
+        QTest::newRow("an ACK after the wait: the next frame's")
+            << TLine::LateAnswerTicks << AckByte << false;
+    }
+    void lateAnswerIsNotTakenForTheNextFrames()
+    {
+        QFETCH(int, lateTicks);
+        QFETCH(QByteArray, late);
+        QFETCH(bool, dropped);
+        FakePortWindow w;
+        QSignalSpy answers(w.form.Line, &TLine::FrameAnswered);
+        w.form.Line->QueueFrame(Adjust);
+        w.form.Line->QueueFrame(Enter);
+        w.Ticks(TLine::TimeoutResetTicks - 1);
+        QCOMPARE(w.LogLines().first(), QStringLiteral("TIMEOUT (answers):1"));
+
+        w.Ticks(lateTicks - 1);
+        QCOMPARE(w.port->written, QByteArrayList{Adjust});
+        w.Ticks(1);
+        QCOMPARE(w.port->written.size(), dropped ? 1 : 2);
+        w.port->Receive(late);
+
+        if (dropped) {
+            QCOMPARE(w.LogLines().first(),
+                     "< late answer dropped: " + UTools::BytesToHexLine(late));
+            QVERIFY(w.form.Line->RxBuffer.isEmpty());
+            QCOMPARE(w.form.Line->AwaitedAnswers, 0);
+            QVERIFY(answers.isEmpty());
+            w.Ticks(TLine::LateAnswerTicks - lateTicks);
+            QCOMPARE(w.port->written, QByteArrayList({Adjust, Enter}));
+            QCOMPARE(w.LogLines().first(), "> " + UTools::BytesToHexLine(Enter));
+            w.port->Receive(AckByte);
+        }
+        QCOMPARE(answers.size(), 1);
+        QCOMPARE(answers[0], QVariantList({2, true}));
+        QCOMPARE(w.LogLines().first(), QStringLiteral("< ACK"));
+    }
+
+    // A port closed by a new choice or lost while an answer is awaited through it ends the wait at
+    // once, with the error flag and the cause, instead of running into a time-out; the next frame
+    // goes out at once.
+    void closedPortEndsTheWait_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("pending"); // a started answer is held instead of an acknowledgement
+        QTest::addColumn<QString>("trouble");
+        QTest::newRow("NONE chosen")
+            << "none" << false << "port closed while an answer was awaited: no port chosen";
+        QTest::newRow("another port chosen")
+            << "COM2" << false << "port closed while an answer was awaited: COM2 chosen";
+        QTest::newRow("the adapter pulled out")
+            << "pulled" << false << "PORT LOST: Input/output error";
+        QTest::newRow("the adapter pulled out during an answer")
+            << "pulled" << true << "PORT LOST: Input/output error";
+    }
+    void closedPortEndsTheWait()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, pending);
+        QFETCH(QString, trouble);
+        FakePortWindow w;
+        w.form.Line->QueueFrame(Adjust);
+        if (pending)
+            w.port->Receive(QByteArray::fromHex("06 01 4A"));
+        w.Ticks(10);
+
+        if (how == "pulled")
+            w.port->PullOut(QStringLiteral("Input/output error"));
+        else
+            w.form.SetComPortIndex(how == "none" ? 0 : 2);
+
+        QCOMPARE(w.form.Line->AwaitedAnswers, 0);
+        QVERIFY(w.form.Line->RxBuffer.isEmpty());
+        QCOMPARE(w.form.Line->TimeoutCounter, 100);
+        QCOMPARE(w.form.Line->ErrorFlag, true);
+        QCOMPARE(w.form.Line->LinkTrouble, trouble);
+        QCOMPARE(w.form.Line->FrameOutstanding(1), false);
+        QSignalSpy notSent(w.form.Line, &TLine::FrameNotSent);
+        w.form.Line->QueueFrame(Enter);
+        QCOMPARE(w.port->written.size(), how == "none" ? 1 : 2);
+        QCOMPARE(notSent.size(), how == "none" ? 1 : 0);
+        w.Ticks(TLine::TimeoutResetTicks);
+        QCOMPARE(w.LogLines().filter("TIMEOUT").size(), how == "none" ? 0 : 1); // Enter's own
     }
 
     // Frames are numbered in the order they are queued; the second of two stays outstanding only
@@ -144,13 +275,13 @@ private slots:
         QFETCH(bool, outstanding);
         FakePortWindow w;
         w.form.Line->QueueFrame(Adjust); // frame 1, sent
-        if (event == "no port")
-            w.port->PullOut("gone");
+        if (event == "no port") {
+            w.port->PullOut("gone"); // ends the wait for frame 1
+            w.form.SetComPortIndex(0);
+        }
         w.form.Line->QueueFrame(Enter); // frame 2
         QCOMPARE(w.form.Line->QueuedFrames, 2);
         if (event == "no port") {
-            w.form.SetComPortIndex(0);
-            w.Ticks(TLine::TimeoutResetTicks); // frame 1 times out, frame 2 is dropped
             QVERIFY(w.LogLines().contains(">* " + UTools::BytesToHexLine(Enter)));
         } else if (event == "clear") {
             w.form.ButtonClearSendQueueClick();
@@ -162,7 +293,7 @@ private slots:
         if (event == "ACK" || event == "NAK")
             w.port->Receive(event == "ACK" ? AckByte : QByteArray("\x15"));
         if (event == "time-out")
-            w.Ticks(TLine::TimeoutResetTicks);
+            w.Ticks(TLine::TimeoutResetTicks + TLine::LateAnswerTicks);
 
         QCOMPARE(w.form.Line->FrameOutstanding(2), outstanding);
         QCOMPARE(w.form.Line->FrameOutstanding(3), false); // not queued yet
@@ -220,7 +351,9 @@ private slots:
         QCOMPARE(w.LogLines().filter("TIMEOUT"), QStringList({"TIMEOUT (answers):1"}));
         QCOMPARE(w.form.Line->ErrorFlag, true);
         QCOMPARE(w.form.Line->TimeoutCounter, 100);
-        // The next queued frame goes out in the tick of the time-out.
+        // The next queued frame goes out once the wait for a late answer has passed.
+        QCOMPARE(w.port->written, QByteArrayList({Adjust}));
+        w.Ticks(TLine::LateAnswerTicks);
         QCOMPARE(w.port->written, QByteArrayList({Adjust, Enter}));
         QCOMPARE(w.form.Line->AwaitedAnswers, 1);
         QCOMPARE(w.LogLines().mid(0, 2),
@@ -261,6 +394,7 @@ private slots:
         FakePortWindow w;
         w.form.SetComPortIndex(portIndex);
         w.port->openSucceeds = openSucceeds;
+        QSignalSpy notSent(w.form.Line, &TLine::FrameNotSent);
         w.form.Line->QueueFrame(Adjust);
         w.form.Line->QueueFrame(Enter);
 
@@ -273,6 +407,12 @@ private slots:
         QVERIFY(w.port->written.isEmpty());
         QCOMPARE(w.form.Line->AwaitedAnswers, 0);
         QCOMPARE(w.form.Line->ErrorFlag, false);
+        // Each frame is told as not sent, and why.
+        const QString reason = why.isEmpty() ? QStringLiteral("no port chosen") : why.first();
+        QCOMPARE(notSent.size(), 2);
+        QCOMPARE(notSent[0], QVariantList({1, reason}));
+        QCOMPARE(notSent[1], QVariantList({2, reason}));
+        QCOMPARE(w.form.Line->LinkTrouble, reason);
     }
 
     void frameWaitsWhileThePortIsOpening_data()
@@ -387,20 +527,42 @@ private slots:
             QCOMPARE(w.LogLines().first(), ">* " + UTools::BytesToHexLine(Enter));
     }
 
-    void frameSentWhileAnswerPendingTakesOldestByteAsAcknowledgement()
+    // Bytes held when a frame is sent pass through the acknowledgement step first, oldest first;
+    // having come before the frame, none of them acknowledges it, and the frame's answer after
+    // them is unclear.
+    void frameSentWhileAnswerPendingTakesOldestByteFirst_data()
     {
+        QTest::addColumn<QByteArray>("held");
+        QTest::addColumn<QStringList>("lines"); // newest first
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("the start of an answer")
+            << QByteArray::fromHex("01 4A") << QStringList({"< ACK", "< ??? : 4A", "< ??? : 01"})
+            << "the ACK came after 2 stray bytes: 01 4A";
+        QTest::newRow("an acknowledgement too many, held as the start of an answer")
+            << QByteArray::fromHex("06") << QStringList({"< ACK", "< ??? : 06"})
+            << "the ACK came after 1 stray byte: 06";
+    }
+    void frameSentWhileAnswerPendingTakesOldestByteFirst()
+    {
+        QFETCH(QByteArray, held);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, reason);
         FakePortWindow w;
-        w.port->Receive(QByteArray::fromHex("01 4A")); // start of an answer, nothing awaited
+        w.port->Receive(held); // nothing awaited
         w.form.Line->QueueFrame(Adjust);
         QCOMPARE(w.port->written.size(), 1);
         QCOMPARE(w.form.Line->AwaitedAnswers, 1);
+        QSignalSpy answered(w.form.Line, &TLine::FrameAnswered);
+        QSignalSpy unclear(w.form.Line, &TLine::FrameUnclear);
 
         w.port->Receive(AckByte);
-        QCOMPARE(w.LogLines().mid(0, 4),
-                 QStringList({"< ACK", "< ??? : 4A", "< ??? : 01", "< 06"}));
+        QCOMPARE(w.LogLines().mid(0, lines.size() + 1), lines + QStringList{"< 06"});
         QVERIFY(w.form.Line->RxBuffer.isEmpty());
         QCOMPARE(w.form.Line->AwaitedAnswers, 0);
         QCOMPARE(w.form.Line->ErrorFlag, true);
+        QVERIFY(answered.isEmpty());
+        QCOMPARE(unclear.size(), 1);
+        QCOMPARE(unclear[0], QVariantList({1, reason}));
     }
 
     void logKeepsNewest100Lines()
@@ -478,15 +640,17 @@ private slots:
         const QByteArray record = QByteArray::fromHex("01 4A 11 51 03 A1 51");
         QTest::newRow("frame sent, acknowledged")
             << 1 << QByteArrayList{Adjust} << QByteArray() << 3 << AckByte;
-        QTest::newRow("frame sent, no acknowledgement: time-out")
-            << 1 << QByteArrayList{Adjust} << QByteArray() << 100 << QByteArray();
+        QTest::newRow("frame sent, no acknowledgement: time-out and the wait for a late answer")
+            << 1 << QByteArrayList{Adjust} << QByteArray()
+            << TLine::TimeoutResetTicks + TLine::LateAnswerTicks << QByteArray();
         // Each frame is dropped in the tick that its queuing runs: the link never leaves idle.
         QTest::newRow("no port: frames dropped")
             << 0 << QByteArrayList{Adjust, Enter} << QByteArray() << 0 << QByteArray();
         QTest::newRow("bytes while idle, answer completed")
             << 1 << QByteArrayList{} << record.first(3) << 3 << record.mid(3);
-        QTest::newRow("bytes while idle, answer never completed: time-out")
-            << 1 << QByteArrayList{} << record.first(3) << 100 << QByteArray();
+        QTest::newRow("bytes while idle, answer never completed: time-out and the late answer")
+            << 1 << QByteArrayList{} << record.first(3)
+            << TLine::TimeoutResetTicks + TLine::LateAnswerTicks << QByteArray();
     }
     void sendTickRestsWhileLinkIsIdle()
     {
@@ -592,14 +756,14 @@ private slots:
         QCOMPARE(w.LogLines().first(), QStringLiteral("PORT LOST: Input/output error"));
         QCOMPARE(w.form.Line->CommPortDriver1->IsOpen(), false);
 
+        // Nothing can answer through the lost port: the next frame opens it again at once.
         w.form.Line->QueueFrame(Enter);
-        QCOMPARE(w.port->openAttempts, 1); // still awaiting: the frame waits for the time-out
-        w.Ticks(99);
-
         QCOMPARE(w.port->openAttempts, 2);
         QCOMPARE(w.port->written, QByteArrayList({Adjust, Enter}));
-        QCOMPARE(w.LogLines().mid(0, 2),
-                 QStringList({"> " + UTools::BytesToHexLine(Enter), "TIMEOUT (answers):1"}));
+        QCOMPARE(w.LogLines().mid(0, 3),
+                 QStringList({"> " + UTools::BytesToHexLine(Enter),
+                              "ADD: " + UTools::BytesToHexLine(Enter),
+                              "PORT LOST: Input/output error"}));
     }
 };
 
