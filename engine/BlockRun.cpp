@@ -62,6 +62,9 @@ void TBlockRun::Start()
     });
     // A run that runs into a time-out then tells why.
     connect(&Line, &TLine::OpenFailureLogged, this, &TBlockRun::SeqLog);
+    // A frame that does not go out cannot be answered: the next tick aborts, with the line's
+    // trouble as the cause.
+    connect(&Line, &TLine::FrameNotSent, this, [this] { Line.SetErrorFlag(true); });
     emit ProjectorInHand(SeqProjector);
     Line.SetErrorFlag(false);
 }

@@ -201,8 +201,9 @@ void TLine::ReceiveData(const QByteArray& chunk)
             if (AwaitedStray.IsEmpty())
                 emit FrameAnswered(FrameOnLine, byte == Ack);
             else
-                emit FrameUnclear(FrameOnLine, QStringLiteral("the %1 came after %2")
-                                                   .arg(name, AwaitedStray.Text()));
+                emit FrameUnclear(
+                    FrameOnLine,
+                    QStringLiteral("the %1 came after %2").arg(name, AwaitedStray.Text()));
         } else {
             AwaitedStray.Add(QByteArray(1, char(byte)));
             LinkTrouble = QStringLiteral("the byte %1 came where an acknowledgement was awaited")

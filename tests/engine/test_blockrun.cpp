@@ -311,6 +311,69 @@ private slots:
         QCOMPARE(run.SeqStep, step);
         QVERIFY(!run.Succeeded());
     }
+
+    // A block whose data piece was acknowledged after a stray byte is not accepted: whether the
+    // ACK was the projector's cannot be told. The operator clears the error flag that the stray
+    // byte raised, so that the run goes on to its verdict.
+    void anUnclearAcknowledgementDoesNotAcceptABlock()
+    {
+        Desk desk;
+        desk.WriteFile(1, 3, FileBlock(1, 3));
+        desk.port->strayBeforeDataAck.insert({1, 3});
+        TBlockRun run(desk.line, TBlockRun::WriteRun, 1, 1, desk.dir.path());
+        QSignalSpy settled(&run, &TBlockRun::BlockSettled);
+        QSignalSpy logged(&run, &TBlockRun::Logged);
+        run.Start();
+        for (int tick = 0; tick < 7; ++tick) { // up to step 6, the block write
+            run.Tick();
+            desk.Settle();
+        }
+        QVERIFY(desk.line.ErrorFlag);
+        desk.line.SetErrorFlag(false);
+        run.Tick(); // step 7
+
+        QCOMPARE(settled.size(), 1);
+        QCOMPARE(settled[0],
+                 QVariantList({1, 3, QVariant::fromValue(TBlockRun::BlockFate::NotAccepted)}));
+        QCOMPARE(logged.last().first().toString(),
+                 QStringLiteral("ERROR, block not accepted by Projector 1 Source 3"));
+    }
+
+    // A run whose frames cannot reach the line aborts at its next tick, naming why, instead of
+    // waiting for its idle limit: no port chosen, a port closed by a new choice or lost while an
+    // answer was awaited.
+    void endsAtOnceWhenItsFramesCannotGoOut_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("no port chosen") << "none" << "no port chosen";
+        QTest::newRow("NONE chosen while an acknowledgement is awaited")
+            << "closed" << "port closed while an answer was awaited: no port chosen";
+        QTest::newRow("the adapter pulled out while an acknowledgement is awaited")
+            << "lost" << "PORT LOST: Input/output error";
+    }
+    void endsAtOnceWhenItsFramesCannotGoOut()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, cause);
+        Desk desk;
+        if (how == "none")
+            desk.line.ComPortIndex = 0;
+        TBlockRun run(desk.line, TBlockRun::ReadRun, 1, 2, desk.dir.path());
+        run.Start();
+        run.Tick(); // step 0
+        run.Tick(); // step 1: the digit key of source 3 is queued
+        if (how == "closed") {
+            desk.line.ComPortIndex = 0;
+            desk.line.ReleasePort(QStringLiteral("no port chosen"));
+        } else if (how == "lost") {
+            desk.port->PullOut(QStringLiteral("Input/output error"));
+        }
+
+        QCOMPARE(desk.RunToEnd(run), 1);
+        QCOMPARE(run.Ending, TBlockRun::End::Aborted);
+        QCOMPARE(run.Outcome, "aborted at projector 1 source 3: " + cause);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBlockRun)

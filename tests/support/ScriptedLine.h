@@ -29,6 +29,7 @@ public:
     QSet<int> silentProjectors;  // these addresses answer nothing at all
     QSet<int> muteSourceRecords; // these addresses acknowledge "read source" but send no record
     QSet<int> refusingProjectors; // these addresses refuse every frame with NAK
+    QSet<Key> strayBeforeDataAck; // a stray byte 0x41 comes before the answer to a write's data
     // The bytes after an acknowledgement (a record, a block answer) come in a later chunk than the
     // acknowledgement, as from a projector that takes its time over them.
     bool splitAfterAcknowledgement = false;
@@ -154,6 +155,8 @@ private:
             data.append(char(quint8(b) - offset));
         writeHead.clear();
         const Key key(addr, Source(addr));
+        if (strayBeforeDataAck.contains(key))
+            answers.append('\x41');
         if (headRefused || rejectWrite.contains(key)) {
             answers.append(Nak);
             return;
