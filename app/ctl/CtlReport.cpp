@@ -18,6 +18,8 @@ QString OutcomeWords(TCtlOutcome outcome)
         return QStringLiteral("done");
     case TCtlOutcome::Refused:
         return QStringLiteral("refused");
+    case TCtlOutcome::Unclear:
+        return QStringLiteral("unclear");
     case TCtlOutcome::NoAnswer:
         return QStringLiteral("no answer");
     case TCtlOutcome::NotSent:

@@ -19,6 +19,7 @@
 enum class TCtlOutcome {
     Done,      // acknowledged, and what was asked for came
     Refused,   // the projector answered NAK
+    Unclear,   // an ACK or NAK came, but after stray bytes: it may have been noise
     NoAnswer,  // no acknowledgement, or no answer after it, within the link's time-out
     NotSent,   // the port could not be opened, or was lost: the frame never reached the line
     FileError, // the block file could not be read or written
@@ -52,8 +53,8 @@ struct TCtlResult {
 // A result for projector of what request asks, not done yet (no answer).
 TCtlResult CtlResultFor(const TCtlRequest& request, int projector);
 
-// The outcome's word in the JSON object: "done", "refused", "no-answer", "not-sent", "file-error",
-// "stopped".
+// The outcome's word in the JSON object: "done", "refused", "unclear", "no-answer", "not-sent",
+// "file-error", "stopped".
 QString CtlOutcomeName(TCtlOutcome outcome);
 
 // The result as one line for people, without its line end.

@@ -162,41 +162,58 @@ TCtlRun::TFrameEnd TCtlRun::SendFrames(const QList<QByteArray>& frames)
         return StoppedEnd();
     const int first = Line.QueuedFrames + 1;
     const int last = first + int(frames.size()) - 1;
-    QMap<int, bool> acknowledged; // by frame number
-    bool dropped = false;
-    const QMetaObject::Connection answers = connect(
-        &Line, &TLine::FrameAnswered, this, [&](int n, bool ack) { acknowledged.insert(n, ack); });
-    const QMetaObject::Connection log =
-        connect(&Line, &TLine::LogLine, this, [&](const QString& line) {
-            if (line.startsWith(QLatin1String(">* ")))
-                dropped = true;
+    // How the line ended each frame it told of, by frame number: answered, unclear, not sent.
+    QMap<int, TFrameEnd> told;
+    const auto tell = [&](int n, TCtlOutcome outcome, const QString& reason) {
+        if (n >= first && n <= last)
+            told.insert(n, {outcome, reason});
+    };
+    const QMetaObject::Connection answers =
+        connect(&Line, &TLine::FrameAnswered, this, [&](int n, bool ack) {
+            tell(n, ack ? TCtlOutcome::Done : TCtlOutcome::Refused,
+                 ack ? QString() : QStringLiteral("the projector answered NAK"));
         });
+    const QMetaObject::Connection unclear =
+        connect(&Line, &TLine::FrameUnclear, this,
+                [&](int n, const QString& reason) { tell(n, TCtlOutcome::Unclear, reason); });
+    const QMetaObject::Connection notSent =
+        connect(&Line, &TLine::FrameNotSent, this,
+                [&](int n, const QString& reason) { tell(n, TCtlOutcome::NotSent, reason); });
     for (const QByteArray& frame : frames)
         Line.QueueFrame(frame);
     // The link ends every frame within its time-out, once the port has opened: a network port may
     // take that long again to connect.
+    const int waitMs = int(frames.size()) * 3 * AnswerWaitMs;
     WaitUntil(
         [&] {
             for (int n = first; n <= last; ++n) {
-                if (!acknowledged.contains(n) && Line.FrameOutstanding(n))
+                if (!told.contains(n) && Line.FrameOutstanding(n))
                     return false;
             }
             return true;
         },
-        int(frames.size()) * 3 * AnswerWaitMs, false);
+        waitMs, false);
     disconnect(answers);
-    disconnect(log);
+    disconnect(unclear);
+    disconnect(notSent);
 
-    if (acknowledged.size() == frames.size() && !acknowledged.values().contains(false))
-        return {TCtlOutcome::Done, QString()};
-    if (acknowledged.values().contains(false))
-        return {TCtlOutcome::Refused, QStringLiteral("the projector answered NAK")};
-    const QString trouble = Line.LinkTrouble;
-    if (dropped)
-        return {TCtlOutcome::NotSent,
-                trouble.isEmpty() ? QStringLiteral("the port did not open") : trouble};
-    return {TCtlOutcome::NoAnswer,
-            trouble.isEmpty() ? QStringLiteral("no acknowledgement came") : trouble};
+    // The first frame that did not end well tells how the frames ended.
+    for (int n = first; n <= last; ++n) {
+        const auto known = told.constFind(n);
+        if (known != told.cend()) {
+            if (known->outcome != TCtlOutcome::Done)
+                return *known;
+            continue;
+        }
+        // Frames go on the line in order: one after the last sent never went out.
+        if (n > Line.FrameOnLine)
+            return {TCtlOutcome::NotSent,
+                    QStringLiteral("still waiting to go out when the wait for it ended")};
+        const QString trouble = Line.LinkTrouble;
+        return {TCtlOutcome::NoAnswer,
+                trouble.isEmpty() ? QStringLiteral("no acknowledgement came") : trouble};
+    }
+    return {TCtlOutcome::Done, QString()};
 }
 
 std::optional<TCtlRun::TSourceRecord> TCtlRun::AskSource(int projector, TFrameEnd& end)

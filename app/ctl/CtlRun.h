@@ -61,7 +61,9 @@ private:
     using TSourceRecord = std::array<quint8, 4>;
 
     // Queues the frames at once, as the window's buttons do, and waits until each is answered,
-    // dropped unsent or timed out. Done when all were acknowledged.
+    // dropped unsent or timed out. Done when all were acknowledged with nothing else on the line;
+    // otherwise how the first one that was not ended: refused, unclear, not sent (dropped, or
+    // still queued when the wait ended), or no answer.
     TFrameEnd SendFrames(const QList<QByteArray>& frames);
     // Asks the projector for its source record; nothing, with the reason in end, when none came.
     std::optional<TSourceRecord> AskSource(int projector, TFrameEnd& end);

@@ -45,6 +45,14 @@ private slots:
             << QByteArray(
                    "{\"command\":\"beam\",\"projector\":4,\"reason\":\"the projector answered "
                    "NAK\",\"result\":\"refused\",\"state\":\"off\"}");
+        QTest::newRow("key unclear")
+            << Result({"key", "all", "enter"}, 2, TCtlOutcome::Unclear,
+                      "the ACK came after 23 stray bytes: 41 42 43 44 45 46 47 48 ...")
+            << "projector 2: key enter: unclear (the ACK came after 23 stray bytes: 41 42 43 44 45 "
+               "46 47 48 ...)"
+            << QByteArray("{\"command\":\"key\",\"key\":\"enter\",\"projector\":2,\"reason\":\"the "
+                          "ACK came after 23 stray bytes: 41 42 43 44 45 46 47 48 ...\",\"result\":"
+                          "\"unclear\"}");
         QTest::newRow("text not sent")
             << Result({"text", "on", "all"}, 1, TCtlOutcome::NotSent,
                       "PORT: cannot open /dev/ttyS0: No such file")
@@ -114,6 +122,7 @@ private slots:
         QTest::newRow("one") << QList<O>{O::Done} << 0;
         QTest::newRow("nothing to do") << QList<O>{} << 1;
         QTest::newRow("one refused") << QList<O>{O::Done, O::Refused} << 1;
+        QTest::newRow("one unclear") << QList<O>{O::Done, O::Unclear} << 1;
         QTest::newRow("none answers") << QList<O>{O::NoAnswer, O::NoAnswer} << 1;
         QTest::newRow("file error") << QList<O>{O::FileError} << 1;
         QTest::newRow("stopped") << QList<O>{O::Done, O::Stopped} << 1;
