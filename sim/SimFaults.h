@@ -26,6 +26,14 @@ struct FaultSettings {
     quint32 Seed = 1;
 };
 
+// Random bytes that the line carries by itself, a burst of Bytes every IntervalMs; none while
+// IntervalMs is 0.
+struct TrickleSettings {
+    int IntervalMs = 0;
+    int Bytes = 1;
+    static constexpr int kMaxBytes = 2048;
+};
+
 class FaultDice
 {
 public:

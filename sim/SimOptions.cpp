@@ -64,6 +64,13 @@ struct Parser {
         "noise-rate",
         "Share of answers, 0 to 1, followed by a burst of 1 to 8 random bytes (default 0).", "rate",
         "0"};
+    QCommandLineOption Trickle{
+        "trickle",
+        "Every <ms> milliseconds the line carries random bytes that no projector sent, ACK and NAK "
+        "among them, whatever the projectors do (default 0: none).",
+        "ms", "0"};
+    QCommandLineOption TrickleBytes{
+        "trickle-bytes", "The bytes of each burst of --trickle, 1 to 2048 (default 1).", "n", "1"};
     QCommandLineOption Pieces{"pieces", "Send answers in pieces of 1 to 16 bytes with a pause "
                                         "between two pieces."};
     QCommandLineOption PiecePause{
@@ -94,7 +101,8 @@ struct Parser {
     {
         Line.setApplicationDescription(kDescription);
         Line.addOptions({First, Last, Blocks, Link, Delay, Seed, NakRate, LoseAckRate, CorruptRate,
-                         NoiseRate, Pieces, PiecePause, Silent, Verbose, Tcp, Rfc2217, Listen});
+                         NoiseRate, Trickle, TrickleBytes, Pieces, PiecePause, Silent, Verbose, Tcp,
+                         Rfc2217, Listen});
     }
 };
 
@@ -208,6 +216,8 @@ ParsedOptions ParseOptions(const QStringList& arguments)
     o.Faults.CorruptRate = read.Rate(parser.CorruptRate);
     o.Faults.NoiseRate = read.Rate(parser.NoiseRate);
     o.Faults.Silent = read.Addresses(parser.Silent);
+    o.Trickle.IntervalMs = read.Integer(parser.Trickle, 0, 60000);
+    o.Trickle.Bytes = read.Integer(parser.TrickleBytes, 1, TrickleSettings::kMaxBytes);
     o.Verbose = parser.Line.isSet(parser.Verbose);
     if (o.First > o.Last)
         read.Check(QStringLiteral("--first %1 lies above --last %2").arg(o.First).arg(o.Last));

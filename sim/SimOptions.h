@@ -21,6 +21,7 @@ struct Options {
     QString LinkPath;
     AnswerTiming Timing;
     FaultSettings Faults;
+    TrickleSettings Trickle;
     bool Verbose = false;
     // The line served on a TCP port too (--tcp or --rfc2217), on ListenAddress.
     std::optional<NetworkServer::Kind> Network;

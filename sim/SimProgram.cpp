@@ -3,6 +3,7 @@
 #include "SimBlockFile.h"
 #include "SimNetworkServer.h"
 #include "SimServer.h"
+#include "SimTrickle.h"
 
 #include <cstdio>
 #include <QFile>
@@ -30,6 +31,11 @@ bool Program::Start(QString* error)
     Server = std::make_unique<LineServer>(Pty, Line, Settings.Timing, Settings.Faults.Seed);
     if (Settings.Verbose)
         connect(Server.get(), &LineServer::Traffic, this, &Program::Report);
+    if (Settings.Trickle.IntervalMs > 0) {
+        Noise = std::make_unique<Trickle>(Pty, Settings.Trickle, Settings.Faults.Seed);
+        if (Settings.Verbose)
+            connect(Noise.get(), &Trickle::Traffic, this, &Program::Report);
+    }
     if (Settings.Network) {
         Network = std::make_unique<NetworkServer>(*Settings.Network, Pty.DevicePath());
         connect(Network.get(), &NetworkServer::Report, this, &Program::Report);

@@ -18,6 +18,7 @@ namespace Sim
 
 class LineServer;
 class NetworkServer;
+class Trickle;
 
 class Program : public QObject
 {
@@ -44,6 +45,7 @@ private:
     PseudoTerminal Pty;
     DeviceLink Link;
     std::unique_ptr<LineServer> Server;
+    std::unique_ptr<Trickle> Noise;
     std::unique_ptr<NetworkServer> Network;
 };
 

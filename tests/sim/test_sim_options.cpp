@@ -48,6 +48,8 @@ void TestSimOptions::defaults()
     QCOMPARE(o.Faults.NakRate + o.Faults.LoseAckRate + o.Faults.CorruptRate + o.Faults.NoiseRate,
              0.0);
     QVERIFY(o.Faults.Silent.isEmpty());
+    QCOMPARE(o.Trickle.IntervalMs, 0);
+    QCOMPARE(o.Trickle.Bytes, 1);
     QVERIFY(!o.Verbose);
     QVERIFY(!o.Network);
 }
@@ -107,6 +109,10 @@ void TestSimOptions::accepts()
                                                               "5",
                                                               "--silent",
                                                               "4, 16",
+                                                              "--trickle",
+                                                              "900",
+                                                              "--trickle-bytes",
+                                                              "48",
                                                               "--verbose"},
                                                              dir.path()));
     QCOMPARE(parsed.Result, ParsedOptions::Outcome::Run);
@@ -125,6 +131,8 @@ void TestSimOptions::accepts()
     QCOMPARE(o.Faults.CorruptRate, 0.5);
     QCOMPARE(o.Faults.NoiseRate, 0.125);
     QCOMPARE(o.Faults.Silent, (QSet<int>{4, 16}));
+    QCOMPARE(o.Trickle.IntervalMs, 900);
+    QCOMPARE(o.Trickle.Bytes, 48);
     QVERIFY(o.Verbose);
 }
 
@@ -147,6 +155,10 @@ void TestSimOptions::refuses_data()
     QTest::newRow("rate not a number")
         << QStringList{"--corrupt-rate", "often"} << "--corrupt-rate takes";
     QTest::newRow("negative seed") << QStringList{"--seed", "-1"} << "--seed takes";
+    QTest::newRow("negative trickle") << QStringList{"--trickle", "-5"} << "--trickle takes";
+    QTest::newRow("empty trickle bursts")
+        << QStringList{"--trickle", "50", "--trickle-bytes", "0"}
+        << "--trickle-bytes takes a whole number from 1 to 2048, not \"0\"";
     QTest::newRow("silent address 0") << QStringList{"--silent", "3,0"} << "--silent takes";
     QTest::newRow("silent list with junk") << QStringList{"--silent", "3;7"} << "--silent takes";
     QTest::newRow("missing block directory") << QStringList{"--blocks", "@/none"} << "--blocks: ";
@@ -182,8 +194,9 @@ void TestSimOptions::helpNamesEveryOption()
     QCOMPARE(parsed.Result, ParsedOptions::Outcome::ShowHelp);
     for (const char* option :
          {"--first", "--last", "--blocks", "--link", "--delay", "--seed", "--nak-rate",
-          "--lose-ack-rate", "--corrupt-rate", "--noise-rate", "--pieces", "--piece-pause",
-          "--silent", "--verbose", "--tcp", "--rfc2217", "--listen", "SIGTERM", "Exit status"})
+          "--lose-ack-rate", "--corrupt-rate", "--noise-rate", "--trickle", "--trickle-bytes",
+          "--pieces", "--piece-pause", "--silent", "--verbose", "--tcp", "--rfc2217", "--listen",
+          "SIGTERM", "Exit status"})
         QVERIFY2(parsed.Text.contains(option), option);
 }
 

@@ -133,6 +133,7 @@ private slots:
     void answersInPieces();
     void faultsReachTheLine_data();
     void faultsReachTheLine();
+    void trickleComesWithoutAnyFrame();
     void verboseLogsTheTraffic();
 };
 
@@ -331,6 +332,25 @@ void TestSimProgram::faultsReachTheLine()
     LineEnd line(sim.Device);
     QVERIFY(line.Write(frames));
     QTRY_COMPARE_WITH_TIMEOUT(line.Received.toHex(' '), answer.toHex(' '), 5000);
+}
+
+// Every 20 ms three random bytes, with no projector asked: the same seed, the same bytes.
+void TestSimProgram::trickleComesWithoutAnyFrame()
+{
+    QList<QByteArray> received;
+    for (const char* seed : {"7", "7", "8"}) {
+        SimProcess sim;
+        Start(sim, {"--trickle", "20", "--trickle-bytes", "3", "--seed", seed, "--silent",
+                    "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16"});
+        if (QTest::currentTestFailed())
+            return;
+        LineEnd line(sim.Device);
+        QTRY_VERIFY_WITH_TIMEOUT(line.Received.size() >= 30, 5000);
+        QVERIFY2(line.Reads >= 2, qPrintable(QString::number(line.Reads)));
+        received.append(line.Received.first(30));
+    }
+    QCOMPARE(received[1].toHex(' '), received[0].toHex(' '));
+    QVERIFY(received[2] != received[0]);
 }
 
 void TestSimProgram::verboseLogsTheTraffic()
