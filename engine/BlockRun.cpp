@@ -13,6 +13,12 @@ QString Quoted(const QString& text)
     return QChar('"') + text + QChar('"');
 }
 
+// The first letter in upper case: an outcome as the closing line of the log.
+QString Capitalized(const QString& text)
+{
+    return text.left(1).toUpper() + text.mid(1);
+}
+
 QString BlockCount(int count)
 {
     return count == 1 ? QStringLiteral("1 block was") : QStringLiteral("%1 blocks were").arg(count);
@@ -117,23 +123,31 @@ void TBlockRun::Tick()
     emit Progress(SeqProjector, SeqSource, SeqStep, SeqIdle);
 }
 
+QString TBlockRun::Where() const
+{
+    // Step 13 has taken the next projector in hand before its step 0 addresses it.
+    if (SeqProjector > FirstProjector && (SeqStep == 0 || SeqProjector > LastProjector))
+        return QStringLiteral("after projector %1").arg(SeqProjector - 1);
+    if (SeqStep == 0)
+        return QStringLiteral("before projector %1").arg(SeqProjector);
+    // Steps 8 to 12 select source 3 again once source 93 is done with.
+    if (SeqStep >= 8)
+        return QStringLiteral("at projector %1 after source %2").arg(SeqProjector).arg(SecondSource);
+    return QStringLiteral("at projector %1 source %2").arg(SeqProjector).arg(SeqSource);
+}
+
 void TBlockRun::Stop()
 {
     if (!Running())
         return;
-    EndRun(End::Stopped,
-           QStringLiteral("stopped at projector %1 source %2 by the operator")
-               .arg(SeqProjector)
-               .arg(SeqSource),
-           QString(), true);
+    EndRun(End::Stopped, "stopped " + Where() + " by the operator", QString(), true);
 }
 
 void TBlockRun::Interrupt(const QString& why)
 {
     if (!Running())
         return;
-    const QString where =
-        QStringLiteral("at projector %1 source %2: ").arg(SeqProjector).arg(SeqSource) + why;
+    const QString where = Where() + ": " + why;
     SeqLog("Interrupted " + where);
     EndRun(End::Interrupted, "stopped " + where, QString());
 }
@@ -146,10 +160,8 @@ void TBlockRun::Abort()
                           : SeqIdle > IdleLimit
                               ? QStringLiteral("no answer within %1 ticks").arg(IdleLimit)
                               : QStringLiteral("the error flag was set");
-    const QString outcome =
-        QStringLiteral("aborted at projector %1 source %2: ").arg(SeqProjector).arg(SeqSource) +
-        cause;
-    EndRun(End::Aborted, outcome, AbortedRunText(SeqMode), !LeaveSourceOnAbort);
+    EndRun(End::Aborted, "aborted " + Where() + ": " + cause, AbortedRunText(SeqMode),
+           !LeaveSourceOnAbort);
 }
 
 void TBlockRun::EndRun(End end, const QString& outcome, const QString& report, bool putBack)
@@ -161,6 +173,10 @@ void TBlockRun::EndRun(End end, const QString& outcome, const QString& report, b
     // Before the report, which a message box may hold up.
     if (putBack)
         RestoreSourceOfEndedCompare();
+    // The log's last word says where the run stood; a finished run has said "Finished", and an
+    // interrupted one "Interrupted" with where and why.
+    if (end != End::Finished && end != End::Interrupted)
+        SeqLog(Capitalized(outcome));
     emit Ended(end);
 }
 

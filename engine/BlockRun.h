@@ -77,6 +77,10 @@ public:
     // is put back.
     void Interrupt(const QString& why);
     bool Running() const { return Ending == End::Running && Started; }
+    // Where the run stands, in the words of its outcome: "at projector 2 source 93", "at projector
+    // 2 after source 93" (both blocks done with, source 3 selected again), "after projector 2"
+    // (the next projector not addressed yet), "before projector 1" (nothing addressed yet).
+    QString Where() const;
 
     // How the run ended, when it has.
     End Ending = End::Running;

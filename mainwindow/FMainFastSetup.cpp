@@ -169,8 +169,6 @@ QString TFormMain::ClosingLine() const
     if (outcome.isEmpty() && !Run)
         outcome = QStringLiteral("did not start");
     else if (outcome.isEmpty())
-        outcome = QStringLiteral("stopped at projector %1 source %2: the window was closed first")
-                      .arg(Run->SeqProjector)
-                      .arg(Run->SeqSource);
+        outcome = "stopped " + Run->Where() + ": the window was closed first";
     return QStringLiteral("quorvane: ") + CommandLineRun + QChar(' ') + outcome;
 }

@@ -311,6 +311,70 @@ private slots:
         QCOMPARE(run.SeqStep, step);
         QVERIFY(!run.Succeeded());
     }
+
+    // Every end but a finish closes the log with a line that says where the run stood: the
+    // projector and source in hand, the projector done with when step 13 has taken the next one
+    // in hand, or nothing addressed yet.
+    void closingLineNamesWhereTheRunStood_data()
+    {
+        QTest::addColumn<int>("ticks");  // before the end
+        QTest::addColumn<QString>("end"); // "stop", "interrupt", "flag" or "halt"
+        QTest::addColumn<QString>("closingLine");
+        QTest::addColumn<QString>("outcome");
+
+        QTest::newRow("stopped before the first step")
+            << 0 << "stop" << "Stopped before projector 1 by the operator"
+            << "stopped before projector 1 by the operator";
+        QTest::newRow("stopped on source 93")
+            << 10 << "stop" << "Stopped at projector 1 source 93 by the operator"
+            << "stopped at projector 1 source 93 by the operator";
+        QTest::newRow("interrupted after source 93")
+            << 15 << "interrupt" << "Interrupted at projector 1 after source 93: the desk went away"
+            << "stopped at projector 1 after source 93: the desk went away";
+        QTest::newRow("interrupted once step 13 took projector 2 in hand")
+            << TicksPerProjector << "interrupt"
+            << "Interrupted after projector 1: the desk went away"
+            << "stopped after projector 1: the desk went away";
+        QTest::newRow("aborted once step 13 took projector 2 in hand")
+            << TicksPerProjector << "flag" << "Aborted after projector 1: the error flag was set"
+            << "aborted after projector 1: the error flag was set";
+        QTest::newRow("halted by a missing file")
+            << 0 << "halt" << "Halted at projector 1 source 93: can not find file \"%1\""
+            << "halted at projector 1 source 93: can not find file \"%1\"";
+    }
+    void closingLineNamesWhereTheRunStood()
+    {
+        QFETCH(int, ticks);
+        QFETCH(QString, end);
+        QFETCH(QString, closingLine);
+        QFETCH(QString, outcome);
+        Desk desk;
+        for (int p : {1, 2})
+            for (int s : {3, 93})
+                if (end != "halt" || s == 3)
+                    desk.WriteFile(p, s, FileBlock(p, s));
+        TBlockRun run(desk.line, TBlockRun::WriteRun, 1, 2, desk.dir.path());
+        QSignalSpy logged(&run, &TBlockRun::Logged);
+        run.Start();
+        for (int tick = 0; tick < ticks; ++tick) {
+            run.Tick();
+            desk.Settle();
+        }
+        if (end == "stop")
+            run.Stop();
+        else if (end == "interrupt")
+            run.Interrupt("the desk went away");
+        else if (end == "flag")
+            desk.line.SetErrorFlag(true);
+        desk.RunToEnd(run);
+
+        QVERIFY(!run.Running());
+        const QString file = desk.File(1, 93);
+        QVERIFY(!logged.isEmpty());
+        QCOMPARE(logged.last().first().toString(),
+                 closingLine.contains("%1") ? closingLine.arg(file) : closingLine);
+        QCOMPARE(run.Outcome, outcome.contains("%1") ? outcome.arg(file) : outcome);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBlockRun)

@@ -384,8 +384,10 @@ private slots:
         QCOMPARE(w.form.Line->ErrorFlag, true);
         w.SeqTick();
 
-        QCOMPARE(w.SeqLogLines().mid(0, 2),
-                 QStringList({"ERRORFLAG set, program aborted!",
+        QCOMPARE(w.SeqLogLines().mid(0, 3),
+                 QStringList({"Aborted at projector 1 after source 93: no acknowledgement came "
+                              "(TIMEOUT)",
+                              "ERRORFLAG set, program aborted!",
                               "ERROR, block not accepted by Projector 1 Source 93"}));
         QCOMPARE(w.BoxTexts(), QStringList{WriteError});
     }
@@ -412,8 +414,9 @@ private slots:
 
         QCOMPARE(w.RunToEnd(), 31);
 
-        QCOMPARE(w.SeqLogLines().mid(0, 3),
-                 QStringList({"ERRORFLAG set, program aborted!", "TIMEOUT!", "Read Source"}));
+        QCOMPARE(w.SeqLogLines().mid(0, 4),
+                 QStringList({"Aborted at projector 1 source 3: no answer within 30 ticks",
+                              "ERRORFLAG set, program aborted!", "TIMEOUT!", "Read Source"}));
         QCOMPARE(w.FastLogLines().mid(0, 2), w.SeqLogLines().mid(0, 2));
         QCOMPARE(w.BoxTexts(), QStringList{box});
         QCOMPARE(w.boxes[0].kind, TMessageKind::Error);
@@ -435,7 +438,9 @@ private slots:
         QCOMPARE(w.form.Line->ErrorFlag, true);
         w.SeqTick();
 
-        QCOMPARE(w.SeqLogLines().first(), QStringLiteral("ERRORFLAG set, program aborted!"));
+        QCOMPARE(w.SeqLogLines().mid(0, 2),
+                 QStringList({"Aborted at projector 1 source 3: the error flag was set",
+                              "ERRORFLAG set, program aborted!"}));
         QVERIFY(!w.SeqLogLines().contains("TIMEOUT!"));
         QCOMPARE(w.BoxTexts(), QStringList{ReadError});
         QCOMPARE(w.form.TimerBlocks->isActive(), false);
@@ -467,8 +472,10 @@ private slots:
         w.RunToEnd();
 
         const QString error = "ERROR, can not find file " + Quoted(w.File(2, 93));
-        QCOMPARE(w.SeqLogLines().first(), error);
-        QCOMPARE(w.FastLogLines().first(), error);
+        const QStringList closing{
+            "Halted at projector 2 source 93: can not find file " + Quoted(w.File(2, 93)), error};
+        QCOMPARE(w.SeqLogLines().mid(0, 2), closing);
+        QCOMPARE(w.FastLogLines().mid(0, 2), closing);
         QCOMPARE(w.line->blocks.value(ScriptedLine::Key(2, 3)),
                  w.FileBlock(2, 3)); // sent before the halt
         QCOMPARE(w.line->blocks.value(ScriptedLine::Key(2, 93)), ScriptedLine::Block(293));
@@ -535,8 +542,10 @@ private slots:
         // 30th tries again.
         QCOMPARE(errors.size(), mode == Read ? 23 : 24);
         QVERIFY(errors.first().size() > prefix.size()); // the system's reason follows
-        QCOMPARE(w.SeqLogLines().mid(0, 3),
-                 QStringList({"ERRORFLAG set, program aborted!", "TIMEOUT!", errors.first()}));
+        QCOMPARE(w.SeqLogLines().mid(0, 4),
+                 QStringList({"Aborted at projector 1 source 3: " +
+                                  errors.first().mid(QStringLiteral("ERROR, ").size()),
+                              "ERRORFLAG set, program aborted!", "TIMEOUT!", errors.first()}));
         QCOMPARE(w.BoxTexts(), QStringList{mode == Read ? ReadError : WriteError});
         QCOMPARE(w.form.Run->SeqStep, mode == Read ? 7 : 6);
         if (cutShort) {
@@ -803,7 +812,9 @@ private slots:
         w.form.Line->SetErrorFlag(true);
         w.SeqTick();
 
-        QCOMPARE(w.SeqLogLines().first(), QStringLiteral("ERRORFLAG set, program aborted!"));
+        QCOMPARE(w.SeqLogLines().mid(0, 2),
+                 QStringList({"Aborted after projector 1: the error flag was set",
+                              "ERRORFLAG set, program aborted!"}));
         QCOMPARE(w.BoxTexts(), QStringList{ReadError});
     }
 
@@ -820,7 +831,8 @@ private slots:
 
         QCOMPARE(w.form.TimerBlocks->isActive(), false);
         QCOMPARE(w.form.ButtonStopPrg->isEnabled(), false);
-        QCOMPARE(w.SeqLogLines(), log);
+        QCOMPARE(w.SeqLogLines(),
+                 QStringList{"Stopped at projector 1 source 3 by the operator"} + log);
         QCOMPARE(w.form.LabelBlockPrg->text(), status);
         QVERIFY(w.boxes.isEmpty());
 
