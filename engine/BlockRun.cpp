@@ -42,9 +42,21 @@ QString AbortedRunText(int mode)
 
 TBlockRun::TBlockRun(TLine& line, int mode, int firstProjector, int lastProjector,
                      const QString& directory, QObject* parent)
-    : QObject(parent), SeqMode(mode), Directory(directory), FirstProjector(firstProjector),
-      LastProjector(lastProjector), Line(line)
+    : QObject(parent), SeqMode(mode), Name(ModeName(mode)), Directory(directory),
+      FirstProjector(firstProjector), LastProjector(lastProjector), Line(line)
 {
+}
+
+QString TBlockRun::ModeName(int mode)
+{
+    switch (mode) {
+    case ReadRun:
+        return QStringLiteral("read all sources");
+    case WriteRun:
+        return QStringLiteral("write all sources");
+    default:
+        return QStringLiteral("compare all sources");
+    }
 }
 
 void TBlockRun::Start()

@@ -66,6 +66,10 @@ public:
     TBlockRun(TLine& line, int mode, int firstProjector, int lastProjector,
               const QString& directory, QObject* parent = nullptr);
 
+    // The name of a run of the mode, "read all sources", "write all sources" or "compare all
+    // sources".
+    static QString ModeName(int mode);
+
     // Clears the line's error flag and its trouble and takes the first projector in hand; the
     // first tick takes step 0.
     void Start();
@@ -95,6 +99,9 @@ public:
 
     // ---- State ----------------------------------------------------------------------------------
     const int SeqMode;
+    // The block program's name, in the words of its closing line: the mode's name, or the name of
+    // the program that runs it, "fast setup 3.1".
+    QString Name;
     const QString Directory;
     int FirstProjector;
     // The end test reads it at every tick: lowering it during the run ends the run sooner.

@@ -112,18 +112,18 @@ TBlockProgramPlan PlanBlockProgram(const TCtlRequest& request, const TDeskSettin
         break;
     case TCtlCommand::WriteAll:
         plan.Mode = TBlockRun::WriteRun;
-        plan.Name = QStringLiteral("write all sources");
+        plan.Name = TBlockRun::ModeName(plan.Mode);
         plan.Heading = "Writing all Blocks from " + plan.Directory;
         break;
     case TCtlCommand::Compare:
         plan.Mode = TBlockRun::CompareRun;
-        plan.Name = request.SetVersion.isEmpty() ? QStringLiteral("compare all sources")
+        plan.Name = request.SetVersion.isEmpty() ? TBlockRun::ModeName(plan.Mode)
                                                  : "compare with set " + request.SetVersion;
         plan.Heading = "Comparing all Blocks with " + plan.Directory;
         break;
     default:
         plan.Mode = TBlockRun::ReadRun;
-        plan.Name = QStringLiteral("read all sources");
+        plan.Name = TBlockRun::ModeName(plan.Mode);
         plan.Heading = "Reading all Blocks to " + plan.Directory;
         break;
     }

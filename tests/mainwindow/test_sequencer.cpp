@@ -776,6 +776,106 @@ private slots:
             w.form.SetUnattended(false); // the busy cursor is the application's
     }
 
+    // A start while a block program runs asks first whether to stop it, before anything changes:
+    // declined, the run goes on untouched to its end; agreed, the run says where it gave way and
+    // the new one starts, with no second question. A run started from the command line is never
+    // replaced: the start is refused with a line in the log.
+    void aStartDuringARunAsksFirst_data()
+    {
+        QTest::addColumn<QString>("start"); // "read", "write", "compare", "v3" or "v2"
+        QTest::addColumn<bool>("answerYes");
+        QTest::addColumn<bool>("unattended"); // the running run was started with /V3
+        QTest::addColumn<QString>("name");    // of the start
+
+        QTest::newRow("read all, declined") << "read" << false << false << "read all sources";
+        QTest::newRow("write all, declined") << "write" << false << false << "write all sources";
+        QTest::newRow("compare all, declined")
+            << "compare" << false << false << "compare all sources";
+        QTest::newRow("fast setup 3.1, declined") << "v3" << false << false << "fast setup 3.1";
+        QTest::newRow("read all, agreed") << "read" << true << false << "read all sources";
+        QTest::newRow("fast setup 2.32, agreed") << "v2" << true << false << "fast setup 2.32";
+        QTest::newRow("read all beside /V3") << "read" << true << true << "read all sources";
+        QTest::newRow("fast setup 2.32 beside /V3") << "v2" << true << true << "fast setup 2.32";
+    }
+    void aStartDuringARunAsksFirst()
+    {
+        QFETCH(QString, start);
+        QFETCH(bool, answerYes);
+        QFETCH(bool, unattended);
+        QFETCH(QString, name);
+        Sequencer w(unattended ? QStringList{"/V3"} : QStringList{});
+        w.WriteFiles();
+        QTemporaryDir other; // the directory of the start, holding the projectors' own blocks
+        for (int p : {1, 2})
+            for (int s : {3, 93})
+                WriteFile(BlockFile::FileName(other.path(), p, s),
+                          BlockFileText(w.line->blocks.value(ScriptedLine::Key(p, s))));
+        if (!unattended) // the running run's set stays the directory
+            w.form.EditPath31->SetPath(other.path());
+        w.form.EditPath232->SetPath(other.path());
+        w.form.show();
+        if (unattended)
+            w.form.TimerStartupTimer();
+        else
+            w.form.ButtonWriteAllClick();
+        const QString running = unattended ? "fast setup 3.1" : "write all sources";
+        w.TickUntil(1, 93, 3);
+        w.questions.clear();
+        w.answerYes = answerYes;
+        const QStringList blockLog = w.SeqLogLines();
+        const QStringList monitor = w.FastLogLines();
+        TBlockRun* const run = w.form.Run;
+
+        if (start == "read")
+            w.form.ButtonReadAllClick();
+        else if (start == "write")
+            w.form.ButtonWriteAllClick();
+        else if (start == "compare")
+            w.form.ButtonCompareAllClick();
+        else if (start == "v3")
+            w.form.ButtonV3Click();
+        else
+            w.form.ButtonV2Click();
+
+        if (unattended) {
+            QVERIFY(w.questions.isEmpty());
+            const QString refused = "A block program started from the command line is running "
+                                    "(fast setup 3.1, at projector 1 source 93): " +
+                                    name + " was not started.";
+            QCOMPARE(w.SeqLogLines(), QStringList{refused} + blockLog);
+            QCOMPARE(w.FastLogLines(), QStringList{refused} + monitor);
+        } else {
+            QCOMPARE(w.questions, QStringList{"A block program is running (write all sources, at "
+                                              "projector 1 source 93). Stop it and start " +
+                                              name + "?"});
+        }
+        if (!answerYes || unattended) {
+            QCOMPARE(w.form.Run, run);
+            QVERIFY(w.form.TimerBlocks->isActive());
+            if (!unattended) {
+                QCOMPARE(w.SeqLogLines(), blockLog);
+                QCOMPARE(w.FastLogLines(), monitor);
+            }
+            QCOMPARE(w.form.EditBlockDir->Path(), w.dir.path());
+            w.RunToEnd();
+            for (int p : {1, 2})
+                for (int s : {3, 93})
+                    QCOMPARE(w.line->blocks.value(ScriptedLine::Key(p, s)), w.FileBlock(p, s));
+            QCOMPARE(w.BoxTexts(), unattended ? QStringList{} : QStringList{WriteSuccess});
+            QCOMPARE(w.form.isVisible(), !unattended);
+            return;
+        }
+        const QString interrupted =
+            "Interrupted at projector 1 source 93: " + running + " gave way to " + name;
+        QCOMPARE(w.FastLogLines().first(), interrupted);
+        QCOMPARE(w.SeqLogLines().first(), interrupted);
+        QVERIFY(w.form.Run != run);
+        QCOMPARE(w.form.Run->Name, name);
+        w.RunToEnd();
+        QCOMPARE(w.questions.size(), 1);
+        QCOMPARE(w.BoxTexts(), QStringList{start == "read" ? ReadSuccess : WriteSuccess});
+    }
+
     // A range that reaches beyond 1..16 still holds the addresses that exist.
     void rangeReachingBeyondTheAddressesStarts()
     {
