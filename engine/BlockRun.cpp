@@ -24,18 +24,25 @@ QString BlockCount(int count)
     return count == 1 ? QStringLiteral("1 block was") : QStringLiteral("%1 blocks were").arg(count);
 }
 
-// The report of a run aborted by the error flag.
-QString AbortedRunText(int mode)
+// The report of a run that failed, "Error while reading blocks from projectors, please try
+// again!", with what went wrong after a colon when it is given.
+QString FailureReport(int mode, const QString& detail = QString())
 {
+    QString text;
     switch (mode) {
     case TBlockRun::ReadRun:
-        return QStringLiteral("Error while reading blocks from projectors, please try again!");
+        text = QStringLiteral("Error while reading blocks from projectors");
+        break;
     case TBlockRun::WriteRun:
-        return QStringLiteral("Error while writing blocks to projectors, please try again!");
+        text = QStringLiteral("Error while writing blocks to projectors");
+        break;
     default:
-        return QStringLiteral("Error while comparing the blocks of the projectors with the block "
-                              "files, please try again!");
+        text = QStringLiteral("Error while comparing the blocks of the projectors with the block "
+                              "files");
     }
+    if (!detail.isEmpty())
+        text += QStringLiteral(": ") + detail;
+    return text + QStringLiteral(", please try again!");
 }
 
 } // namespace
@@ -116,6 +123,9 @@ void TBlockRun::Tick()
         Line.SetErrorFlag(true);
         SeqLog("TIMEOUT!");
     }
+    // What a refusal has ruled out is not waited for until the idle limit.
+    if (!Line.ErrorFlag && WaitRuledOut())
+        Line.SetErrorFlag(true);
     if (Line.ErrorFlag) {
         Abort();
     } else if (!SeqAwaitingVerdict || SeqProjector <= LastProjector) {
@@ -167,13 +177,19 @@ void TBlockRun::Interrupt(const QString& why)
 void TBlockRun::Abort()
 {
     SeqLog("ERRORFLAG set, program aborted!");
-    const QString cause = !SeqFileTrouble.isEmpty()     ? SeqFileTrouble
-                          : !Line.LinkTrouble.isEmpty() ? Line.LinkTrouble
-                          : SeqIdle > IdleLimit
-                              ? QStringLiteral("no answer within %1 ticks").arg(IdleLimit)
-                              : QStringLiteral("the error flag was set");
-    EndRun(End::Aborted, "aborted " + Where() + ": " + cause, AbortedRunText(SeqMode),
-           !LeaveSourceOnAbort);
+    const QString lineTrouble = !Line.LinkTrouble.isEmpty() ? Line.LinkTrouble
+                                : SeqIdle > IdleLimit
+                                    ? QStringLiteral("no answer within %1 ticks").arg(IdleLimit)
+                                    : QString();
+    // A refusal comes first: what the line did after it followed from it.
+    QString cause = SeqFileTrouble;
+    if (cause.isEmpty() && !SeqProjectorRefusal.isEmpty())
+        cause = SeqProjectorRefusal +
+                (lineTrouble.isEmpty() ? QString() : QStringLiteral("; then ") + lineTrouble);
+    if (cause.isEmpty())
+        cause = !lineTrouble.isEmpty() ? lineTrouble : QStringLiteral("the error flag was set");
+    EndRun(End::Aborted, "aborted " + Where() + ": " + cause,
+           FailureReport(SeqMode, SeqProjectorRefusal), !LeaveSourceOnAbort);
 }
 
 void TBlockRun::EndRun(End end, const QString& outcome, const QString& report, bool putBack)
@@ -197,10 +213,15 @@ void TBlockRun::TakeSeqStep()
     switch (SeqStep) {
     case 0:
         SeqLog(QStringLiteral("Processing Projector %1").arg(SeqProjector));
+        SeqRequests.clear();
+        SeqRefusal.clear();
+        SeqProjectorRefusal.clear();
         if (SeqMode == CompareRun) {
             SeqLog("Read Source");
             SeqRecordsBefore = SourceRecords;
+            const int framesBefore = Line.QueuedFrames;
             BlockCommands::ReadSource(Line, SeqProjector);
+            NoteRequest(framesBefore, QStringLiteral("Read Source"));
         }
         SeqStep = 1;
         break;
@@ -223,7 +244,11 @@ void TBlockRun::TakeSeqStep()
         if (Line.AwaitedAnswers != 0)
             return;
         SeqLog("Read Source");
-        BlockCommands::ReadSource(Line, SeqProjector);
+        {
+            const int framesBefore = Line.QueuedFrames;
+            BlockCommands::ReadSource(Line, SeqProjector);
+            NoteRequest(framesBefore, QStringLiteral("Read Source"));
+        }
         ++SeqStep;
         break;
     case 6:
@@ -266,14 +291,44 @@ void TBlockRun::SelectSource(int source)
 {
     ReportedSource = 0;
     emit ReportedSourceCleared();
+    SeqRefusal.clear();
+    const int framesBefore = Line.QueuedFrames;
     BlockCommands::SelectSource(Line, SeqProjector, source);
+    NoteRequest(framesBefore, QStringLiteral("Set Source %1").arg(source));
 }
 
 void TBlockRun::RequestBlock()
 {
     SeqLog("Source readed");
     BlockReceived = false;
+    const int framesBefore = Line.QueuedFrames;
     BlockCommands::ReadBlock(Line, SeqProjector, SourceParameters);
+    NoteRequest(framesBefore, QStringLiteral("Read Block"));
+}
+
+void TBlockRun::NoteRequest(int framesBefore, const QString& what)
+{
+    if (Line.QueuedFrames > framesBefore)
+        SeqRequests.append({framesBefore + 1, Line.QueuedFrames, what});
+}
+
+void TBlockRun::NoteRefusal(const QString& refusal, bool waitedFor)
+{
+    if (SeqProjectorRefusal.isEmpty())
+        SeqProjectorRefusal = refusal;
+    if (waitedFor && SeqRefusal.isEmpty())
+        SeqRefusal = refusal;
+}
+
+bool TBlockRun::WaitRuledOut() const
+{
+    if (SeqRefusal.isEmpty())
+        return false;
+    if (SeqStep == 6)
+        return ReportedSource != SeqSource;
+    // Step 1 of a compare waits for the source record asked for at step 0.
+    return SeqMode == CompareRun && SeqStep == 1 && SeqSource == FirstSource &&
+           SourceRecords == SeqRecordsBefore;
 }
 
 bool TBlockRun::SendBlockFile()
@@ -347,7 +402,7 @@ void TBlockRun::CheckBlockAccepted()
         SeqBlockWrites.removeLast();
         break;
     case SeqVerdict::NotAccepted:
-        LogBlockNotAccepted(write.projector, write.source);
+        LogBlockNotAccepted(write);
         SeqBlockWrites.removeLast();
         break;
     case SeqVerdict::Open:
@@ -378,10 +433,25 @@ void TBlockRun::FrameAnswered(int frame, bool acknowledged)
         const int piece = frame - write.firstFrame;
         if (piece < 0 || piece > 1)
             continue;
-        if (acknowledged)
+        if (acknowledged) {
             write.acknowledged[piece] = true;
-        else
-            write.refused = true;
+            continue;
+        }
+        write.refused = true;
+        write.refusedWithNak = true;
+        if (write.projector == SeqProjector)
+            NoteRefusal(QStringLiteral("projector %1 refused the block of source %2 (NAK)")
+                            .arg(write.projector)
+                            .arg(write.source),
+                        false);
+    }
+    for (const SeqRequest& request : SeqRequests) {
+        if (acknowledged || frame < request.firstFrame || frame > request.lastFrame)
+            continue;
+        const QString refusal =
+            QStringLiteral("projector %1 refused %2 (NAK)").arg(SeqProjector).arg(request.what);
+        SeqLog("ERROR, " + Capitalized(refusal));
+        NoteRefusal(refusal, true);
     }
     SettleLateBlockWrites();
 }
@@ -402,19 +472,25 @@ void TBlockRun::SettleLateBlockWrites()
                     .arg(write.source));
             emit BlockSettled(write.projector, write.source, BlockFate::Written);
         } else {
-            LogBlockNotAccepted(write.projector, write.source);
+            LogBlockNotAccepted(write);
         }
         SeqBlockWrites.removeAt(k);
     }
 }
 
-void TBlockRun::LogBlockNotAccepted(int projector, int source)
+void TBlockRun::LogBlockNotAccepted(const SeqBlockWrite& write)
 {
-    SeqLog(QStringLiteral("ERROR, block not accepted by Projector %1 Source %2")
-               .arg(projector)
-               .arg(source));
+    const bool nak = write.refusedWithNak;
+    SeqLog(QStringLiteral("ERROR, block %1 by Projector %2 Source %3%4")
+               .arg(nak ? QStringLiteral("refused") : QStringLiteral("not accepted"))
+               .arg(write.projector)
+               .arg(write.source)
+               .arg(nak ? QStringLiteral(" (NAK)") : QString()));
     ++SeqFailedBlocks;
-    emit BlockSettled(projector, source, BlockFate::NotAccepted);
+    if (nak)
+        ++SeqRefusedBlocks;
+    emit BlockSettled(write.projector, write.source,
+                      nak ? BlockFate::Refused : BlockFate::NotAccepted);
 }
 
 bool TBlockRun::NoteSourceBeforeCompare()
@@ -478,13 +554,17 @@ void TBlockRun::FinishRun()
     }
     const bool read = SeqMode == ReadRun;
     if (SeqFailedBlocks > 0) {
-        EndRun(End::Finished,
-               "failed: " + BlockCount(SeqFailedBlocks) +
-                   (read ? " not received from " : " not accepted by ") + Range(),
-               read ? "Error while reading blocks from projectors: " + BlockCount(SeqFailedBlocks) +
-                          " not received, please try again!"
-                    : "Error while writing blocks to projectors: " + BlockCount(SeqFailedBlocks) +
-                          " not accepted, please try again!");
+        // Blocks refused with NAK are named so; among others not accepted, they are counted.
+        const bool allRefused = SeqRefusedBlocks == SeqFailedBlocks;
+        const QString failed = BlockCount(SeqFailedBlocks) +
+                               (read         ? QStringLiteral(" not received")
+                                : allRefused ? QStringLiteral(" refused")
+                                             : QStringLiteral(" not accepted"));
+        const QString refused = SeqRefusedBlocks > 0 && !allRefused
+                                    ? QStringLiteral(", %1 of them refused").arg(SeqRefusedBlocks)
+                                    : QString();
+        EndRun(End::Finished, "failed: " + failed + (read ? " from " : " by ") + Range() + refused,
+               FailureReport(SeqMode, failed + refused));
         return;
     }
     const QString count = QString::number(2 * (LastProjector - FirstProjector + 1));

@@ -58,7 +58,8 @@ public:
         Read,        // received and saved into its block file
         NotReceived, // no block came
         Written,     // both pieces acknowledged
-        NotAccepted, // a piece refused, or left without an answer
+        Refused,     // a piece refused with NAK
+        NotAccepted, // a piece left without an answer
     };
     Q_ENUM(BlockFate)
 
@@ -119,8 +120,10 @@ public:
     // A good block answer came since the last "read block", and the block it carried.
     bool BlockReceived = false;
     QByteArray ReceivedBlock;
-    // Blocks that did not arrive (read run) or were not accepted (write run).
+    // Blocks that did not arrive (read run) or were not accepted (write run), and of these the
+    // blocks refused with NAK.
     int SeqFailedBlocks = 0;
+    int SeqRefusedBlocks = 0;
     // The outcome per projector and source of a compare, in the order compared.
     QList<TBlockComparison> CompareResults;
     // The projector's source before a compare switched it, from the source record asked for at
@@ -163,6 +166,7 @@ private:
         int firstFrame = 0;
         std::array<bool, 2> acknowledged{}; // by piece
         bool refused = false;
+        bool refusedWithNak = false; // of refused: a piece was answered with NAK
         // Step 7 has passed it, or the run reached its end, while it was still open.
         bool late = false;
     };
@@ -177,8 +181,29 @@ private:
     // The block file that the step in hand could not write or read, with the system's reason: the
     // step is tried again every tick, and a run that the idle limit aborts there names it.
     QString SeqFileTrouble;
+    // The frames of the commands queued for the projector in hand (the frames firstFrame to
+    // lastFrame), named as the log names them, so that a refusal tells which command it was.
+    struct SeqRequest {
+        int firstFrame = 0;
+        int lastFrame = 0;
+        QString what; // "Set Source 93", "Read Source", "Read Block"
+    };
+    QList<SeqRequest> SeqRequests;
+    // The first command that the projector in hand refused with NAK since the source in hand was
+    // selected: the source record or block that a step waits for will not come then, and the run
+    // does not wait for it. "projector 1 refused Read Source (NAK)"
+    QString SeqRefusal;
+    // The first refusal on the projector in hand, block writes included: the first real cause of
+    // an abort there.
+    QString SeqProjectorRefusal;
 
     void SeqLog(const QString& text);
+    // Notes the frames queued since framesBefore as the command named what.
+    void NoteRequest(int framesBefore, const QString& what);
+    // A refusal of the projector in hand, logged, and kept as the first real cause.
+    void NoteRefusal(const QString& refusal, bool waitedFor);
+    // The step in hand waits for a source record that a refusal has ruled out.
+    bool WaitRuledOut() const;
     QString BlockFileName() const; // of the projector and source in hand
     QString Range() const;         // "projectors 1..6"
     void TakeSeqStep();
@@ -191,7 +216,7 @@ private:
     SeqVerdict JudgeBlockWrite(const SeqBlockWrite& write) const;
     void FrameAnswered(int frame, bool acknowledged);
     void SettleLateBlockWrites(); // logs and counts the late block writes that have their verdict
-    void LogBlockNotAccepted(int projector, int source);
+    void LogBlockNotAccepted(const SeqBlockWrite& write);
     bool NoteSourceBeforeCompare(); // false while the source record of step 0 is awaited
     void SetSourceBeforeCompare();
     // A compare that ends while its projector is away from the source it was on puts it back.

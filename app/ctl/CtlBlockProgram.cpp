@@ -22,6 +22,8 @@ QString FateName(TBlockRun::BlockFate fate)
         return QStringLiteral("no-block");
     case TBlockRun::BlockFate::Written:
         return QStringLiteral("written");
+    case TBlockRun::BlockFate::Refused:
+        return QStringLiteral("refused");
     case TBlockRun::BlockFate::NotAccepted:
         return QStringLiteral("not-accepted");
     }

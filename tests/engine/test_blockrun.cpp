@@ -118,8 +118,8 @@ private slots:
                                << "Finished";
         QTest::newRow("write, a block refused")
             << TBlockRun::WriteRun << "nak"
-            << "failed: 1 block was not accepted by projectors 1..2"
-            << "Error while writing blocks to projectors: 1 block was not accepted, please try "
+            << "failed: 1 block was refused by projectors 1..2"
+            << "Error while writing blocks to projectors: 1 block was refused, please try "
                "again!"
             << "Finished";
         QTest::newRow("compare") << TBlockRun::CompareRun << ""
@@ -310,6 +310,80 @@ private slots:
         QCOMPARE(desk.line.ErrorFlag, errorFlag);
         QCOMPARE(run.SeqStep, step);
         QVERIFY(!run.Succeeded());
+    }
+
+    // A refusal is named as soon as it is known: a projector that refuses its source selection
+    // ends the run at the step that would wait for its record, not at the idle limit, and a run
+    // that the line's time-out ends after a refused block write names the refusal first.
+    void refusalIsNamedAtOnce_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("fault"); // "refusing" or "head refused"
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("report");
+
+        const QString keys = "projector 1 refused Set Source 3 (NAK)";
+        QTest::newRow("write, every frame refused")
+            << TBlockRun::WriteRun << "refusing" << 7 << "aborted at projector 1 source 3: " + keys
+            << "Error while writing blocks to projectors: " + keys + ", please try again!";
+        QTest::newRow("read, every frame refused")
+            << TBlockRun::ReadRun << "refusing" << 7 << "aborted at projector 1 source 3: " + keys
+            << "Error while reading blocks from projectors: " + keys + ", please try again!";
+        const QString record = "projector 1 refused Read Source (NAK)";
+        QTest::newRow("compare, every frame refused")
+            << TBlockRun::CompareRun << "refusing" << 2
+            << "aborted at projector 1 source 3: " + record
+            << "Error while comparing the blocks of the projectors with the block files: " +
+                   record + ", please try again!";
+        const QString head = "projector 1 refused the block of source 3 (NAK)";
+        QTest::newRow("write, the head refused and its data left unanswered")
+            << TBlockRun::WriteRun << "head refused" << 8
+            << "aborted at projector 1 source 3: " + head +
+                   "; then no acknowledgement came (TIMEOUT)"
+            << "Error while writing blocks to projectors: " + head + ", please try again!";
+    }
+    void refusalIsNamedAtOnce()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, fault);
+        QFETCH(int, ticks);
+        QFETCH(QString, outcome);
+        QFETCH(QString, report);
+        Desk desk;
+        for (int p : {1, 2})
+            for (int s : {3, 93})
+                desk.WriteFile(p, s, ProjectorBlock(p, s));
+        if (fault == "refusing")
+            desk.port->refusingProjectors.insert(1);
+        else
+            desk.port->rejectWriteHeadOnly.insert({1, 3});
+        TBlockRun run(desk.line, mode, 1, 2, desk.dir.path());
+        QSignalSpy logged(&run, &TBlockRun::Logged);
+        run.Start();
+        int taken = 0;
+        while (run.Running() && taken < 100) {
+            run.Tick();
+            desk.Settle();
+            // The line's time-out for an acknowledgement that does not come.
+            for (int tick = 0; tick < TLine::TimeoutResetTicks && desk.line.AwaitedAnswers > 0;
+                 ++tick)
+                desk.line.TimerSendTimer();
+            ++taken;
+        }
+
+        QCOMPARE(taken, ticks);
+        QCOMPARE(run.Ending, TBlockRun::End::Aborted);
+        QCOMPARE(run.Outcome, outcome);
+        QCOMPARE(run.Report, report);
+        if (fault == "refusing") {
+            const QString first = mode == TBlockRun::CompareRun ? "ERROR, Projector 1 refused Read "
+                                                                  "Source (NAK)"
+                                                                : "ERROR, Projector 1 refused Set "
+                                                                  "Source 3 (NAK)";
+            QVERIFY(logged.contains(QList<QVariant>{first}));
+        }
+        QVERIFY(!logged.contains(QList<QVariant>{"TIMEOUT!"}));
     }
 
     // Every end but a finish closes the log with a line that says where the run stood: the

@@ -71,10 +71,10 @@ private slots:
             << "/V3"
             << "" << true << 0
             << "quorvane: fast setup 3.1 finished: 4 blocks written to projectors 1..2";
-        QTest::newRow("/v2, a block not accepted")
+        QTest::newRow("/v2, a block refused")
             << "/v2"
             << "nak" << false << 1
-            << "quorvane: fast setup 2.32 failed: 1 block was not accepted by projectors 1..2";
+            << "quorvane: fast setup 2.32 failed: 1 block was refused by projectors 1..2";
         QTest::newRow("/V3, a file missing")
             << "/V3"
             << "nofile" << false << 1
@@ -243,10 +243,10 @@ private slots:
         QTest::newRow("fast setup again")
             << "v3"
             << "" << 0 << "quorvane: fast setup 3.1 finished: 4 blocks written to projectors 1..2";
-        QTest::newRow("fast setup again, a block not accepted")
+        QTest::newRow("fast setup again, a block refused")
             << "v3"
             << "nak" << 1
-            << "quorvane: fast setup 3.1 failed: 1 block was not accepted by projectors 1..2";
+            << "quorvane: fast setup 3.1 failed: 1 block was refused by projectors 1..2";
         QTest::newRow("the other fast setup")
             << "v2"
             << "" << 0 << "quorvane: fast setup 2.32 finished: 4 blocks written to projectors 1..2";

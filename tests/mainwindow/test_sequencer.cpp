@@ -288,12 +288,12 @@ private slots:
         w.RunToEnd();
 
         const QStringList log = w.SeqLogLines();
-        QVERIFY(log.contains("ERROR, block not accepted by Projector 1 Source 93"));
-        QVERIFY(log.contains("ERROR, block not accepted by Projector 2 Source 3"));
+        QVERIFY(log.contains("ERROR, block refused by Projector 1 Source 93 (NAK)"));
+        QVERIFY(log.contains("ERROR, block refused by Projector 2 Source 3 (NAK)"));
         QCOMPARE(log.count("Block transfered"), 2);
         QCOMPARE(log.first(), QStringLiteral("Finished"));
         QCOMPARE(w.BoxTexts(), QStringList{"Error while writing blocks to projectors: 2 blocks "
-                                           "were not accepted, please try again!"});
+                                           "were refused, please try again!"});
         QCOMPARE(w.boxes[0].kind, TMessageKind::Error);
         QCOMPARE(w.line->blocks.value(ScriptedLine::Key(1, 93)), ScriptedLine::Block(193));
         QCOMPARE(w.form.isVisible(), true);
@@ -349,7 +349,7 @@ private slots:
         const QStringList log = w.SeqLogLines();
         QCOMPARE(log.first(), QStringLiteral("Finished"));
         QCOMPARE(
-            log.contains(QString("ERROR, block not accepted by Projector %1 Source 93").arg(late)),
+            log.contains(QString("ERROR, block refused by Projector %1 Source 93 (NAK)").arg(late)),
             refused);
         QCOMPARE(log.contains(QString("Block transfered to Projector %1 Source 93 (late "
                                       "acknowledgement)")
@@ -363,7 +363,7 @@ private slots:
         QCOMPARE(w.form.isVisible(), !closes);
         if (refused)
             QCOMPARE(w.BoxTexts(), QStringList{"Error while writing blocks to projectors: 1 block "
-                                               "was not accepted, please try again!"});
+                                               "was refused, please try again!"});
         else
             QCOMPARE(w.BoxTexts(), closes ? QStringList{} : QStringList{WriteSuccess});
         QCOMPARE(w.form.ExitStatus(), refused ? 1 : 0);

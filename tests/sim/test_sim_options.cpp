@@ -48,6 +48,7 @@ void TestSimOptions::defaults()
     QCOMPARE(o.Faults.NakRate + o.Faults.LoseAckRate + o.Faults.CorruptRate + o.Faults.NoiseRate,
              0.0);
     QVERIFY(o.Faults.Silent.isEmpty());
+    QVERIFY(!o.Faults.NakBlockData);
     QVERIFY(!o.Verbose);
     QVERIFY(!o.Network);
 }
@@ -96,6 +97,7 @@ void TestSimOptions::accepts()
                                                               "4000000000",
                                                               "--nak-rate",
                                                               "0.25",
+                                                              "--nak-block-data",
                                                               "--lose-ack-rate",
                                                               "1",
                                                               "--corrupt-rate",
@@ -121,6 +123,7 @@ void TestSimOptions::accepts()
     QCOMPARE(o.Timing.PiecePauseMs, 5);
     QCOMPARE(o.Faults.Seed, 4000000000u);
     QCOMPARE(o.Faults.NakRate, 0.25);
+    QVERIFY(o.Faults.NakBlockData);
     QCOMPARE(o.Faults.LoseAckRate, 1.0);
     QCOMPARE(o.Faults.CorruptRate, 0.5);
     QCOMPARE(o.Faults.NoiseRate, 0.125);
