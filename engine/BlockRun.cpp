@@ -87,6 +87,10 @@ void TBlockRun::Start()
     });
     // A run that runs into a time-out then tells why.
     connect(&Line, &TLine::OpenFailureLogged, this, &TBlockRun::SeqLog);
+    connect(&Line, &TLine::StrayBytes, this, [this](int n) {
+        if (n > 0 && SeqBlockAcknowledged.isValid())
+            SeqStrayAfterBlockRequest = true;
+    });
     emit ProjectorInHand(SeqProjector);
     Line.SetErrorFlag(false);
 }
@@ -261,6 +265,9 @@ void TBlockRun::TakeSeqStep()
         SeqStep = 7;
         break;
     case 7:
+        // A block answer on its way is waited for, as long as the line waits for it.
+        if (SeqMode != WriteRun && !BlockReceived && BlockAnswerOutstanding())
+            return;
         if (SeqMode == WriteRun)
             CheckBlockAccepted();
         else if (SeqMode == CompareRun)
@@ -304,6 +311,23 @@ void TBlockRun::RequestBlock()
     const int framesBefore = Line.QueuedFrames;
     BlockCommands::ReadBlock(Line, SeqProjector, SourceParameters);
     NoteRequest(framesBefore, QStringLiteral("Read Block"));
+    SeqBlockRequest = Line.QueuedFrames > framesBefore ? Line.QueuedFrames : 0;
+    SeqBlockAcknowledged.invalidate();
+    SeqStrayAfterBlockRequest = false;
+}
+
+bool TBlockRun::BlockAnswerOutstanding() const
+{
+    if (SeqBlockRequest == 0)
+        return false;
+    if (Line.FrameOutstanding(SeqBlockRequest))
+        return true;
+    // Refused, timed out or dropped unsent: no answer follows. Bytes that were no answer after
+    // the acknowledgement were the answer, rejected, or noise in its place.
+    if (!SeqBlockAcknowledged.isValid() || SeqStrayAfterBlockRequest)
+        return false;
+    // The line's time-out runs for an answer begun.
+    return !Line.RxBuffer.isEmpty() || SeqBlockAcknowledged.elapsed() < BlockAnswerWaitMs;
 }
 
 void TBlockRun::NoteRequest(int framesBefore, const QString& what)
@@ -445,6 +469,8 @@ void TBlockRun::FrameAnswered(int frame, bool acknowledged)
                             .arg(write.source),
                         false);
     }
+    if (acknowledged && frame == SeqBlockRequest)
+        SeqBlockAcknowledged.start();
     for (const SeqRequest& request : SeqRequests) {
         if (acknowledged || frame < request.firstFrame || frame > request.lastFrame)
             continue;

@@ -17,15 +17,15 @@
 
 #include "BlockCommands.h"
 #include "BlockComparison.h"
+#include "Line.h"
 
 #include <array>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
-class TLine;
 
 class TBlockRun : public QObject
 {
@@ -133,6 +133,9 @@ public:
     // Set when the program ends with an aborted compare: frames queued to put its projector back
     // on its source would never go out.
     bool LeaveSourceOnAbort = false;
+    // How long step 7 waits for a block answer that has not begun after its acknowledgement: the
+    // line's time-out, TimeoutResetTicks send ticks of 50 ms unless the line ticks faster.
+    int BlockAnswerWaitMs = TLine::TimeoutResetTicks * 50;
 
 signals:
     // A line of the block program's log.
@@ -196,6 +199,15 @@ private:
     // The first refusal on the projector in hand, block writes included: the first real cause of
     // an abort there.
     QString SeqProjectorRefusal;
+    // The "read block" of the step 6 in hand (0: none), since when it is acknowledged, and whether
+    // bytes that were no answer came after that: a block that failed its checksum, or noise.
+    int SeqBlockRequest = 0;
+    QElapsedTimer SeqBlockAcknowledged;
+    bool SeqStrayAfterBlockRequest = false;
+    // Step 7 of a read run or a compare: the block answer is still on its way. The read-block
+    // frame waits for its acknowledgement, or the answer has begun and is not complete, or it has
+    // not begun and the line's time-out has not passed since the acknowledgement.
+    bool BlockAnswerOutstanding() const;
 
     void SeqLog(const QString& text);
     // Notes the frames queued since framesBefore as the command named what.

@@ -9,6 +9,7 @@
 #include "BlockRun.h"
 #include "BrowseEdit.h"
 #include "FMain.h"
+#include "Line.h"
 #include "LineView.h"
 
 #include <QDir>
@@ -168,6 +169,7 @@ void TFormMain::StartRun(int mode)
     }
     Run = new TBlockRun(*Line, mode, FirstProjector, LastProjector, EditBlockDir->Path(), this);
     Run->Name = name;
+    Run->BlockAnswerWaitMs = TLine::TimeoutResetTicks * Options.sendIntervalMs;
     // No one is there to see a compare started from the command line put a projector back: the
     // program closes at once.
     Run->LeaveSourceOnAbort = mode == TBlockRun::CompareRun && Unattended;

@@ -218,6 +218,25 @@ private slots:
             QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
     }
 
+    // A compare on a line whose answers all come 1.5 s late, after the tick of step 7: each block
+    // is waited for and found equal to its file.
+    void aCompareWaitsForLateBlocks()
+    {
+        SimulatorProcess slow;
+        QString failure;
+        QVERIFY2(slow.Start({"--first", "1", "--last", "1", "--delay", "1500", "--blocks",
+                             setDir.path()},
+                            failure),
+                 qPrintable(failure));
+        const CtlRun run =
+            Ctl({"--port", slow.Device, "--last", "1", "compare", setDir.path()},
+                BlockProgramTimeoutMs);
+        QVERIFY2(run.status == 0, qPrintable(run.err + run.out));
+        QVERIFY2(run.out.endsWith("quorvanectl: compare all sources finished: all 2 blocks of "
+                                  "projectors 1..1 equal to the block files\n"),
+                 qPrintable(run.out));
+    }
+
     // No port, or one that does not open: exit status 3.
     void aPortThatIsNotAvailable_data()
     {

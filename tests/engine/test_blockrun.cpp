@@ -312,6 +312,78 @@ private slots:
         QVERIFY(!run.Succeeded());
     }
 
+    // Step 7 of a read run or a compare waits for a block answer on its way, as long as the line
+    // waits for it: the block read not yet acknowledged, or acknowledged with its answer to
+    // follow. It does not wait for a block rejected by its checksum, nor past its wait after the
+    // acknowledgement.
+    void blockOnItsWayIsWaitedFor_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("late"); // what has come by step 7
+        QTest::addColumn<QString>("result"); // of the block of projector 1 source 3
+
+        for (const int mode : {TBlockRun::ReadRun, TBlockRun::CompareRun}) {
+            const bool read = mode == TBlockRun::ReadRun;
+            const char* name = read ? "read" : "compare";
+            const QString kept = read ? "kept" : "equal";
+            QTest::addRow("%s, nothing yet", name) << mode << "nothing" << kept;
+            QTest::addRow("%s, the acknowledgement only", name) << mode << "ack" << kept;
+            QTest::addRow("%s, the acknowledgement, then a block failing its sum", name)
+                << mode << "ack, corrupt" << "none";
+            QTest::addRow("%s, the acknowledgement, no wait after it", name)
+                << mode << "ack, no wait" << "none";
+        }
+    }
+    void blockOnItsWayIsWaitedFor()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, late);
+        QFETCH(QString, result);
+        Desk desk;
+        for (int p : {1, 2})
+            for (int s : {3, 93})
+                desk.WriteFile(p, s, mode == TBlockRun::ReadRun ? FileBlock(p, s)
+                                                                : ProjectorBlock(p, s));
+        if (late != "nothing")
+            desk.port->splitAfterAcknowledgement = true;
+        if (late == "ack, corrupt")
+            desk.port->corruptBlock.insert({1, 3});
+        TBlockRun run(desk.line, mode, 1, 2, desk.dir.path());
+        if (late == "ack, no wait")
+            run.BlockAnswerWaitMs = 0;
+        QSignalSpy logged(&run, &TBlockRun::Logged);
+        run.Start();
+        // Up to step 6 of projector 1 source 3, which asks for the block.
+        for (int tick = 0; tick < 7; ++tick) {
+            run.Tick();
+            if (tick < 6)
+                desk.Settle();
+        }
+        QCOMPARE(run.SeqStep, 7);
+        if (late != "nothing")
+            desk.port->Deliver(); // up to the acknowledgement of the block read
+        run.Tick(); // step 7
+        const bool waits = result != "none" || late == "ack, corrupt";
+        QCOMPARE(run.SeqStep, waits ? 7 : 1);
+        desk.Settle();
+        desk.RunToEnd(run);
+
+        const bool compare = mode == TBlockRun::CompareRun;
+        QCOMPARE(run.Ending, TBlockRun::End::Finished);
+        QCOMPARE(run.Succeeded(), result != "none");
+        if (compare) {
+            QCOMPARE(run.CompareResults.first().outcome, result == "none"
+                                                             ? TBlockComparison::Outcome::NoBlock
+                                                             : TBlockComparison::Outcome::Equal);
+        } else {
+            QCOMPARE(logged.contains(QList<QVariant>{"Block written to \"" + desk.File(1, 3) +
+                                                     "\""}),
+                     result == "kept");
+            QCOMPARE(desk.FileContent(1, 3), result == "kept" ? ProjectorBlock(1, 3)
+                                                               : FileBlock(1, 3));
+        }
+    }
+
     // A refusal is named as soon as it is known: a projector that refuses its source selection
     // ends the run at the step that would wait for its record, not at the idle limit, and a run
     // that the line's time-out ends after a refused block write names the refusal first.

@@ -227,7 +227,8 @@ private slots:
         QCOMPARE(w.form.ExitStatus(), 0);
     }
 
-    // A block that did not arrive by step 7 leaves no file and makes the run end in an error.
+    // A block that did not arrive by step 7 leaves no file and makes the run end in an error;
+    // one still on its way then is waited for and kept.
     void missingBlockInReadRun_data()
     {
         QTest::addColumn<bool>("late"); // false: rejected by its checksum
@@ -245,10 +246,16 @@ private slots:
             w.TickUntil(1, 93, 6);
             w.form.TimerBlocksTimer(); // step 6: the block is asked for
             w.form.TimerBlocksTimer(); // step 7: it has not come yet
+            QCOMPARE(w.form.Run->SeqStep, 7);
             w.Settle();
         }
         w.RunToEnd();
 
+        if (late) {
+            QVERIFY(w.SeqLogLines().contains("Block written to " + Quoted(w.File(1, 93))));
+            QCOMPARE(w.BoxTexts(), QStringList{ReadSuccess});
+            return;
+        }
         const QString missing = "ERROR, no block received from Projector 1 Source 93";
         QVERIFY(w.SeqLogLines().contains(missing));
         QVERIFY(!w.SeqLogLines().contains("Block written to " + Quoted(w.File(1, 93))));
