@@ -30,6 +30,7 @@
 
 class TBlockRun;
 class TLine;
+class TRunJournal;
 class QAction;
 class QActionGroup;
 class QCloseEvent;
@@ -201,6 +202,13 @@ private:
     bool CloseUnasked = false; // set by CloseWithoutQuestion for its close
     // A run still in progress when the window closes says so in its log.
     void NoteInterruptedRun();
+    // The journal of the runs, when the window keeps one (Options.runJournal): a journal left by
+    // a run that was cut short is told at once in the logs, and in a box, or on standard error
+    // for a start from the command line, once the startup tick has looked at the command line.
+    TRunJournal* Journal = nullptr;
+    QString CutShortRun;
+    void KeepRunJournal();
+    void ShowCutShortRun();
 
 public:
     // ---- Compare all sources (FMainCompare.cpp) -------------------------------------------------

@@ -125,6 +125,8 @@ void TFormMain::StartFastSetup(const QString& directory)
 void TFormMain::TimerStartupTimer()
 {
     TimerStartup->stop();
+    // Once a run of the command line has started, which decides whether a box may wait.
+    const auto tell = qScopeGuard([this] { ShowCutShortRun(); });
     if (Options.arguments.size() != 1)
         return;
     // Independent tests, as the switch may start at most one of them.

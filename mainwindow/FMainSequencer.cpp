@@ -11,6 +11,7 @@
 #include "FMain.h"
 #include "Line.h"
 #include "LineView.h"
+#include "RunJournal.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -195,6 +196,8 @@ void TFormMain::StartRun(int mode)
     connect(Run, &TBlockRun::BlockLoaded, this,
             [this](const QStringList& lines) { LineView::SetLines(MemoBlock, lines); });
     connect(Run, &TBlockRun::Ended, this, &TFormMain::ShowRunEnd);
+    if (Journal)
+        Journal->Follow(*Run);
     Run->Start();
     SetSeqRunning(true);
 }
@@ -284,4 +287,32 @@ void TFormMain::NoteInterruptedRun()
 {
     if (Run)
         Run->Interrupt(QStringLiteral("the window was closed"));
+}
+
+void TFormMain::KeepRunJournal()
+{
+    if (Options.runJournal.isEmpty())
+        return;
+    Journal = new TRunJournal(Options.runJournal, this);
+    connect(Journal, &TRunJournal::WriteFailed, this,
+            [this](const QString& fileName, const QString& reason) {
+                Line->Log(QStringLiteral("RUN JOURNAL: %1 cannot be written (%2); a run cut short "
+                                         "will not be told at the next start")
+                              .arg(QDir::toNativeSeparators(fileName), reason));
+            });
+    CutShortRun = TRunJournal::TakeLeftOver(Options.runJournal);
+    if (!CutShortRun.isEmpty())
+        SeqLog(CutShortRun);
+}
+
+void TFormMain::ShowCutShortRun()
+{
+    if (CutShortRun.isEmpty())
+        return;
+    // An unattended start never waits for a box.
+    if (Unattended)
+        Options.printError(QStringLiteral("quorvane: ") + CutShortRun);
+    else
+        Options.message(TMessageKind::Information, CutShortRun);
+    CutShortRun.clear();
 }

@@ -4,6 +4,7 @@
 #include "BlockRun.h"
 #include "CtlReport.h"
 #include "Line.h"
+#include "RunJournal.h"
 
 #include <QEventLoop>
 #include <QJsonDocument>
@@ -100,6 +101,7 @@ void TCtlBlockProgram::Stop(const QString& why)
 int TCtlBlockProgram::Run()
 {
     TBlockRun run(Line, Mode, FirstProjector, LastProjector, Directory);
+    run.Name = Name;
     Current = &run;
     // No one is there to see an aborted compare put its projector back: the program ends at once.
     run.LeaveSourceOnAbort = true;
@@ -125,6 +127,11 @@ int TCtlBlockProgram::Run()
                                    ComparisonName(comparison.outcome),
                                    equal ? QString() : comparison.Text()));
     });
+
+    TRunJournal journal(JournalFile);
+    connect(&journal, &TRunJournal::WriteFailed, this, &TCtlBlockProgram::JournalWriteFailed);
+    if (!JournalFile.isEmpty())
+        journal.Follow(run);
 
     QEventLoop loop;
     QTimer ticks;

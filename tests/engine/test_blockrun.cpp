@@ -1,16 +1,26 @@
 // A block program's run without any window: a line over scripted projectors 1 and 2, block files
 // in a temporary directory, the run's ticks and the send ticks driven by the test. Each mode runs
-// whole, cleanly and with a fault, and a second run on the same line starts from nothing.
+// whole, cleanly and with a fault, and a second run on the same line starts from nothing. The
+// run's journal on disk goes with its end, and tells of a run cut short.
 
 #include "BlockFile.h"
 #include "BlockRun.h"
 #include "Line.h"
+#include "RunJournal.h"
 #include "ScriptedLine.h"
+#include "TestFiles.h"
 
+#include <memory>
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace
 {
@@ -72,6 +82,15 @@ struct Desk {
                 return;
         }
         QFAIL("the line did not settle");
+    }
+
+    // Ticks of the run, each followed by the line settling.
+    void Ticks(TBlockRun& run, int count)
+    {
+        for (int tick = 0; tick < count; ++tick) {
+            run.Tick();
+            Settle();
+        }
     }
 
     // Ticks the run until it ends; the number of ticks taken.
@@ -520,6 +539,151 @@ private slots:
         QCOMPARE(logged.last().first().toString(),
                  closingLine.contains("%1") ? closingLine.arg(file) : closingLine);
         QCOMPARE(run.Outcome, outcome.contains("%1") ? outcome.arg(file) : outcome);
+    }
+
+    // A run cut short, its program gone without its end (killed, the power lost), leaves its
+    // journal: it tells what ran, where it stood, and what became of its blocks, and it goes once
+    // it has been told.
+    void journalOfARunCutShort_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<QString>("told"); // after "it stood "; %1 the block directory
+
+        QTest::newRow("write, before the first tick")
+            << TBlockRun::WriteRun << 0
+            << "(writing from \"%1\", projectors 1..2), %2; it stood before projector 1. No "
+               "block was written.";
+        QTest::newRow("write, a block on the line")
+            << TBlockRun::WriteRun << 7
+            << "(writing from \"%1\", projectors 1..2), %2; it stood at projector 1 source 3. No "
+               "block was written. The block of projector 1 source 3 was being written: the "
+               "projector may not have it.";
+        QTest::newRow("write, one block written")
+            << TBlockRun::WriteRun << 8
+            << "(writing from \"%1\", projectors 1..2), %2; it stood at projector 1 source 93. "
+               "Written: projector 1 source 3.";
+        QTest::newRow("read, projector 1 done")
+            << TBlockRun::ReadRun << TicksPerProjector + 8
+            << "(reading into \"%1\", projectors 1..2), %2; it stood at projector 2 source 93. "
+               "Read: projector 1 sources 3 and 93, projector 2 source 3.";
+        QTest::newRow("compare, projector 1 done")
+            << TBlockRun::CompareRun << TicksPerProjector
+            << "(comparing with \"%1\", projectors 1..2), %2; it stood after projector 1. "
+               "Compared: projector 1 sources 3 and 93.";
+    }
+    void journalOfARunCutShort()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, ticks);
+        QFETCH(QString, told);
+        Desk desk;
+        for (int p : {1, 2})
+            for (int s : {3, 93})
+                desk.WriteFile(p, s, ProjectorBlock(p, s));
+        const QString file = desk.dir.filePath("journal.json");
+        auto run = std::make_unique<TBlockRun>(desk.line, mode, 1, 2, desk.dir.path());
+        auto journal = std::make_unique<TRunJournal>(file);
+        journal->Follow(*run);
+        run->Start();
+        desk.Ticks(*run, ticks);
+        // The program goes away: nothing ends the run.
+        journal.reset();
+        run.reset();
+
+        const QJsonObject entry = QJsonDocument::fromJson(ReadAll(file)).object();
+        const QString start = QStringLiteral("started %1 by test_blockrun (process %2)")
+                                  .arg(entry.value("started").toString())
+                                  .arg(QCoreApplication::applicationPid());
+        QCOMPARE(TRunJournal::TakeLeftOver(file),
+                 "The last block program was cut short: " + TBlockRun::ModeName(mode) + ' ' +
+                     told.arg(QDir::toNativeSeparators(desk.dir.path()), start));
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(TRunJournal::TakeLeftOver(file), QString());
+    }
+
+    // The journal is there while the run runs and goes with every end the program sees.
+    void journalGoesWithTheEndOfTheRun_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("finished") << "finish";
+        QTest::newRow("stopped") << "stop";
+        QTest::newRow("interrupted") << "interrupt";
+        QTest::newRow("aborted") << "flag";
+        QTest::newRow("halted") << "halt";
+    }
+    void journalGoesWithTheEndOfTheRun()
+    {
+        QFETCH(QString, end);
+        Desk desk;
+        for (int p : {1, 2})
+            for (int s : {3, 93})
+                if (end != "halt" || p == 1)
+                    desk.WriteFile(p, s, FileBlock(p, s));
+        const QString file = desk.dir.filePath("journal.json");
+        TBlockRun run(desk.line, TBlockRun::WriteRun, 1, 2, desk.dir.path());
+        TRunJournal journal(file);
+        QSignalSpy failed(&journal, &TRunJournal::WriteFailed);
+        journal.Follow(run);
+        run.Start();
+        desk.Ticks(run, 3);
+        QVERIFY(QFile::exists(file));
+        if (end == "stop")
+            run.Stop();
+        else if (end == "interrupt")
+            run.Interrupt("the desk went away");
+        else if (end == "flag")
+            desk.line.SetErrorFlag(true);
+        desk.RunToEnd(run);
+
+        QVERIFY(!run.Running());
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(failed.size(), 0);
+    }
+
+    // Only a regular file is read as a journal, and no more than a journal can hold: a file too
+    // large or not a journal still says that the last run was cut short; a FIFO or a folder in
+    // the journal's place is left alone, and does not hold the program up.
+    void onlyAJournalIsRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("told"); // its start; empty: nothing told
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("none") << "none" << QString() << true;
+        QTest::newRow("too large") << "large" << "The last block program was cut short: its "
+                                                 "journal %1 is larger than a journal is."
+                                   << true;
+        QTest::newRow("not a journal") << "garbage" << "The last block program was cut short: its "
+                                                       "journal %1 cannot be read ("
+                                       << true;
+        QTest::newRow("a folder") << "folder" << QString() << false;
+#ifdef Q_OS_UNIX
+        QTest::newRow("a FIFO") << "fifo" << QString() << false;
+#endif
+    }
+    void onlyAJournalIsRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, told);
+        QFETCH(bool, removed);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("journal.json");
+        if (kind == "large")
+            WriteFile(file, QByteArray(10 * 1024 * 1024, '{'));
+        else if (kind == "garbage")
+            WriteFile(file, "Projector 1 Source 3\n");
+        else if (kind == "folder")
+            QVERIFY(QDir().mkpath(file));
+#ifdef Q_OS_UNIX
+        else if (kind == "fifo")
+            QCOMPARE(mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+#endif
+        const QString text = TRunJournal::TakeLeftOver(file);
+        if (told.isEmpty())
+            QCOMPARE(text, QString());
+        else
+            QVERIFY2(text.startsWith(told.arg(QDir::toNativeSeparators(file))), qPrintable(text));
+        QCOMPARE(QFileInfo::exists(file), !removed && kind != "none");
     }
 };
 

@@ -42,9 +42,10 @@ QString Quoted(const QString& text)
 struct Sequencer : BlockWindow {
     QTemporaryDir dir;
 
-    // The window of a program started with these arguments; both fast setup sets are the
-    // directory.
-    explicit Sequencer(const QStringList& arguments = {}) : BlockWindow(arguments)
+    // The window of a program started with these arguments, keeping the run journal given; both
+    // fast setup sets are the directory.
+    explicit Sequencer(const QStringList& arguments = {}, const QString& runJournal = {})
+        : BlockWindow(arguments, runJournal)
     {
         form.SetFirstProjector(1);
         form.SetLastProjector(2);
@@ -881,6 +882,58 @@ private slots:
         w.RunToEnd();
         QCOMPARE(w.questions.size(), 1);
         QCOMPARE(w.BoxTexts(), QStringList{start == "read" ? ReadSuccess : WriteSuccess});
+    }
+
+    // A window gone in the middle of a write run (killed, the power lost) leaves the run's journal;
+    // the next window tells of the run cut short in its logs at once, and once the startup tick
+    // has looked at the command line in a box, or on standard error for an unattended start.
+    void aRunCutShortIsToldAtTheNextStart_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // of the next start
+        QTest::newRow("attended") << QStringList{};
+        QTest::newRow("/V3") << QStringList{"/V3"};
+    }
+    void aRunCutShortIsToldAtTheNextStart()
+    {
+        QFETCH(QStringList, arguments);
+        QTemporaryDir journalDir;
+        const QString journal = journalDir.filePath("run.json");
+        QString directory;
+        {
+            Sequencer w({}, journal);
+            directory = w.dir.path();
+            w.WriteFiles();
+            w.form.ButtonWriteAllClick();
+            for (int tick = 0; tick < 8; ++tick) // up to the first block written
+                w.SeqTick();
+            QVERIFY(QFile::exists(journal));
+        } // no close: the window is gone as a killed program's is
+
+        Sequencer next(arguments, journal);
+        next.WriteFiles();
+        const QString told = next.SeqLogLines().value(0);
+        QVERIFY2(told.startsWith("The last block program was cut short: write all sources "
+                                 "(writing from \"" +
+                                 QDir::toNativeSeparators(directory) +
+                                 "\", projectors 1..2), started "),
+                 qPrintable(told));
+        QVERIFY2(told.endsWith("; it stood at projector 1 source 93. Written: projector 1 source "
+                               "3."),
+                 qPrintable(told));
+        QCOMPARE(next.FastLogLines(), QStringList{told});
+        QVERIFY(next.boxes.isEmpty());
+        next.form.show();
+        next.form.TimerStartupTimer();
+        if (arguments.isEmpty()) {
+            QCOMPARE(next.BoxTexts(), QStringList{told});
+            QCOMPARE(next.boxes[0].kind, TMessageKind::Information);
+            QVERIFY(next.printed.isEmpty());
+        } else {
+            QVERIFY(next.boxes.isEmpty());
+            QCOMPARE(next.printed, QStringList{"quorvane: " + told});
+            QVERIFY(next.form.TimerBlocks->isActive()); // the start was not held up
+            next.form.SetUnattended(false);
+        }
     }
 
     // A range that reaches beyond 1..16 still holds the addresses that exist.
