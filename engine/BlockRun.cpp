@@ -54,6 +54,23 @@ TBlockRun::TBlockRun(TLine& line, int mode, int firstProjector, int lastProjecto
 {
 }
 
+QString TBlockRun::FateName(BlockFate fate)
+{
+    switch (fate) {
+    case BlockFate::Read:
+        return QStringLiteral("read");
+    case BlockFate::NotReceived:
+        return QStringLiteral("no-block");
+    case BlockFate::Written:
+        return QStringLiteral("written");
+    case BlockFate::Refused:
+        return QStringLiteral("refused");
+    case BlockFate::NotAccepted:
+        return QStringLiteral("not-accepted");
+    }
+    return QString();
+}
+
 QString TBlockRun::ModeName(int mode)
 {
     switch (mode) {

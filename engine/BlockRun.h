@@ -70,6 +70,9 @@ public:
     // The name of a run of the mode, "read all sources", "write all sources" or "compare all
     // sources".
     static QString ModeName(int mode);
+    // The name of a block's fate in results: "read", "no-block", "written", "refused",
+    // "not-accepted".
+    static QString FateName(BlockFate fate);
 
     // Clears the line's error flag and its trouble and takes the first projector in hand; the
     // first tick takes step 0.

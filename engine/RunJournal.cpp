@@ -21,22 +21,20 @@ const QString CutShort = QStringLiteral("The last block program was cut short");
 // No text of a journal goes into the logs longer than this.
 constexpr qsizetype MostCharactersOfAText = 300;
 
-QString FateName(TBlockRun::BlockFate fate)
-{
-    switch (fate) {
-    case TBlockRun::BlockFate::Read:
-        return QStringLiteral("read");
-    case TBlockRun::BlockFate::NotReceived:
-        return QStringLiteral("not received");
-    case TBlockRun::BlockFate::Written:
-        return QStringLiteral("written");
-    case TBlockRun::BlockFate::Refused:
-        return QStringLiteral("refused");
-    case TBlockRun::BlockFate::NotAccepted:
-        return QStringLiteral("not accepted");
-    }
-    return QString();
-}
+// The fates of blocks as the journal keeps them (TBlockRun::FateName, and "compared"), with their
+// words, in the order they are told.
+struct TFateWords {
+    QString fate;
+    QString words;
+};
+const QList<TFateWords> Fates{
+    {QStringLiteral("read"), QStringLiteral("Read")},
+    {QStringLiteral("written"), QStringLiteral("Written")},
+    {QStringLiteral("compared"), QStringLiteral("Compared")},
+    {QStringLiteral("refused"), QStringLiteral("Refused")},
+    {QStringLiteral("not-accepted"), QStringLiteral("Not accepted")},
+    {QStringLiteral("no-block"), QStringLiteral("Not received")},
+};
 
 QString Text(const QJsonObject& entry, const QString& key)
 {
@@ -81,24 +79,20 @@ QString Description(const QJsonObject& entry)
                             Text(entry, QStringLiteral("program")))
                        .arg(entry.value(QStringLiteral("process")).toInteger())
                        .arg(Text(entry, QStringLiteral("at")));
-    // The blocks by their fate, in the order of the fates.
-    static const QStringList fates{"read",    "written",      "compared",
-                                   "refused", "not accepted", "not received"};
+    // The blocks by their fate.
     QMap<QString, QList<QPair<int, int>>> byFate;
     for (const QJsonValue& value : entry.value(QStringLiteral("blocks")).toArray()) {
         const QJsonObject block = value.toObject();
         const int projector = block.value(QStringLiteral("projector")).toInt();
         const int source = block.value(QStringLiteral("source")).toInt();
-        const QString fate = block.value(QStringLiteral("fate")).toString();
-        if (IsBlock(projector, source) && fates.contains(fate))
-            byFate[fate].append({projector, source});
+        if (IsBlock(projector, source))
+            byFate[block.value(QStringLiteral("fate")).toString()].append({projector, source});
     }
     if (mode == TBlockRun::WriteRun && byFate.value(QStringLiteral("written")).isEmpty())
         text += QStringLiteral(" No block was written.");
-    for (const QString& fate : fates)
-        if (byFate.contains(fate))
-            text += QStringLiteral(" %1%2: %3.")
-                        .arg(fate.left(1).toUpper(), fate.mid(1), BlockList(byFate[fate]));
+    for (const TFateWords& fate : Fates)
+        if (byFate.contains(fate.fate))
+            text += QStringLiteral(" %1: %2.").arg(fate.words, BlockList(byFate[fate.fate]));
     const QJsonObject sending = entry.value(QStringLiteral("sending")).toObject();
     const int projector = sending.value(QStringLiteral("projector")).toInt();
     const int source = sending.value(QStringLiteral("source")).toInt();
@@ -187,7 +181,7 @@ void TRunJournal::Follow(TBlockRun& run)
     });
     connect(&run, &TBlockRun::BlockSettled, this,
             [this](int projector, int source, TBlockRun::BlockFate fate) {
-                NoteBlock(projector, source, FateName(fate));
+                NoteBlock(projector, source, TBlockRun::FateName(fate));
             });
     connect(&run, &TBlockRun::Compared, this, [this](const TBlockComparison& comparison) {
         NoteBlock(comparison.projector, comparison.source, QStringLiteral("compared"));

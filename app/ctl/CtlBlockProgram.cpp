@@ -14,23 +14,6 @@
 namespace
 {
 
-QString FateName(TBlockRun::BlockFate fate)
-{
-    switch (fate) {
-    case TBlockRun::BlockFate::Read:
-        return QStringLiteral("read");
-    case TBlockRun::BlockFate::NotReceived:
-        return QStringLiteral("no-block");
-    case TBlockRun::BlockFate::Written:
-        return QStringLiteral("written");
-    case TBlockRun::BlockFate::Refused:
-        return QStringLiteral("refused");
-    case TBlockRun::BlockFate::NotAccepted:
-        return QStringLiteral("not-accepted");
-    }
-    return QString();
-}
-
 QString ComparisonName(TBlockComparison::Outcome outcome)
 {
     switch (outcome) {
@@ -119,7 +102,7 @@ int TCtlBlockProgram::Run()
     });
     connect(&run, &TBlockRun::BlockSettled, this,
             [this](int projector, int source, TBlockRun::BlockFate fate) {
-                emit BlockResult(BlockJson(projector, source, FateName(fate)));
+                emit BlockResult(BlockJson(projector, source, TBlockRun::FateName(fate)));
             });
     connect(&run, &TBlockRun::Compared, this, [this](const TBlockComparison& comparison) {
         const bool equal = comparison.outcome == TBlockComparison::Outcome::Equal;

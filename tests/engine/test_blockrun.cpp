@@ -56,6 +56,15 @@ struct Desk {
     }
 
     QString File(int p, int s) const { return BlockFile::FileName(dir.path(), p, s); }
+    // The block files of projectors 1 and 2, with the blocks that blockOf gives; none where it
+    // gives an empty block.
+    template <class BlockOf> void WriteFiles(BlockOf blockOf) const
+    {
+        for (int p : {1, 2})
+            for (int s : {3, 93})
+                if (const QByteArray block = blockOf(p, s); !block.isEmpty())
+                    WriteFile(p, s, block);
+    }
     void WriteFile(int p, int s, const QByteArray& block) const
     {
         QString reason;
@@ -91,6 +100,19 @@ struct Desk {
             run.Tick();
             Settle();
         }
+    }
+
+    // Ends the run as end says, "stop", "interrupt" (the desk went away), "flag" (the error flag
+    // raised) or by itself, and ticks it to its end.
+    void End(TBlockRun& run, const QString& end)
+    {
+        if (end == "stop")
+            run.Stop();
+        else if (end == "interrupt")
+            run.Interrupt("the desk went away");
+        else if (end == "flag")
+            line.SetErrorFlag(true);
+        RunToEnd(run);
     }
 
     // Ticks the run until it ends; the number of ticks taken.
@@ -359,10 +381,7 @@ private slots:
         QFETCH(QString, late);
         QFETCH(QString, result);
         Desk desk;
-        for (int p : {1, 2})
-            for (int s : {3, 93})
-                desk.WriteFile(p, s, mode == TBlockRun::ReadRun ? FileBlock(p, s)
-                                                                : ProjectorBlock(p, s));
+        desk.WriteFiles(mode == TBlockRun::ReadRun ? FileBlock : ProjectorBlock);
         if (late != "nothing")
             desk.port->splitAfterAcknowledgement = true;
         if (late == "ack, corrupt")
@@ -442,9 +461,7 @@ private slots:
         QFETCH(QString, outcome);
         QFETCH(QString, report);
         Desk desk;
-        for (int p : {1, 2})
-            for (int s : {3, 93})
-                desk.WriteFile(p, s, ProjectorBlock(p, s));
+        desk.WriteFiles(ProjectorBlock);
         if (fault == "refusing")
             desk.port->refusingProjectors.insert(1);
         else
@@ -514,24 +531,13 @@ private slots:
         QFETCH(QString, closingLine);
         QFETCH(QString, outcome);
         Desk desk;
-        for (int p : {1, 2})
-            for (int s : {3, 93})
-                if (end != "halt" || s == 3)
-                    desk.WriteFile(p, s, FileBlock(p, s));
+        desk.WriteFiles(
+            [&](int p, int s) { return end != "halt" || s == 3 ? FileBlock(p, s) : QByteArray(); });
         TBlockRun run(desk.line, TBlockRun::WriteRun, 1, 2, desk.dir.path());
         QSignalSpy logged(&run, &TBlockRun::Logged);
         run.Start();
-        for (int tick = 0; tick < ticks; ++tick) {
-            run.Tick();
-            desk.Settle();
-        }
-        if (end == "stop")
-            run.Stop();
-        else if (end == "interrupt")
-            run.Interrupt("the desk went away");
-        else if (end == "flag")
-            desk.line.SetErrorFlag(true);
-        desk.RunToEnd(run);
+        desk.Ticks(run, ticks);
+        desk.End(run, end);
 
         QVERIFY(!run.Running());
         const QString file = desk.File(1, 93);
@@ -578,9 +584,7 @@ private slots:
         QFETCH(int, ticks);
         QFETCH(QString, told);
         Desk desk;
-        for (int p : {1, 2})
-            for (int s : {3, 93})
-                desk.WriteFile(p, s, ProjectorBlock(p, s));
+        desk.WriteFiles(ProjectorBlock);
         const QString file = desk.dir.filePath("journal.json");
         auto run = std::make_unique<TBlockRun>(desk.line, mode, 1, 2, desk.dir.path());
         auto journal = std::make_unique<TRunJournal>(file);
@@ -616,10 +620,8 @@ private slots:
     {
         QFETCH(QString, end);
         Desk desk;
-        for (int p : {1, 2})
-            for (int s : {3, 93})
-                if (end != "halt" || p == 1)
-                    desk.WriteFile(p, s, FileBlock(p, s));
+        desk.WriteFiles(
+            [&](int p, int s) { return end != "halt" || p == 1 ? FileBlock(p, s) : QByteArray(); });
         const QString file = desk.dir.filePath("journal.json");
         TBlockRun run(desk.line, TBlockRun::WriteRun, 1, 2, desk.dir.path());
         TRunJournal journal(file);
@@ -628,13 +630,7 @@ private slots:
         run.Start();
         desk.Ticks(run, 3);
         QVERIFY(QFile::exists(file));
-        if (end == "stop")
-            run.Stop();
-        else if (end == "interrupt")
-            run.Interrupt("the desk went away");
-        else if (end == "flag")
-            desk.line.SetErrorFlag(true);
-        desk.RunToEnd(run);
+        desk.End(run, end);
 
         QVERIFY(!run.Running());
         QVERIFY(!QFile::exists(file));
@@ -669,7 +665,7 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath("journal.json");
         if (kind == "large")
-            WriteFile(file, QByteArray(10 * 1024 * 1024, '{'));
+            WriteFile(file, QByteArray(16 * TRunJournal::MostBytesRead, '{'));
         else if (kind == "garbage")
             WriteFile(file, "Projector 1 Source 3\n");
         else if (kind == "folder")
