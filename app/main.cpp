@@ -7,6 +7,7 @@
 #include "FAbout.h"
 #include "FMain.h"
 #include "InstanceLock.h"
+#include "RunJournal.h"
 #include "SettingsStore.h"
 #include "TerminationRequest.h"
 #include "ViewScheme.h"
@@ -75,7 +76,8 @@ int main(int argc, char* argv[])
 
     // A second program on the same settings would fight the first for the port and overwrite
     // its settings at exit.
-    TInstanceLock lock(OpenSettingsStore()->fileName());
+    const QString settingsLocation = OpenSettingsStore()->fileName();
+    TInstanceLock lock(settingsLocation);
     if (!lock.TryLock()) {
         const QString text = QStringLiteral("Quorvane is already running.");
         if (IsUnattendedStart(arguments))
@@ -90,6 +92,7 @@ int main(int argc, char* argv[])
     options.arguments = arguments;
     options.showAbout = [&AboutBox] { AboutBox->exec(); };
     options.logDirectory = TDailyLogFile::StandardDirectory();
+    options.runJournal = TRunJournal::FileName(options.logDirectory, settingsLocation);
     TFormMain FormMain(std::move(options));
     AboutBox = std::make_unique<TAboutBox>();
     FormMain.show();

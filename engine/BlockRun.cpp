@@ -13,32 +13,74 @@ QString Quoted(const QString& text)
     return QChar('"') + text + QChar('"');
 }
 
+// The first letter in upper case: an outcome as the closing line of the log.
+QString Capitalized(const QString& text)
+{
+    return text.left(1).toUpper() + text.mid(1);
+}
+
 QString BlockCount(int count)
 {
     return count == 1 ? QStringLiteral("1 block was") : QStringLiteral("%1 blocks were").arg(count);
 }
 
-// The report of a run aborted by the error flag.
-QString AbortedRunText(int mode)
+// The report of a run that failed, "Error while reading blocks from projectors, please try
+// again!", with what went wrong after a colon when it is given.
+QString FailureReport(int mode, const QString& detail = QString())
 {
+    QString text;
     switch (mode) {
     case TBlockRun::ReadRun:
-        return QStringLiteral("Error while reading blocks from projectors, please try again!");
+        text = QStringLiteral("Error while reading blocks from projectors");
+        break;
     case TBlockRun::WriteRun:
-        return QStringLiteral("Error while writing blocks to projectors, please try again!");
+        text = QStringLiteral("Error while writing blocks to projectors");
+        break;
     default:
-        return QStringLiteral("Error while comparing the blocks of the projectors with the block "
-                              "files, please try again!");
+        text = QStringLiteral("Error while comparing the blocks of the projectors with the block "
+                              "files");
     }
+    if (!detail.isEmpty())
+        text += QStringLiteral(": ") + detail;
+    return text + QStringLiteral(", please try again!");
 }
 
 } // namespace
 
 TBlockRun::TBlockRun(TLine& line, int mode, int firstProjector, int lastProjector,
                      const QString& directory, QObject* parent)
-    : QObject(parent), SeqMode(mode), Directory(directory), FirstProjector(firstProjector),
-      LastProjector(lastProjector), Line(line)
+    : QObject(parent), SeqMode(mode), Name(ModeName(mode)), Directory(directory),
+      FirstProjector(firstProjector), LastProjector(lastProjector), Line(line)
 {
+}
+
+QString TBlockRun::FateName(BlockFate fate)
+{
+    switch (fate) {
+    case BlockFate::Read:
+        return QStringLiteral("read");
+    case BlockFate::NotReceived:
+        return QStringLiteral("no-block");
+    case BlockFate::Written:
+        return QStringLiteral("written");
+    case BlockFate::Refused:
+        return QStringLiteral("refused");
+    case BlockFate::NotAccepted:
+        return QStringLiteral("not-accepted");
+    }
+    return QString();
+}
+
+QString TBlockRun::ModeName(int mode)
+{
+    switch (mode) {
+    case ReadRun:
+        return QStringLiteral("read all sources");
+    case WriteRun:
+        return QStringLiteral("write all sources");
+    default:
+        return QStringLiteral("compare all sources");
+    }
 }
 
 void TBlockRun::Start()
@@ -65,6 +107,10 @@ void TBlockRun::Start()
     // A frame that does not go out cannot be answered: the next tick aborts, with the line's
     // trouble as the cause.
     connect(&Line, &TLine::FrameNotSent, this, [this] { Line.SetErrorFlag(true); });
+    connect(&Line, &TLine::StrayBytes, this, [this](int n) {
+        if (n > 0 && SeqBlockAcknowledged.isValid())
+            SeqStrayAfterBlockRequest = true;
+    });
     emit ProjectorInHand(SeqProjector);
     Line.SetErrorFlag(false);
 }
@@ -101,6 +147,9 @@ void TBlockRun::Tick()
         Line.SetErrorFlag(true);
         SeqLog("TIMEOUT!");
     }
+    // What a refusal has ruled out is not waited for until the idle limit.
+    if (!Line.ErrorFlag && WaitRuledOut())
+        Line.SetErrorFlag(true);
     if (Line.ErrorFlag) {
         Abort();
     } else if (!SeqAwaitingVerdict || SeqProjector <= LastProjector) {
@@ -120,23 +169,31 @@ void TBlockRun::Tick()
     emit Progress(SeqProjector, SeqSource, SeqStep, SeqIdle);
 }
 
+QString TBlockRun::Where() const
+{
+    // Step 13 has taken the next projector in hand before its step 0 addresses it.
+    if (SeqProjector > FirstProjector && (SeqStep == 0 || SeqProjector > LastProjector))
+        return QStringLiteral("after projector %1").arg(SeqProjector - 1);
+    if (SeqStep == 0)
+        return QStringLiteral("before projector %1").arg(SeqProjector);
+    // Steps 8 to 12 select source 3 again once source 93 is done with.
+    if (SeqStep >= 8)
+        return QStringLiteral("at projector %1 after source %2").arg(SeqProjector).arg(SecondSource);
+    return QStringLiteral("at projector %1 source %2").arg(SeqProjector).arg(SeqSource);
+}
+
 void TBlockRun::Stop()
 {
     if (!Running())
         return;
-    EndRun(End::Stopped,
-           QStringLiteral("stopped at projector %1 source %2 by the operator")
-               .arg(SeqProjector)
-               .arg(SeqSource),
-           QString(), true);
+    EndRun(End::Stopped, "stopped " + Where() + " by the operator", QString(), true);
 }
 
 void TBlockRun::Interrupt(const QString& why)
 {
     if (!Running())
         return;
-    const QString where =
-        QStringLiteral("at projector %1 source %2: ").arg(SeqProjector).arg(SeqSource) + why;
+    const QString where = Where() + ": " + why;
     SeqLog("Interrupted " + where);
     EndRun(End::Interrupted, "stopped " + where, QString());
 }
@@ -144,15 +201,19 @@ void TBlockRun::Interrupt(const QString& why)
 void TBlockRun::Abort()
 {
     SeqLog("ERRORFLAG set, program aborted!");
-    const QString cause = !SeqFileTrouble.isEmpty()     ? SeqFileTrouble
-                          : !Line.LinkTrouble.isEmpty() ? Line.LinkTrouble
-                          : SeqIdle > IdleLimit
-                              ? QStringLiteral("no answer within %1 ticks").arg(IdleLimit)
-                              : QStringLiteral("the error flag was set");
-    const QString outcome =
-        QStringLiteral("aborted at projector %1 source %2: ").arg(SeqProjector).arg(SeqSource) +
-        cause;
-    EndRun(End::Aborted, outcome, AbortedRunText(SeqMode), !LeaveSourceOnAbort);
+    const QString lineTrouble = !Line.LinkTrouble.isEmpty() ? Line.LinkTrouble
+                                : SeqIdle > IdleLimit
+                                    ? QStringLiteral("no answer within %1 ticks").arg(IdleLimit)
+                                    : QString();
+    // A refusal comes first: what the line did after it followed from it.
+    QString cause = SeqFileTrouble;
+    if (cause.isEmpty() && !SeqProjectorRefusal.isEmpty())
+        cause = SeqProjectorRefusal +
+                (lineTrouble.isEmpty() ? QString() : QStringLiteral("; then ") + lineTrouble);
+    if (cause.isEmpty())
+        cause = !lineTrouble.isEmpty() ? lineTrouble : QStringLiteral("the error flag was set");
+    EndRun(End::Aborted, "aborted " + Where() + ": " + cause,
+           FailureReport(SeqMode, SeqProjectorRefusal), !LeaveSourceOnAbort);
 }
 
 void TBlockRun::EndRun(End end, const QString& outcome, const QString& report, bool putBack)
@@ -164,6 +225,10 @@ void TBlockRun::EndRun(End end, const QString& outcome, const QString& report, b
     // Before the report, which a message box may hold up.
     if (putBack)
         RestoreSourceOfEndedCompare();
+    // The log's last word says where the run stood; a finished run has said "Finished", and an
+    // interrupted one "Interrupted" with where and why.
+    if (end != End::Finished && end != End::Interrupted)
+        SeqLog(Capitalized(outcome));
     emit Ended(end);
 }
 
@@ -172,10 +237,15 @@ void TBlockRun::TakeSeqStep()
     switch (SeqStep) {
     case 0:
         SeqLog(QStringLiteral("Processing Projector %1").arg(SeqProjector));
+        SeqRequests.clear();
+        SeqRefusal.clear();
+        SeqProjectorRefusal.clear();
         if (SeqMode == CompareRun) {
             SeqLog("Read Source");
             SeqRecordsBefore = SourceRecords;
+            const int framesBefore = Line.QueuedFrames;
             BlockCommands::ReadSource(Line, SeqProjector);
+            NoteRequest(framesBefore, QStringLiteral("Read Source"));
         }
         SeqStep = 1;
         break;
@@ -198,7 +268,11 @@ void TBlockRun::TakeSeqStep()
         if (Line.AwaitedAnswers != 0)
             return;
         SeqLog("Read Source");
-        BlockCommands::ReadSource(Line, SeqProjector);
+        {
+            const int framesBefore = Line.QueuedFrames;
+            BlockCommands::ReadSource(Line, SeqProjector);
+            NoteRequest(framesBefore, QStringLiteral("Read Source"));
+        }
         ++SeqStep;
         break;
     case 6:
@@ -211,6 +285,9 @@ void TBlockRun::TakeSeqStep()
         SeqStep = 7;
         break;
     case 7:
+        // A block answer on its way is waited for, as long as the line waits for it.
+        if (SeqMode != WriteRun && !BlockReceived && BlockAnswerOutstanding())
+            return;
         if (SeqMode == WriteRun)
             CheckBlockAccepted();
         else if (SeqMode == CompareRun)
@@ -241,14 +318,61 @@ void TBlockRun::SelectSource(int source)
 {
     ReportedSource = 0;
     emit ReportedSourceCleared();
+    SeqRefusal.clear();
+    const int framesBefore = Line.QueuedFrames;
     BlockCommands::SelectSource(Line, SeqProjector, source);
+    NoteRequest(framesBefore, QStringLiteral("Set Source %1").arg(source));
 }
 
 void TBlockRun::RequestBlock()
 {
     SeqLog("Source readed");
     BlockReceived = false;
+    const int framesBefore = Line.QueuedFrames;
     BlockCommands::ReadBlock(Line, SeqProjector, SourceParameters);
+    NoteRequest(framesBefore, QStringLiteral("Read Block"));
+    SeqBlockRequest = Line.QueuedFrames > framesBefore ? Line.QueuedFrames : 0;
+    SeqBlockAcknowledged.invalidate();
+    SeqStrayAfterBlockRequest = false;
+}
+
+bool TBlockRun::BlockAnswerOutstanding() const
+{
+    if (SeqBlockRequest == 0)
+        return false;
+    if (Line.FrameOutstanding(SeqBlockRequest))
+        return true;
+    // Refused, timed out or dropped unsent: no answer follows. Bytes that were no answer after
+    // the acknowledgement were the answer, rejected, or noise in its place.
+    if (!SeqBlockAcknowledged.isValid() || SeqStrayAfterBlockRequest)
+        return false;
+    // The line's time-out runs for an answer begun.
+    return !Line.RxBuffer.isEmpty() || SeqBlockAcknowledged.elapsed() < BlockAnswerWaitMs;
+}
+
+void TBlockRun::NoteRequest(int framesBefore, const QString& what)
+{
+    if (Line.QueuedFrames > framesBefore)
+        SeqRequests.append({framesBefore + 1, Line.QueuedFrames, what});
+}
+
+void TBlockRun::NoteRefusal(const QString& refusal, bool waitedFor)
+{
+    if (SeqProjectorRefusal.isEmpty())
+        SeqProjectorRefusal = refusal;
+    if (waitedFor && SeqRefusal.isEmpty())
+        SeqRefusal = refusal;
+}
+
+bool TBlockRun::WaitRuledOut() const
+{
+    if (SeqRefusal.isEmpty())
+        return false;
+    if (SeqStep == 6)
+        return ReportedSource != SeqSource;
+    // Step 1 of a compare waits for the source record asked for at step 0.
+    return SeqMode == CompareRun && SeqStep == 1 && SeqSource == FirstSource &&
+           SourceRecords == SeqRecordsBefore;
 }
 
 bool TBlockRun::SendBlockFile()
@@ -322,7 +446,7 @@ void TBlockRun::CheckBlockAccepted()
         SeqBlockWrites.removeLast();
         break;
     case SeqVerdict::NotAccepted:
-        LogBlockNotAccepted(write.projector, write.source);
+        LogBlockNotAccepted(write);
         SeqBlockWrites.removeLast();
         break;
     case SeqVerdict::Open:
@@ -353,10 +477,27 @@ void TBlockRun::FrameAnswered(int frame, bool acknowledged)
         const int piece = frame - write.firstFrame;
         if (piece < 0 || piece > 1)
             continue;
-        if (acknowledged)
+        if (acknowledged) {
             write.acknowledged[piece] = true;
-        else
-            write.refused = true;
+            continue;
+        }
+        write.refused = true;
+        write.refusedWithNak = true;
+        if (write.projector == SeqProjector)
+            NoteRefusal(QStringLiteral("projector %1 refused the block of source %2 (NAK)")
+                            .arg(write.projector)
+                            .arg(write.source),
+                        false);
+    }
+    if (acknowledged && frame == SeqBlockRequest)
+        SeqBlockAcknowledged.start();
+    for (const SeqRequest& request : SeqRequests) {
+        if (acknowledged || frame < request.firstFrame || frame > request.lastFrame)
+            continue;
+        const QString refusal =
+            QStringLiteral("projector %1 refused %2 (NAK)").arg(SeqProjector).arg(request.what);
+        SeqLog("ERROR, " + Capitalized(refusal));
+        NoteRefusal(refusal, true);
     }
     SettleLateBlockWrites();
 }
@@ -377,19 +518,25 @@ void TBlockRun::SettleLateBlockWrites()
                     .arg(write.source));
             emit BlockSettled(write.projector, write.source, BlockFate::Written);
         } else {
-            LogBlockNotAccepted(write.projector, write.source);
+            LogBlockNotAccepted(write);
         }
         SeqBlockWrites.removeAt(k);
     }
 }
 
-void TBlockRun::LogBlockNotAccepted(int projector, int source)
+void TBlockRun::LogBlockNotAccepted(const SeqBlockWrite& write)
 {
-    SeqLog(QStringLiteral("ERROR, block not accepted by Projector %1 Source %2")
-               .arg(projector)
-               .arg(source));
+    const bool nak = write.refusedWithNak;
+    SeqLog(QStringLiteral("ERROR, block %1 by Projector %2 Source %3%4")
+               .arg(nak ? QStringLiteral("refused") : QStringLiteral("not accepted"))
+               .arg(write.projector)
+               .arg(write.source)
+               .arg(nak ? QStringLiteral(" (NAK)") : QString()));
     ++SeqFailedBlocks;
-    emit BlockSettled(projector, source, BlockFate::NotAccepted);
+    if (nak)
+        ++SeqRefusedBlocks;
+    emit BlockSettled(write.projector, write.source,
+                      nak ? BlockFate::Refused : BlockFate::NotAccepted);
 }
 
 bool TBlockRun::NoteSourceBeforeCompare()
@@ -453,13 +600,17 @@ void TBlockRun::FinishRun()
     }
     const bool read = SeqMode == ReadRun;
     if (SeqFailedBlocks > 0) {
-        EndRun(End::Finished,
-               "failed: " + BlockCount(SeqFailedBlocks) +
-                   (read ? " not received from " : " not accepted by ") + Range(),
-               read ? "Error while reading blocks from projectors: " + BlockCount(SeqFailedBlocks) +
-                          " not received, please try again!"
-                    : "Error while writing blocks to projectors: " + BlockCount(SeqFailedBlocks) +
-                          " not accepted, please try again!");
+        // Blocks refused with NAK are named so; among others not accepted, they are counted.
+        const bool allRefused = SeqRefusedBlocks == SeqFailedBlocks;
+        const QString failed = BlockCount(SeqFailedBlocks) +
+                               (read         ? QStringLiteral(" not received")
+                                : allRefused ? QStringLiteral(" refused")
+                                             : QStringLiteral(" not accepted"));
+        const QString refused = SeqRefusedBlocks > 0 && !allRefused
+                                    ? QStringLiteral(", %1 of them refused").arg(SeqRefusedBlocks)
+                                    : QString();
+        EndRun(End::Finished, "failed: " + failed + (read ? " from " : " by ") + Range() + refused,
+               FailureReport(SeqMode, failed + refused));
         return;
     }
     const QString count = QString::number(2 * (LastProjector - FirstProjector + 1));

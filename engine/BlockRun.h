@@ -17,15 +17,15 @@
 
 #include "BlockCommands.h"
 #include "BlockComparison.h"
+#include "Line.h"
 
 #include <array>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
-class TLine;
 
 class TBlockRun : public QObject
 {
@@ -58,13 +58,21 @@ public:
         Read,        // received and saved into its block file
         NotReceived, // no block came
         Written,     // both pieces acknowledged
-        NotAccepted, // a piece refused, or left without an answer
+        Refused,     // a piece refused with NAK
+        NotAccepted, // a piece left without an answer
     };
     Q_ENUM(BlockFate)
 
     // A run of mode over the projectors first..last with the block files of directory, on line.
     TBlockRun(TLine& line, int mode, int firstProjector, int lastProjector,
               const QString& directory, QObject* parent = nullptr);
+
+    // The name of a run of the mode, "read all sources", "write all sources" or "compare all
+    // sources".
+    static QString ModeName(int mode);
+    // The name of a block's fate in results: "read", "no-block", "written", "refused",
+    // "not-accepted".
+    static QString FateName(BlockFate fate);
 
     // Clears the line's error flag and its trouble and takes the first projector in hand; the
     // first tick takes step 0.
@@ -77,6 +85,10 @@ public:
     // is put back.
     void Interrupt(const QString& why);
     bool Running() const { return Ending == End::Running && Started; }
+    // Where the run stands, in the words of its outcome: "at projector 2 source 93", "at projector
+    // 2 after source 93" (both blocks done with, source 3 selected again), "after projector 2"
+    // (the next projector not addressed yet), "before projector 1" (nothing addressed yet).
+    QString Where() const;
 
     // How the run ended, when it has.
     End Ending = End::Running;
@@ -91,6 +103,9 @@ public:
 
     // ---- State ----------------------------------------------------------------------------------
     const int SeqMode;
+    // The block program's name, in the words of its closing line: the mode's name, or the name of
+    // the program that runs it, "fast setup 3.1".
+    QString Name;
     const QString Directory;
     int FirstProjector;
     // The end test reads it at every tick: lowering it during the run ends the run sooner.
@@ -108,8 +123,10 @@ public:
     // A good block answer came since the last "read block", and the block it carried.
     bool BlockReceived = false;
     QByteArray ReceivedBlock;
-    // Blocks that did not arrive (read run) or were not accepted (write run).
+    // Blocks that did not arrive (read run) or were not accepted (write run), and of these the
+    // blocks refused with NAK.
     int SeqFailedBlocks = 0;
+    int SeqRefusedBlocks = 0;
     // The outcome per projector and source of a compare, in the order compared.
     QList<TBlockComparison> CompareResults;
     // The projector's source before a compare switched it, from the source record asked for at
@@ -119,6 +136,9 @@ public:
     // Set when the program ends with an aborted compare: frames queued to put its projector back
     // on its source would never go out.
     bool LeaveSourceOnAbort = false;
+    // How long step 7 waits for a block answer that has not begun after its acknowledgement: the
+    // line's time-out, TimeoutResetTicks send ticks of 50 ms unless the line ticks faster.
+    int BlockAnswerWaitMs = TLine::TimeoutResetTicks * 50;
 
 signals:
     // A line of the block program's log.
@@ -152,6 +172,7 @@ private:
         int firstFrame = 0;
         std::array<bool, 2> acknowledged{}; // by piece
         bool refused = false;
+        bool refusedWithNak = false; // of refused: a piece was answered with NAK
         // Step 7 has passed it, or the run reached its end, while it was still open.
         bool late = false;
     };
@@ -166,8 +187,38 @@ private:
     // The block file that the step in hand could not write or read, with the system's reason: the
     // step is tried again every tick, and a run that the idle limit aborts there names it.
     QString SeqFileTrouble;
+    // The frames of the commands queued for the projector in hand (the frames firstFrame to
+    // lastFrame), named as the log names them, so that a refusal tells which command it was.
+    struct SeqRequest {
+        int firstFrame = 0;
+        int lastFrame = 0;
+        QString what; // "Set Source 93", "Read Source", "Read Block"
+    };
+    QList<SeqRequest> SeqRequests;
+    // The first command that the projector in hand refused with NAK since the source in hand was
+    // selected: the source record or block that a step waits for will not come then, and the run
+    // does not wait for it. "projector 1 refused Read Source (NAK)"
+    QString SeqRefusal;
+    // The first refusal on the projector in hand, block writes included: the first real cause of
+    // an abort there.
+    QString SeqProjectorRefusal;
+    // The "read block" of the step 6 in hand (0: none), since when it is acknowledged, and whether
+    // bytes that were no answer came after that: a block that failed its checksum, or noise.
+    int SeqBlockRequest = 0;
+    QElapsedTimer SeqBlockAcknowledged;
+    bool SeqStrayAfterBlockRequest = false;
+    // Step 7 of a read run or a compare: the block answer is still on its way. The read-block
+    // frame waits for its acknowledgement, or the answer has begun and is not complete, or it has
+    // not begun and the line's time-out has not passed since the acknowledgement.
+    bool BlockAnswerOutstanding() const;
 
     void SeqLog(const QString& text);
+    // Notes the frames queued since framesBefore as the command named what.
+    void NoteRequest(int framesBefore, const QString& what);
+    // A refusal of the projector in hand, logged, and kept as the first real cause.
+    void NoteRefusal(const QString& refusal, bool waitedFor);
+    // The step in hand waits for a source record that a refusal has ruled out.
+    bool WaitRuledOut() const;
     QString BlockFileName() const; // of the projector and source in hand
     QString Range() const;         // "projectors 1..6"
     void TakeSeqStep();
@@ -180,7 +231,7 @@ private:
     SeqVerdict JudgeBlockWrite(const SeqBlockWrite& write) const;
     void FrameAnswered(int frame, bool acknowledged);
     void SettleLateBlockWrites(); // logs and counts the late block writes that have their verdict
-    void LogBlockNotAccepted(int projector, int source);
+    void LogBlockNotAccepted(const SeqBlockWrite& write);
     bool NoteSourceBeforeCompare(); // false while the source record of step 0 is awaited
     void SetSourceBeforeCompare();
     // A compare that ends while its projector is away from the source it was on puts it back.

@@ -30,6 +30,7 @@
 
 class TBlockRun;
 class TLine;
+class TRunJournal;
 class QAction;
 class QActionGroup;
 class QCloseEvent;
@@ -172,8 +173,22 @@ private:
     // A read run makes its block directory first; true, refused, when that cannot be done.
     bool RefuseMissingReadDirectory();
     // Makes the run of the mode over the range with the block directory, in place of the last
-    // one, and starts it.
+    // one, and starts it; a run still in progress gives way.
     void StartRun(int mode);
+    bool RunInProgress() const;
+    // The name of the run of the mode that is starting, "write all sources" or "fast setup 3.1".
+    QString StartingRunName(int mode) const;
+    // "write all sources, at projector 3 source 93": the run in progress and where it stands.
+    QString RunInProgressWords() const;
+    // A run started from the command line is never replaced: a start named name is refused, with
+    // a line in the log. True, refused, while such a run is in progress.
+    bool RefusedBesideUnattendedRun(const QString& name);
+    // Asks the operator whether the run in progress may stop for the start named name, once per
+    // start; true when it may.
+    bool MayReplaceRun(const QString& name);
+    // The operator agreed that the run in progress gives way to the start in hand; each start
+    // forgets it when it returns.
+    bool RunMayGiveWay = false;
     // Shows the end of the run in hand: the report in a box, or the program closes.
     void ShowRunEnd();
     // The run that the command line started, or the last one started after it, has ended in this
@@ -187,6 +202,13 @@ private:
     bool CloseUnasked = false; // set by CloseWithoutQuestion for its close
     // A run still in progress when the window closes says so in its log.
     void NoteInterruptedRun();
+    // The journal of the runs, when the window keeps one (Options.runJournal): a journal left by
+    // a run that was cut short is told at once in the logs, and in a box, or on standard error
+    // for a start from the command line, once the startup tick has looked at the command line.
+    TRunJournal* Journal = nullptr;
+    QString CutShortRun;
+    void KeepRunJournal();
+    void ShowCutShortRun();
 
 public:
     // ---- Compare all sources (FMainCompare.cpp) -------------------------------------------------
@@ -197,8 +219,9 @@ public:
     void ButtonV2Click();
     void StartFastSetup(const QString& directory);
     void TimerStartupTimer();
-    // Compares the projectors with a block set, as the command line's /C3 and /C2 do.
-    void StartCompareWithSet(const QString& version, const QString& directory);
+    // A run of mode with the block set of version (3.1 or 2.32) in directory: the fast setup
+    // (a write run), or the compare with the set of the command line's /C3 and /C2.
+    void StartSetRun(int mode, const QString& version, const QString& directory);
     // The program's exit status: 1 while a run started from the command line has not ended in
     // success (a fast setup aborted, halted, or the window closed before its end; a compare that
     // found a block not equal to its file), else 0, so that whoever started the program

@@ -10,12 +10,17 @@
 #include "LineView.h"
 
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 
 void TFormMain::ButtonCompareAllClick()
 {
-    if (RefusedWhileScanning() || RefuseEmptyRange(TBlockRun::CompareRun) ||
+    const auto forget = qScopeGuard([this] { RunMayGiveWay = false; });
+    const QString name = StartingRunName(TBlockRun::CompareRun);
+    if (RefusedWhileScanning() || RefusedBesideUnattendedRun(name) ||
+        RefuseEmptyRange(TBlockRun::CompareRun) ||
         RefuseEmptyDirectory(TBlockRun::CompareRun, EditBlockDir->Path(),
-                             QStringLiteral("Directory for block files")))
+                             QStringLiteral("Directory for block files")) ||
+        (RunInProgress() && !MayReplaceRun(name)))
         return;
     LineView::SetLines(MemoLogBlocks, {"Comparing all Blocks with " + EditBlockDir->Path()});
     LogToDisk(QStringLiteral("blocks"), LineView::Line(MemoLogBlocks, 0));

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace
@@ -78,26 +79,39 @@ void TFormMain::FastSetupLog(const QString& line)
 
 void TFormMain::ButtonV3Click()
 {
-    if (RefusedWhileScanning())
-        return;
-    const QString directory = EditPath31->Path();
-    StartEventMonitor(QStringLiteral("SSwitching Projectors to Version 3.1"));
-    NextRunName = QStringLiteral("fast setup 3.1");
-    if (!RefuseEmptyDirectory(TBlockRun::WriteRun, directory, SetDirField(QStringLiteral("3.1"))))
-        StartFastSetup(directory);
-    NextRunName.clear();
+    StartSetRun(TBlockRun::WriteRun, QStringLiteral("3.1"), EditPath31->Path());
 }
 
 void TFormMain::ButtonV2Click()
 {
-    if (RefusedWhileScanning())
+    StartSetRun(TBlockRun::WriteRun, QStringLiteral("2.32"), EditPath232->Path());
+}
+
+void TFormMain::StartSetRun(int mode, const QString& version, const QString& directory)
+{
+    const bool write = mode == TBlockRun::WriteRun;
+    NextRunName = (write ? "fast setup " : "compare with set ") + version;
+    const auto forget = qScopeGuard([this] {
+        NextRunName.clear();
+        RunMayGiveWay = false;
+    });
+    // Before anything changes: a start that is refused, or that the operator declines while a run
+    // is in progress, leaves the event monitor and the block directory as they were.
+    if (RefusedWhileScanning() || RefusedBesideUnattendedRun(NextRunName) ||
+        RefuseEmptyDirectory(mode, directory, SetDirField(version)) ||
+        (RunInProgress() && !MayReplaceRun(NextRunName)))
         return;
-    const QString directory = EditPath232->Path();
-    StartEventMonitor(QStringLiteral("Switching Projectors to Version 2.32"));
-    NextRunName = QStringLiteral("fast setup 2.32");
-    if (!RefuseEmptyDirectory(TBlockRun::WriteRun, directory, SetDirField(QStringLiteral("2.32"))))
+    if (write) {
+        StartEventMonitor(version == u"3.1" ? QStringLiteral("SSwitching Projectors to Version 3.1")
+                                            : "Switching Projectors to Version " + version);
         StartFastSetup(directory);
-    NextRunName.clear();
+        return;
+    }
+    StartEventMonitor("Comparing Projectors with Version " + version);
+    EditBlockDir->SetPath(directory);
+    ProgressBar1->setValue(0);
+    FastSetupLog(QStringLiteral("Comparing all Blocks with ") + EditBlockDir->Path());
+    ButtonCompareAllClick();
 }
 
 void TFormMain::StartFastSetup(const QString& directory)
@@ -108,24 +122,11 @@ void TFormMain::StartFastSetup(const QString& directory)
     ButtonWriteAllClick();
 }
 
-void TFormMain::StartCompareWithSet(const QString& version, const QString& directory)
-{
-    if (RefusedWhileScanning())
-        return;
-    StartEventMonitor("Comparing Projectors with Version " + version);
-    NextRunName = "compare with set " + version;
-    if (!RefuseEmptyDirectory(TBlockRun::CompareRun, directory, SetDirField(version))) {
-        EditBlockDir->SetPath(directory);
-        ProgressBar1->setValue(0);
-        FastSetupLog(QStringLiteral("Comparing all Blocks with ") + EditBlockDir->Path());
-        ButtonCompareAllClick();
-    }
-    NextRunName.clear();
-}
-
 void TFormMain::TimerStartupTimer()
 {
     TimerStartup->stop();
+    // Once a run of the command line has started, which decides whether a box may wait.
+    const auto tell = qScopeGuard([this] { ShowCutShortRun(); });
     if (Options.arguments.size() != 1)
         return;
     // Independent tests, as the switch may start at most one of them.
@@ -146,13 +147,13 @@ void TFormMain::TimerStartupTimer()
         CommandLineRun = QStringLiteral("compare with set 2.32");
         CommandLineSetupPending = true;
         SetUnattended(true);
-        StartCompareWithSet(QStringLiteral("2.32"), EditPath232->Path());
+        StartSetRun(TBlockRun::CompareRun, QStringLiteral("2.32"), EditPath232->Path());
     }
     if (argument == u"/C3") {
         CommandLineRun = QStringLiteral("compare with set 3.1");
         CommandLineSetupPending = true;
         SetUnattended(true);
-        StartCompareWithSet(QStringLiteral("3.1"), EditPath31->Path());
+        StartSetRun(TBlockRun::CompareRun, QStringLiteral("3.1"), EditPath31->Path());
     }
 }
 
@@ -169,8 +170,6 @@ QString TFormMain::ClosingLine() const
     if (outcome.isEmpty() && !Run)
         outcome = QStringLiteral("did not start");
     else if (outcome.isEmpty())
-        outcome = QStringLiteral("stopped at projector %1 source %2: the window was closed first")
-                      .arg(Run->SeqProjector)
-                      .arg(Run->SeqSource);
+        outcome = "stopped " + Run->Where() + ": the window was closed first";
     return QStringLiteral("quorvane: ") + CommandLineRun + QChar(' ') + outcome;
 }

@@ -9,7 +9,9 @@
 #include "BlockRun.h"
 #include "BrowseEdit.h"
 #include "FMain.h"
+#include "Line.h"
 #include "LineView.h"
+#include "RunJournal.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace
@@ -34,11 +37,14 @@ const QString BlockDirField = QStringLiteral("Directory for block files");
 
 void TFormMain::ButtonReadAllClick()
 {
+    const auto forget = qScopeGuard([this] { RunMayGiveWay = false; });
     const QString directory = EditBlockDir->Path();
     const bool missing = !QFileInfo::exists(directory);
-    if (RefusedWhileScanning() || RefuseEmptyRange(TBlockRun::ReadRun) ||
+    const QString name = StartingRunName(TBlockRun::ReadRun);
+    if (RefusedWhileScanning() || RefusedBesideUnattendedRun(name) ||
+        RefuseEmptyRange(TBlockRun::ReadRun) ||
         RefuseEmptyDirectory(TBlockRun::ReadRun, directory, BlockDirField) ||
-        RefuseMissingReadDirectory())
+        (RunInProgress() && !MayReplaceRun(name)) || RefuseMissingReadDirectory())
         return;
     LineView::SetLines(MemoLogBlocks, {"Reading all Blocks to " + directory});
     LogToDisk(QStringLiteral("blocks"), LineView::Line(MemoLogBlocks, 0));
@@ -49,10 +55,16 @@ void TFormMain::ButtonReadAllClick()
 
 void TFormMain::ButtonWriteAllClick()
 {
-    if (RefusedWhileScanning() || RefuseEmptyRange(TBlockRun::WriteRun) ||
+    const auto forget = qScopeGuard([this] { RunMayGiveWay = false; });
+    const QString name = StartingRunName(TBlockRun::WriteRun);
+    if (RefusedWhileScanning() || RefusedBesideUnattendedRun(name) ||
+        RefuseEmptyRange(TBlockRun::WriteRun) ||
         RefuseEmptyDirectory(TBlockRun::WriteRun, EditBlockDir->Path(), BlockDirField))
         return;
-    if (!Unattended && !Options.confirm("Are you sure to write all blocks to the projectors ?"))
+    // While a run is in progress, the question whether to stop it stands for the confirmation.
+    if (!Unattended &&
+        !(RunInProgress() ? MayReplaceRun(name)
+                          : Options.confirm("Are you sure to write all blocks to the projectors ?")))
         return;
     LineView::SetLines(MemoLogBlocks, {"Writing all Blocks from " + EditBlockDir->Path()});
     LogToDisk(QStringLiteral("blocks"), LineView::Line(MemoLogBlocks, 0));
@@ -110,17 +122,55 @@ bool TFormMain::RefuseMissingReadDirectory()
                              .arg(directory));
 }
 
+bool TFormMain::RunInProgress() const
+{
+    return Run && Run->Running();
+}
+
+QString TFormMain::StartingRunName(int mode) const
+{
+    return !NextRunName.isEmpty() ? NextRunName : TBlockRun::ModeName(mode);
+}
+
+QString TFormMain::RunInProgressWords() const
+{
+    return Run->Name + QStringLiteral(", ") + Run->Where();
+}
+
+bool TFormMain::RefusedBesideUnattendedRun(const QString& name)
+{
+    if (!RunInProgress() || !Unattended)
+        return false;
+    // No one is there to be asked, and the command line waits for the run it started.
+    SeqLog(QStringLiteral("A block program started from the command line is running (%1): %2 "
+                          "was not started.")
+               .arg(RunInProgressWords(), name));
+    return true;
+}
+
+bool TFormMain::MayReplaceRun(const QString& name)
+{
+    if (!RunMayGiveWay)
+        RunMayGiveWay = Options.confirm(
+            QStringLiteral("A block program is running (%1). Stop it and start %2?")
+                .arg(RunInProgressWords(), name));
+    return RunMayGiveWay;
+}
+
 void TFormMain::StartRun(int mode)
 {
     DescribeRun(mode);
+    const QString name = StartingRunName(mode);
     if (Run) {
-        // A start during a run begins again; the run it replaces ends and reports nothing more.
-        // It goes once the event loop has it, as this may be called while it is at work.
+        // A run still in progress gives way, and says where it was interrupted; its object goes
+        // once the event loop has it, as this may be called while it is at work.
+        Run->Interrupt(Run->Name + QStringLiteral(" gave way to ") + name);
         Run->disconnect(this);
-        Run->Interrupt(QStringLiteral("a new run started"));
         Run->deleteLater();
     }
     Run = new TBlockRun(*Line, mode, FirstProjector, LastProjector, EditBlockDir->Path(), this);
+    Run->Name = name;
+    Run->BlockAnswerWaitMs = TLine::TimeoutResetTicks * Options.sendIntervalMs;
     // No one is there to see a compare started from the command line put a projector back: the
     // program closes at once.
     Run->LeaveSourceOnAbort = mode == TBlockRun::CompareRun && Unattended;
@@ -146,6 +196,8 @@ void TFormMain::StartRun(int mode)
     connect(Run, &TBlockRun::BlockLoaded, this,
             [this](const QStringList& lines) { LineView::SetLines(MemoBlock, lines); });
     connect(Run, &TBlockRun::Ended, this, &TFormMain::ShowRunEnd);
+    if (Journal)
+        Journal->Follow(*Run);
     Run->Start();
     SetSeqRunning(true);
 }
@@ -219,10 +271,7 @@ void TFormMain::DescribeRun(int mode)
 {
     if (CommandLineRun.isEmpty())
         return;
-    static const QString names[] = {QString(), QStringLiteral("read all sources"),
-                                    QStringLiteral("write all sources"),
-                                    QStringLiteral("compare all sources")};
-    CommandLineRun = !NextRunName.isEmpty() ? NextRunName : names[mode];
+    CommandLineRun = StartingRunName(mode);
     RunOutcome.clear();
     CommandLineSetupPending = true;
 }
@@ -238,4 +287,32 @@ void TFormMain::NoteInterruptedRun()
 {
     if (Run)
         Run->Interrupt(QStringLiteral("the window was closed"));
+}
+
+void TFormMain::KeepRunJournal()
+{
+    if (Options.runJournal.isEmpty())
+        return;
+    Journal = new TRunJournal(Options.runJournal, this);
+    connect(Journal, &TRunJournal::WriteFailed, this,
+            [this](const QString& fileName, const QString& reason) {
+                Line->Log(QStringLiteral("RUN JOURNAL: %1 cannot be written (%2); a run cut short "
+                                         "will not be told at the next start")
+                              .arg(QDir::toNativeSeparators(fileName), reason));
+            });
+    CutShortRun = TRunJournal::TakeLeftOver(Options.runJournal);
+    if (!CutShortRun.isEmpty())
+        SeqLog(CutShortRun);
+}
+
+void TFormMain::ShowCutShortRun()
+{
+    if (CutShortRun.isEmpty())
+        return;
+    // An unattended start never waits for a box.
+    if (Unattended)
+        Options.printError(QStringLiteral("quorvane: ") + CutShortRun);
+    else
+        Options.message(TMessageKind::Information, CutShortRun);
+    CutShortRun.clear();
 }

@@ -192,6 +192,7 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TFormMain::CommitSessionData);
 #endif
     FormCreate();
+    KeepRunJournal();
 }
 
 TFormMain::~TFormMain()

@@ -53,6 +53,9 @@ struct TFormMainOptions {
     // The folder of the daily log files; empty keeps no log on disk. The program uses the
     // platform's place for application logs.
     QString logDirectory;
+    // The block programs' journal (RunJournal.h); empty keeps none. The program uses the one of
+    // its settings store in the folder of the daily log files.
+    QString runJournal;
     // Opens a folder in the platform's file manager. Default: the desktop's handler for folders.
     std::function<void(const QString& folder)> openFolder;
     // A line for standard error, where an unattended run tells what went wrong when no one is there

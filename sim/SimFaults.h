@@ -12,6 +12,9 @@ namespace Sim
 struct FaultSettings {
     // Share of good frames that a projector refuses with NAK instead of carrying them out.
     double NakRate = 0;
+    // Every block write's data is refused with NAK and not stored, as by a projector that takes
+    // no block; its head is acknowledged.
+    bool NakBlockData = false;
     // Share of acknowledgement bytes (ACK or NAK) lost on the line; the frame is carried out and
     // an answer record still follows.
     double LoseAckRate = 0;

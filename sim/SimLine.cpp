@@ -97,7 +97,10 @@ QByteArray ProjectorLine::HandleDataPiece(const ReceivedFrame& frame)
     DataPieceAddress = 0;
     const QString what = QStringLiteral("projector %1, block data").arg(projector->Address());
     QByteArray answer;
-    if (Refused(what, frame)) {
+    if (Faults.NakBlockData && frame.ChecksumHolds()) {
+        emit Trace(what + QStringLiteral(": refused (block data refused)"));
+        answer = Acknowledgement(kNak);
+    } else if (Refused(what, frame)) {
         answer = Acknowledgement(kNak);
     } else {
         const int source = projector->CurrentSource();

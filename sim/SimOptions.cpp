@@ -51,6 +51,10 @@ struct Parser {
                                "Share of good frames, 0 to 1, that a projector refuses with NAK "
                                "instead of carrying them out (default 0).",
                                "rate", "0"};
+    QCommandLineOption NakBlockData{
+        "nak-block-data",
+        "Refuse the data of every block write with NAK and store nothing; the head is still "
+        "acknowledged."};
     QCommandLineOption LoseAckRate{
         "lose-ack-rate",
         "Share of acknowledgement bytes (ACK or NAK), 0 to 1, lost on the line; the frame is "
@@ -100,9 +104,9 @@ struct Parser {
     Parser()
     {
         Line.setApplicationDescription(kDescription);
-        Line.addOptions({First, Last, Blocks, Link, Delay, Seed, NakRate, LoseAckRate, CorruptRate,
-                         NoiseRate, Trickle, TrickleBytes, Pieces, PiecePause, Silent, Verbose, Tcp,
-                         Rfc2217, Listen});
+        Line.addOptions({First, Last, Blocks, Link, Delay, Seed, NakRate, NakBlockData, LoseAckRate,
+                         CorruptRate, NoiseRate, Trickle, TrickleBytes, Pieces, PiecePause, Silent,
+                         Verbose, Tcp, Rfc2217, Listen});
     }
 };
 
@@ -212,6 +216,7 @@ ParsedOptions ParseOptions(const QStringList& arguments)
     o.Timing.PiecePauseMs = read.Integer(parser.PiecePause, 0, 60000);
     o.Faults.Seed = read.Unsigned(parser.Seed);
     o.Faults.NakRate = read.Rate(parser.NakRate);
+    o.Faults.NakBlockData = parser.Line.isSet(parser.NakBlockData);
     o.Faults.LoseAckRate = read.Rate(parser.LoseAckRate);
     o.Faults.CorruptRate = read.Rate(parser.CorruptRate);
     o.Faults.NoiseRate = read.Rate(parser.NoiseRate);

@@ -53,10 +53,11 @@ public:
     // This process as a holder; its program name is empty before the application object exists.
     static TLockHolder ThisProgram();
 
-private:
-    // The part of the lock's name that stands for the settings store.
+    // The part of the lock's name that stands for the settings store, "quorvane-0123456789abcdef";
+    // what else belongs to one settings store is named after it too.
     static QString StoreKey(const QString& settingsLocation);
 
+private:
     QString Name;
 #ifdef Q_OS_WIN
     void* Mutex = nullptr;

@@ -4,6 +4,7 @@
 #include "BlockRun.h"
 #include "CtlReport.h"
 #include "Line.h"
+#include "RunJournal.h"
 
 #include <QEventLoop>
 #include <QJsonDocument>
@@ -12,21 +13,6 @@
 
 namespace
 {
-
-QString FateName(TBlockRun::BlockFate fate)
-{
-    switch (fate) {
-    case TBlockRun::BlockFate::Read:
-        return QStringLiteral("read");
-    case TBlockRun::BlockFate::NotReceived:
-        return QStringLiteral("no-block");
-    case TBlockRun::BlockFate::Written:
-        return QStringLiteral("written");
-    case TBlockRun::BlockFate::NotAccepted:
-        return QStringLiteral("not-accepted");
-    }
-    return QString();
-}
 
 QString ComparisonName(TBlockComparison::Outcome outcome)
 {
@@ -98,6 +84,7 @@ void TCtlBlockProgram::Stop(const QString& why)
 int TCtlBlockProgram::Run()
 {
     TBlockRun run(Line, Mode, FirstProjector, LastProjector, Directory);
+    run.Name = Name;
     Current = &run;
     // No one is there to see an aborted compare put its projector back: the program ends at once.
     run.LeaveSourceOnAbort = true;
@@ -115,7 +102,7 @@ int TCtlBlockProgram::Run()
     });
     connect(&run, &TBlockRun::BlockSettled, this,
             [this](int projector, int source, TBlockRun::BlockFate fate) {
-                emit BlockResult(BlockJson(projector, source, FateName(fate)));
+                emit BlockResult(BlockJson(projector, source, TBlockRun::FateName(fate)));
             });
     connect(&run, &TBlockRun::Compared, this, [this](const TBlockComparison& comparison) {
         const bool equal = comparison.outcome == TBlockComparison::Outcome::Equal;
@@ -123,6 +110,11 @@ int TCtlBlockProgram::Run()
                                    ComparisonName(comparison.outcome),
                                    equal ? QString() : comparison.Text()));
     });
+
+    TRunJournal journal(JournalFile);
+    connect(&journal, &TRunJournal::WriteFailed, this, &TCtlBlockProgram::JournalWriteFailed);
+    if (!JournalFile.isEmpty())
+        journal.Follow(run);
 
     QEventLoop loop;
     QTimer ticks;

@@ -39,9 +39,14 @@ public:
     // window closes: its closing line says where and why, and nothing is put back.
     void Stop(const QString& why);
 
+    // The run journal that the run keeps (RunJournal.h); empty: none.
+    QString JournalFile;
+
 signals:
     // A line of the block program's log.
     void Logged(const QString& line);
+    // The run journal could not be written, for the reason given.
+    void JournalWriteFailed(const QString& fileName, const QString& reason);
     // Where the run stands, for the progress line.
     void Doing(const QString& text);
     // The result of one projector and source, as a JSON object.

@@ -16,6 +16,7 @@
 #include "DeskSettings.h"
 #include "InstanceLock.h"
 #include "Line.h"
+#include "RunJournal.h"
 #include "SettingsStore.h"
 #include "StoredPortSettings.h"
 #include "TerminationRequest.h"
@@ -112,18 +113,18 @@ TBlockProgramPlan PlanBlockProgram(const TCtlRequest& request, const TDeskSettin
         break;
     case TCtlCommand::WriteAll:
         plan.Mode = TBlockRun::WriteRun;
-        plan.Name = QStringLiteral("write all sources");
+        plan.Name = TBlockRun::ModeName(plan.Mode);
         plan.Heading = "Writing all Blocks from " + plan.Directory;
         break;
     case TCtlCommand::Compare:
         plan.Mode = TBlockRun::CompareRun;
-        plan.Name = request.SetVersion.isEmpty() ? QStringLiteral("compare all sources")
+        plan.Name = request.SetVersion.isEmpty() ? TBlockRun::ModeName(plan.Mode)
                                                  : "compare with set " + request.SetVersion;
         plan.Heading = "Comparing all Blocks with " + plan.Directory;
         break;
     default:
         plan.Mode = TBlockRun::ReadRun;
-        plan.Name = QStringLiteral("read all sources");
+        plan.Name = TBlockRun::ModeName(plan.Mode);
         plan.Heading = "Reading all Blocks to " + plan.Directory;
         break;
     }
@@ -184,6 +185,27 @@ int main(int argc, char* argv[])
         return Refuse(request, QStringLiteral("line-held"), HolderWords(lock.Holder()),
                       CtlExit::LineHeld);
 
+    // The traffic log goes into the window's daily log file, with the command and its results.
+    TDailyLogFile logFile(TDailyLogFile::StandardDirectory());
+    logFile.RemoveOldFiles(QDate::currentDate());
+    QObject::connect(
+        &logFile, &TDailyLogFile::WriteFailed, [](const QString& fileName, const QString& reason) {
+            PrintForCommandLine(stderr,
+                                QStringLiteral("%1: the log file %2 cannot be "
+                                               "written (%3)\n")
+                                    .arg(ProgramName, QDir::toNativeSeparators(fileName), reason));
+        });
+    const auto logLine = [&logFile](const QString& line) {
+        logFile.Append(QStringLiteral("[%1] %2").arg(ProgramName, line));
+    };
+    // A block program of this desk that was cut short (killed, the power lost) left its journal:
+    // told by the next program that holds the line, whatever it is asked to do.
+    const QString journalFile = TRunJournal::FileName(logFile.Directory(), settings->fileName());
+    if (const QString cutShort = TRunJournal::TakeLeftOver(journalFile); !cutShort.isEmpty()) {
+        PrintForCommandLine(stderr, ProgramName + QStringLiteral(": ") + cutShort + '\n');
+        logLine(cutShort);
+    }
+
     // The settings of this run, never written back.
     TDeskSettings desk = ReadDeskSettings(*settings);
     if (request.FirstProjector)
@@ -221,19 +243,6 @@ int main(int argc, char* argv[])
     if (IsBlockProgram(request.Command) && !plan.Refusal.isEmpty())
         return Refuse(request, QStringLiteral("no-directory"), plan.Refusal, CtlExit::NotAllDone);
 
-    // The traffic log goes into the window's daily log file, with the command and its results.
-    TDailyLogFile logFile(TDailyLogFile::StandardDirectory());
-    logFile.RemoveOldFiles(QDate::currentDate());
-    QObject::connect(
-        &logFile, &TDailyLogFile::WriteFailed, [](const QString& fileName, const QString& reason) {
-            PrintForCommandLine(stderr,
-                                QStringLiteral("%1: the log file %2 cannot be "
-                                               "written (%3)\n")
-                                    .arg(ProgramName, QDir::toNativeSeparators(fileName), reason));
-        });
-    const auto logLine = [&logFile](const QString& line) {
-        logFile.Append(QStringLiteral("[%1] %2").arg(ProgramName, line));
-    };
     logLine(QCoreApplication::arguments().mid(1).join(QLatin1Char(' ')));
 
     TLine line(port.release(), SendIntervalMs);
@@ -302,6 +311,15 @@ int main(int argc, char* argv[])
                                  projectors.last(), plan.Directory);
         QObject::connect(&*termination, &TerminationRequest::Requested, &program,
                          [&] { program.Stop(stopReason); });
+        program.JournalFile = journalFile;
+        QObject::connect(&program, &TCtlBlockProgram::JournalWriteFailed,
+                         [](const QString& fileName, const QString& reason) {
+                             PrintForCommandLine(
+                                 stderr, QStringLiteral("%1: the run journal %2 cannot be written "
+                                                        "(%3)\n")
+                                             .arg(ProgramName, QDir::toNativeSeparators(fileName),
+                                                  reason));
+                         });
         QObject::connect(&program, &TCtlBlockProgram::Logged, blocksLog);
         QObject::connect(&program, &TCtlBlockProgram::Doing, showProgress);
         QObject::connect(&program, &TCtlBlockProgram::BlockResult, [&](const QByteArray& json) {

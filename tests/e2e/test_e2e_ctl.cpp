@@ -13,6 +13,7 @@
 #include "SimulatorProcess.h"
 
 #include <csignal>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -162,6 +163,78 @@ private slots:
         QCOMPARE(run.status, 1);
         QCOMPARE(run.out, "projector 1: key adjust: refused (the projector answered NAK)\n");
         QCOMPARE(Frames(), QStringList());
+    }
+
+    // A block program on a projector that refuses: what it refused is named as soon as it is
+    // known, in the closing object and in the result of each block refused. A projector that
+    // refuses its source selection ends the run at the step that would wait for its record, well
+    // before the idle limit; one that refuses every block lets the run go on to its end.
+    void aProjectorThatRefusesInABlockProgram_data()
+    {
+        QTest::addColumn<QStringList>("fault"); // of the simulator
+        QTest::addColumn<QStringList>("results");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("every frame refused")
+            << QStringList{"--nak-rate", "1"} << QStringList{} << "aborted"
+            << "aborted at projector 1 source 3: projector 1 refused Set Source 3 (NAK)";
+        QTest::newRow("every block refused")
+            << QStringList{"--nak-block-data"} << QStringList{"1:3:refused", "1:93:refused"}
+            << "finished"
+            << "failed: 2 blocks were refused by projectors 1..1";
+    }
+    void aProjectorThatRefusesInABlockProgram()
+    {
+        QFETCH(QStringList, fault);
+        QFETCH(QStringList, results);
+        QFETCH(QString, end);
+        QFETCH(QString, outcome);
+        SimulatorProcess refusing;
+        QString failure;
+        QVERIFY2(refusing.Start(QStringList{"--first", "1", "--last", "1"} + fault, failure),
+                 qPrintable(failure));
+        QElapsedTimer clock;
+        clock.start();
+        const CtlRun run = Ctl({"--json", "--port", refusing.Device, "--last", "1", "write-all",
+                                setDir.path()},
+                               BlockProgramTimeoutMs);
+        QVERIFY2(run.status == 1, qPrintable(run.err + run.out));
+        QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+        QVERIFY(!lines.isEmpty());
+        const QJsonObject closing = QJsonDocument::fromJson(lines.takeLast().toUtf8()).object();
+        QCOMPARE(closing.value("result").toString(), end);
+        QCOMPARE(closing.value("outcome").toString(), outcome);
+        QStringList found;
+        for (const QString& line : lines) {
+            const QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
+            found.append(QStringLiteral("%1:%2:%3")
+                             .arg(object.value("projector").toInt())
+                             .arg(object.value("source").toInt())
+                             .arg(object.value("result").toString()));
+        }
+        QCOMPARE(found, results);
+        // The idle limit would have taken 31 ticks of one second.
+        if (end == "aborted")
+            QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // A compare on a line whose answers all come 1.5 s late, after the tick of step 7: each block
+    // is waited for and found equal to its file.
+    void aCompareWaitsForLateBlocks()
+    {
+        SimulatorProcess slow;
+        QString failure;
+        QVERIFY2(slow.Start({"--first", "1", "--last", "1", "--delay", "1500", "--blocks",
+                             setDir.path()},
+                            failure),
+                 qPrintable(failure));
+        const CtlRun run =
+            Ctl({"--port", slow.Device, "--last", "1", "compare", setDir.path()},
+                BlockProgramTimeoutMs);
+        QVERIFY2(run.status == 0, qPrintable(run.err + run.out));
+        QVERIFY2(run.out.endsWith("quorvanectl: compare all sources finished: all 2 blocks of "
+                                  "projectors 1..1 equal to the block files\n"),
+                 qPrintable(run.out));
     }
 
     // No port, or one that does not open: exit status 3.

@@ -1,9 +1,11 @@
 // quorvanectl's fast setup end to end, with the window's one-second ticks (21 s per projector): it
 // writes the block set for Digistar 3.1 into the projectors of quorvane-sim, and it puts the same
-// bytes on the line as the window's unattended fast setup (quorvane /V3).
+// bytes on the line as the window's unattended fast setup (quorvane /V3). A fast setup killed half
+// way is told by the next program of the desk.
 
 #include "CtlLine.h"
 
+#include <csignal>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
@@ -64,6 +66,45 @@ private slots:
         simLog.clear();
         qInfo("fast setup 3.1 of one projector: quorvanectl %lld ms, quorvane /V3 %lld ms", ctlMs,
               windowMs);
+    }
+
+    // quorvanectl killed in the middle of a fast setup, once a block was written: the next program
+    // of the desk, the window started for a compare that cannot start, names the run cut short on
+    // standard error and in the day's log, with where it stood and the block written; the one
+    // after it says nothing more.
+    void aFastSetupKilledHalfWayIsToldAtTheNextStart()
+    {
+        WriteSettings(1, 1, 1, setDir.path());
+        QProcess killed;
+        StartCtl(killed, {"fast-setup", "3.1"});
+        QString out;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (out += killed.readAllStandardOutput()).contains("Block transfered\n"), RunTimeoutMs);
+        const qint64 processId = killed.processId();
+        QCOMPARE(::kill(pid_t(processId), SIGKILL), 0);
+        QVERIFY(killed.waitForFinished(10000));
+        const QString told =
+            "The last block program was cut short: fast setup 3.1 (writing from \"" +
+            QDir::toNativeSeparators(setDir.path()) + "\", projectors 1..1), started ";
+        const QString where =
+            QStringLiteral(" by quorvanectl (process %1); it stood at projector 1 source 93. "
+                           "Written: projector 1 source 3.")
+                .arg(processId);
+
+        WriteSettings(1, 2, 1, setDir.path()); // no projector: the compare does not start
+        QProcess window;
+        QProcessEnvironment environment = ProgramEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        window.setProcessEnvironment(environment);
+        window.start(QStringLiteral(QUORVANE_PROGRAM), {"/C3"});
+        QVERIFY(window.waitForFinished(RunTimeoutMs));
+        const QString err = QString::fromLocal8Bit(window.readAllStandardError());
+        QVERIFY2(err.startsWith("quorvane: " + told) && err.contains(where + '\n'),
+                 qPrintable(err));
+        QTRY_VERIFY_WITH_TIMEOUT(DiskLog().contains(("[blocks] " + told).toUtf8()), 5000);
+
+        const CtlRun after = Ctl({"source", "1"});
+        QCOMPARE(after.err, QString());
     }
 };
 

@@ -317,11 +317,11 @@ private slots:
         nak.mode = WriteRun;
         nak.simArguments = {"--nak-rate", "0.05", "--seed",
                             QString::number(SeedStrikingOnlyAt(8, writeRunFrames))};
-        nak.boxes = {"error: Error while writing blocks to projectors: 1 block was not accepted, "
+        nak.boxes = {"error: Error while writing blocks to projectors: 1 block was refused, "
                      "please try again!"};
         nak.traffic = {"< NAK"};
         nak.sequencer = {"Processing Projector 1",
-                         "ERROR, block not accepted by Projector 1 Source 93", "Finished"};
+                         "ERROR, block refused by Projector 1 Source 93 (NAK)", "Finished"};
         nak.landed = {{1, 3}};
         QTest::newRow("NAK for a block's data") << nak;
 

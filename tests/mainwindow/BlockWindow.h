@@ -26,14 +26,16 @@ struct BlockWindow {
     QStringList questions;                 // every confirmation asked, by its text
     bool answerYes = true;
     QList<Box> boxes; // every message box
+    QStringList printed; // every line for standard error
     QString openFileName;
     QString saveFileName;
     // Where each block file dialog was asked to open.
     QStringList dialogFolders;
     TFormMain form;
 
-    // The window of a program started with these arguments.
-    explicit BlockWindow(const QStringList& arguments = {}) : form(Options(arguments))
+    // The window of a program started with these arguments, keeping the run journal given.
+    explicit BlockWindow(const QStringList& arguments = {}, const QString& runJournal = {})
+        : form(Options(arguments, runJournal))
     {
         form.Line->TimerSend->stop();
         form.TimerStartup->stop();
@@ -94,11 +96,13 @@ struct BlockWindow {
     }
 
 private:
-    TFormMainOptions Options(const QStringList& arguments)
+    TFormMainOptions Options(const QStringList& arguments, const QString& runJournal)
     {
         TFormMainOptions options;
         options.port.reset(line);
         options.arguments = arguments;
+        options.runJournal = runJournal;
+        options.printError = [this](const QString& text) { printed.append(text); };
         // A run's ticks come only from the test.
         options.blocksIntervalMs = 24 * 3600 * 1000;
         options.confirm = [this](const QString& text) {

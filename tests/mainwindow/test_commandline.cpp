@@ -21,6 +21,8 @@
 namespace
 {
 
+constexpr int TicksPerProjector = 21;
+
 // A window started with the arguments on scripted projectors 1 and 2; both set directories hold
 // the projectors' own blocks.
 struct CommandLineWindow : BlockWindow {
@@ -69,10 +71,10 @@ private slots:
             << "/V3"
             << "" << true << 0
             << "quorvane: fast setup 3.1 finished: 4 blocks written to projectors 1..2";
-        QTest::newRow("/v2, a block not accepted")
+        QTest::newRow("/v2, a block refused")
             << "/v2"
             << "nak" << false << 1
-            << "quorvane: fast setup 2.32 failed: 1 block was not accepted by projectors 1..2";
+            << "quorvane: fast setup 2.32 failed: 1 block was refused by projectors 1..2";
         QTest::newRow("/V3, a file missing")
             << "/V3"
             << "nofile" << false << 1
@@ -87,6 +89,11 @@ private slots:
             << "close" << true << 1
             << "quorvane: fast setup 3.1 stopped at projector 1 source 3: the window was closed "
                "first";
+        // Step 13 has taken projector 2 in hand, but nothing was sent to it yet.
+        QTest::newRow("/V3, window closed once projector 1 is done")
+            << "/V3"
+            << "close after projector 1" << true << 1
+            << "quorvane: fast setup 3.1 stopped after projector 1: the window was closed first";
         QTest::newRow("/C3, every block equal")
             << "/C3"
             << "" << true << 0
@@ -191,8 +198,9 @@ private slots:
             QCOMPARE(w.form.Line->AwaitedAnswers, 1);
             w.line->Receive(QByteArray(1, 0x41));
         }
-        if (fault == "close") {
-            w.SeqTick();
+        if (fault == "close" || fault == "close after projector 1") {
+            for (int tick = fault == "close" ? 1 : TicksPerProjector; tick > 0; --tick)
+                w.SeqTick();
             w.form.close(); // which ends the program
         } else {
             w.RunToEnd();
@@ -235,10 +243,10 @@ private slots:
         QTest::newRow("fast setup again")
             << "v3"
             << "" << 0 << "quorvane: fast setup 3.1 finished: 4 blocks written to projectors 1..2";
-        QTest::newRow("fast setup again, a block not accepted")
+        QTest::newRow("fast setup again, a block refused")
             << "v3"
             << "nak" << 1
-            << "quorvane: fast setup 3.1 failed: 1 block was not accepted by projectors 1..2";
+            << "quorvane: fast setup 3.1 failed: 1 block was refused by projectors 1..2";
         QTest::newRow("the other fast setup")
             << "v2"
             << "" << 0 << "quorvane: fast setup 2.32 finished: 4 blocks written to projectors 1..2";
@@ -305,7 +313,10 @@ private slots:
         QVERIFY(w.form.Exit1->isEnabled());
         QVERIFY(w.form.Help1->menuAction()->isEnabled());
         QVERIFY(w.form.PageControl1->isEnabled());
-        QCOMPARE(w.SeqLogLines().first(), "ERROR, can not find file \"" + file93 + "\"");
+        QCOMPARE(w.SeqLogLines().mid(0, 2),
+                 QStringList({"Halted at projector 2 source 93: can not find file \"" + file93 +
+                                  "\"",
+                              "ERROR, can not find file \"" + file93 + "\""}));
         QCOMPARE(w.boxes.size(), 1);
         QCOMPARE(w.boxes[0].kind, TMessageKind::Error);
         QVERIFY2(w.boxes[0].text.contains(file93), qPrintable(w.boxes[0].text));

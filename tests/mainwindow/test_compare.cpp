@@ -317,7 +317,9 @@ private slots:
         w.form.CheckBoxErrorFlag->click();
         w.SeqTick();
         QVERIFY(!w.form.TimerBlocks->isActive());
-        QCOMPARE(w.SeqLogLines().first(), "ERRORFLAG set, program aborted!");
+        QCOMPARE(w.SeqLogLines().mid(0, 2),
+                 QStringList({"Aborted at projector 1 source 3: the error flag was set",
+                              "ERRORFLAG set, program aborted!"}));
         QCOMPARE(w.BoxTexts(), QStringList{"Error while comparing the blocks of the projectors "
                                            "with the block files, please try again!"});
     }

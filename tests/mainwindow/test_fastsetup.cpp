@@ -227,7 +227,8 @@ private slots:
         QVERIFY(!w->TimerBlocks->isActive());
     }
 
-    // A fast setup during a run starts over as a write run of the chosen set.
+    // A fast setup during a run starts over as a write run of the chosen set once the operator
+    // agrees to stop the run, with one question, and the run that gave way says so.
     void clickDuringARunStartsOver()
     {
         Window w;
@@ -235,12 +236,17 @@ private slots:
         w->ButtonReadAllClick();
         w->TimerBlocksTimer();
         w->ButtonV2Click();
+        QCOMPARE(w.questions, QStringList{"A block program is running (read all sources, at "
+                                          "projector 1 source 3). Stop it and start fast setup "
+                                          "2.32?"});
         QCOMPARE(w->Run->SeqMode, 2);
         QCOMPARE(w->Run->SeqStep, 0);
         QCOMPARE(w->Run->SeqProjector, w->FirstProjector);
         QCOMPARE(w->EditBlockDir->Path(), Dir232);
-        QCOMPARE(LineView::Line(w->MemoLogFast, 0),
-                 QStringLiteral("Writing all Blocks from ") + Dir232);
+        QCOMPARE(LineView::Lines(w->MemoLogFast),
+                 QStringList{"Interrupted at projector 1 source 3: read all sources gave way to "
+                             "fast setup 2.32"} +
+                     Monitor(Dir232, Heading232));
     }
 
     // Whoever started the program with a switch learns from its exit status whether every

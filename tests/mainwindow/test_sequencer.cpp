@@ -42,9 +42,10 @@ QString Quoted(const QString& text)
 struct Sequencer : BlockWindow {
     QTemporaryDir dir;
 
-    // The window of a program started with these arguments; both fast setup sets are the
-    // directory.
-    explicit Sequencer(const QStringList& arguments = {}) : BlockWindow(arguments)
+    // The window of a program started with these arguments, keeping the run journal given; both
+    // fast setup sets are the directory.
+    explicit Sequencer(const QStringList& arguments = {}, const QString& runJournal = {})
+        : BlockWindow(arguments, runJournal)
     {
         form.SetFirstProjector(1);
         form.SetLastProjector(2);
@@ -227,7 +228,8 @@ private slots:
         QCOMPARE(w.form.ExitStatus(), 0);
     }
 
-    // A block that did not arrive by step 7 leaves no file and makes the run end in an error.
+    // A block that did not arrive by step 7 leaves no file and makes the run end in an error;
+    // one still on its way then is waited for and kept.
     void missingBlockInReadRun_data()
     {
         QTest::addColumn<bool>("late"); // false: rejected by its checksum
@@ -245,10 +247,16 @@ private slots:
             w.TickUntil(1, 93, 6);
             w.form.TimerBlocksTimer(); // step 6: the block is asked for
             w.form.TimerBlocksTimer(); // step 7: it has not come yet
+            QCOMPARE(w.form.Run->SeqStep, 7);
             w.Settle();
         }
         w.RunToEnd();
 
+        if (late) {
+            QVERIFY(w.SeqLogLines().contains("Block written to " + Quoted(w.File(1, 93))));
+            QCOMPARE(w.BoxTexts(), QStringList{ReadSuccess});
+            return;
+        }
         const QString missing = "ERROR, no block received from Projector 1 Source 93";
         QVERIFY(w.SeqLogLines().contains(missing));
         QVERIFY(!w.SeqLogLines().contains("Block written to " + Quoted(w.File(1, 93))));
@@ -288,12 +296,12 @@ private slots:
         w.RunToEnd();
 
         const QStringList log = w.SeqLogLines();
-        QVERIFY(log.contains("ERROR, block not accepted by Projector 1 Source 93"));
-        QVERIFY(log.contains("ERROR, block not accepted by Projector 2 Source 3"));
+        QVERIFY(log.contains("ERROR, block refused by Projector 1 Source 93 (NAK)"));
+        QVERIFY(log.contains("ERROR, block refused by Projector 2 Source 3 (NAK)"));
         QCOMPARE(log.count("Block transfered"), 2);
         QCOMPARE(log.first(), QStringLiteral("Finished"));
         QCOMPARE(w.BoxTexts(), QStringList{"Error while writing blocks to projectors: 2 blocks "
-                                           "were not accepted, please try again!"});
+                                           "were refused, please try again!"});
         QCOMPARE(w.boxes[0].kind, TMessageKind::Error);
         QCOMPARE(w.line->blocks.value(ScriptedLine::Key(1, 93)), ScriptedLine::Block(193));
         QCOMPARE(w.form.isVisible(), true);
@@ -349,7 +357,7 @@ private slots:
         const QStringList log = w.SeqLogLines();
         QCOMPARE(log.first(), QStringLiteral("Finished"));
         QCOMPARE(
-            log.contains(QString("ERROR, block not accepted by Projector %1 Source 93").arg(late)),
+            log.contains(QString("ERROR, block refused by Projector %1 Source 93 (NAK)").arg(late)),
             refused);
         QCOMPARE(log.contains(QString("Block transfered to Projector %1 Source 93 (late "
                                       "acknowledgement)")
@@ -363,7 +371,7 @@ private slots:
         QCOMPARE(w.form.isVisible(), !closes);
         if (refused)
             QCOMPARE(w.BoxTexts(), QStringList{"Error while writing blocks to projectors: 1 block "
-                                               "was not accepted, please try again!"});
+                                               "was refused, please try again!"});
         else
             QCOMPARE(w.BoxTexts(), closes ? QStringList{} : QStringList{WriteSuccess});
         QCOMPARE(w.form.ExitStatus(), refused ? 1 : 0);
@@ -384,8 +392,10 @@ private slots:
         QCOMPARE(w.form.Line->ErrorFlag, true);
         w.SeqTick();
 
-        QCOMPARE(w.SeqLogLines().mid(0, 2),
-                 QStringList({"ERRORFLAG set, program aborted!",
+        QCOMPARE(w.SeqLogLines().mid(0, 3),
+                 QStringList({"Aborted at projector 1 after source 93: no acknowledgement came "
+                              "(TIMEOUT)",
+                              "ERRORFLAG set, program aborted!",
                               "ERROR, block not accepted by Projector 1 Source 93"}));
         QCOMPARE(w.BoxTexts(), QStringList{WriteError});
     }
@@ -412,8 +422,9 @@ private slots:
 
         QCOMPARE(w.RunToEnd(), 31);
 
-        QCOMPARE(w.SeqLogLines().mid(0, 3),
-                 QStringList({"ERRORFLAG set, program aborted!", "TIMEOUT!", "Read Source"}));
+        QCOMPARE(w.SeqLogLines().mid(0, 4),
+                 QStringList({"Aborted at projector 1 source 3: no answer within 30 ticks",
+                              "ERRORFLAG set, program aborted!", "TIMEOUT!", "Read Source"}));
         QCOMPARE(w.FastLogLines().mid(0, 2), w.SeqLogLines().mid(0, 2));
         QCOMPARE(w.BoxTexts(), QStringList{box});
         QCOMPARE(w.boxes[0].kind, TMessageKind::Error);
@@ -435,7 +446,9 @@ private slots:
         QCOMPARE(w.form.Line->ErrorFlag, true);
         w.SeqTick();
 
-        QCOMPARE(w.SeqLogLines().first(), QStringLiteral("ERRORFLAG set, program aborted!"));
+        QCOMPARE(w.SeqLogLines().mid(0, 2),
+                 QStringList({"Aborted at projector 1 source 3: the error flag was set",
+                              "ERRORFLAG set, program aborted!"}));
         QVERIFY(!w.SeqLogLines().contains("TIMEOUT!"));
         QCOMPARE(w.BoxTexts(), QStringList{ReadError});
         QCOMPARE(w.form.TimerBlocks->isActive(), false);
@@ -467,8 +480,10 @@ private slots:
         w.RunToEnd();
 
         const QString error = "ERROR, can not find file " + Quoted(w.File(2, 93));
-        QCOMPARE(w.SeqLogLines().first(), error);
-        QCOMPARE(w.FastLogLines().first(), error);
+        const QStringList closing{
+            "Halted at projector 2 source 93: can not find file " + Quoted(w.File(2, 93)), error};
+        QCOMPARE(w.SeqLogLines().mid(0, 2), closing);
+        QCOMPARE(w.FastLogLines().mid(0, 2), closing);
         QCOMPARE(w.line->blocks.value(ScriptedLine::Key(2, 3)),
                  w.FileBlock(2, 3)); // sent before the halt
         QCOMPARE(w.line->blocks.value(ScriptedLine::Key(2, 93)), ScriptedLine::Block(293));
@@ -535,8 +550,10 @@ private slots:
         // 30th tries again.
         QCOMPARE(errors.size(), mode == Read ? 23 : 24);
         QVERIFY(errors.first().size() > prefix.size()); // the system's reason follows
-        QCOMPARE(w.SeqLogLines().mid(0, 3),
-                 QStringList({"ERRORFLAG set, program aborted!", "TIMEOUT!", errors.first()}));
+        QCOMPARE(w.SeqLogLines().mid(0, 4),
+                 QStringList({"Aborted at projector 1 source 3: " +
+                                  errors.first().mid(QStringLiteral("ERROR, ").size()),
+                              "ERRORFLAG set, program aborted!", "TIMEOUT!", errors.first()}));
         QCOMPARE(w.BoxTexts(), QStringList{mode == Read ? ReadError : WriteError});
         QCOMPARE(w.form.Run->SeqStep, mode == Read ? 7 : 6);
         if (cutShort) {
@@ -767,6 +784,158 @@ private slots:
             w.form.SetUnattended(false); // the busy cursor is the application's
     }
 
+    // A start while a block program runs asks first whether to stop it, before anything changes:
+    // declined, the run goes on untouched to its end; agreed, the run says where it gave way and
+    // the new one starts, with no second question. A run started from the command line is never
+    // replaced: the start is refused with a line in the log.
+    void aStartDuringARunAsksFirst_data()
+    {
+        QTest::addColumn<QString>("start"); // "read", "write", "compare", "v3" or "v2"
+        QTest::addColumn<bool>("answerYes");
+        QTest::addColumn<bool>("unattended"); // the running run was started with /V3
+        QTest::addColumn<QString>("name");    // of the start
+
+        QTest::newRow("read all, declined") << "read" << false << false << "read all sources";
+        QTest::newRow("write all, declined") << "write" << false << false << "write all sources";
+        QTest::newRow("compare all, declined")
+            << "compare" << false << false << "compare all sources";
+        QTest::newRow("fast setup 3.1, declined") << "v3" << false << false << "fast setup 3.1";
+        QTest::newRow("read all, agreed") << "read" << true << false << "read all sources";
+        QTest::newRow("fast setup 2.32, agreed") << "v2" << true << false << "fast setup 2.32";
+        QTest::newRow("read all beside /V3") << "read" << true << true << "read all sources";
+        QTest::newRow("fast setup 2.32 beside /V3") << "v2" << true << true << "fast setup 2.32";
+    }
+    void aStartDuringARunAsksFirst()
+    {
+        QFETCH(QString, start);
+        QFETCH(bool, answerYes);
+        QFETCH(bool, unattended);
+        QFETCH(QString, name);
+        Sequencer w(unattended ? QStringList{"/V3"} : QStringList{});
+        w.WriteFiles();
+        QTemporaryDir other; // the directory of the start, holding the projectors' own blocks
+        for (int p : {1, 2})
+            for (int s : {3, 93})
+                WriteFile(BlockFile::FileName(other.path(), p, s),
+                          BlockFileText(w.line->blocks.value(ScriptedLine::Key(p, s))));
+        if (!unattended) // the running run's set stays the directory
+            w.form.EditPath31->SetPath(other.path());
+        w.form.EditPath232->SetPath(other.path());
+        w.form.show();
+        if (unattended)
+            w.form.TimerStartupTimer();
+        else
+            w.form.ButtonWriteAllClick();
+        const QString running = unattended ? "fast setup 3.1" : "write all sources";
+        w.TickUntil(1, 93, 3);
+        w.questions.clear();
+        w.answerYes = answerYes;
+        const QStringList blockLog = w.SeqLogLines();
+        const QStringList monitor = w.FastLogLines();
+        TBlockRun* const run = w.form.Run;
+
+        if (start == "read")
+            w.form.ButtonReadAllClick();
+        else if (start == "write")
+            w.form.ButtonWriteAllClick();
+        else if (start == "compare")
+            w.form.ButtonCompareAllClick();
+        else if (start == "v3")
+            w.form.ButtonV3Click();
+        else
+            w.form.ButtonV2Click();
+
+        if (unattended) {
+            QVERIFY(w.questions.isEmpty());
+            const QString refused = "A block program started from the command line is running "
+                                    "(fast setup 3.1, at projector 1 source 93): " +
+                                    name + " was not started.";
+            QCOMPARE(w.SeqLogLines(), QStringList{refused} + blockLog);
+            QCOMPARE(w.FastLogLines(), QStringList{refused} + monitor);
+        } else {
+            QCOMPARE(w.questions, QStringList{"A block program is running (write all sources, at "
+                                              "projector 1 source 93). Stop it and start " +
+                                              name + "?"});
+        }
+        if (!answerYes || unattended) {
+            QCOMPARE(w.form.Run, run);
+            QVERIFY(w.form.TimerBlocks->isActive());
+            if (!unattended) {
+                QCOMPARE(w.SeqLogLines(), blockLog);
+                QCOMPARE(w.FastLogLines(), monitor);
+            }
+            QCOMPARE(w.form.EditBlockDir->Path(), w.dir.path());
+            w.RunToEnd();
+            for (int p : {1, 2})
+                for (int s : {3, 93})
+                    QCOMPARE(w.line->blocks.value(ScriptedLine::Key(p, s)), w.FileBlock(p, s));
+            QCOMPARE(w.BoxTexts(), unattended ? QStringList{} : QStringList{WriteSuccess});
+            QCOMPARE(w.form.isVisible(), !unattended);
+            return;
+        }
+        const QString interrupted =
+            "Interrupted at projector 1 source 93: " + running + " gave way to " + name;
+        QCOMPARE(w.FastLogLines().first(), interrupted);
+        QCOMPARE(w.SeqLogLines().first(), interrupted);
+        QVERIFY(w.form.Run != run);
+        QCOMPARE(w.form.Run->Name, name);
+        w.RunToEnd();
+        QCOMPARE(w.questions.size(), 1);
+        QCOMPARE(w.BoxTexts(), QStringList{start == "read" ? ReadSuccess : WriteSuccess});
+    }
+
+    // A window gone in the middle of a write run (killed, the power lost) leaves the run's journal;
+    // the next window tells of the run cut short in its logs at once, and once the startup tick
+    // has looked at the command line in a box, or on standard error for an unattended start.
+    void aRunCutShortIsToldAtTheNextStart_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // of the next start
+        QTest::newRow("attended") << QStringList{};
+        QTest::newRow("/V3") << QStringList{"/V3"};
+    }
+    void aRunCutShortIsToldAtTheNextStart()
+    {
+        QFETCH(QStringList, arguments);
+        QTemporaryDir journalDir;
+        const QString journal = journalDir.filePath("run.json");
+        QString directory;
+        {
+            Sequencer w({}, journal);
+            directory = w.dir.path();
+            w.WriteFiles();
+            w.form.ButtonWriteAllClick();
+            for (int tick = 0; tick < 8; ++tick) // up to the first block written
+                w.SeqTick();
+            QVERIFY(QFile::exists(journal));
+        } // no close: the window is gone as a killed program's is
+
+        Sequencer next(arguments, journal);
+        next.WriteFiles();
+        const QString told = next.SeqLogLines().value(0);
+        QVERIFY2(told.startsWith("The last block program was cut short: write all sources "
+                                 "(writing from \"" +
+                                 QDir::toNativeSeparators(directory) +
+                                 "\", projectors 1..2), started "),
+                 qPrintable(told));
+        QVERIFY2(told.endsWith("; it stood at projector 1 source 93. Written: projector 1 source "
+                               "3."),
+                 qPrintable(told));
+        QCOMPARE(next.FastLogLines(), QStringList{told});
+        QVERIFY(next.boxes.isEmpty());
+        next.form.show();
+        next.form.TimerStartupTimer();
+        if (arguments.isEmpty()) {
+            QCOMPARE(next.BoxTexts(), QStringList{told});
+            QCOMPARE(next.boxes[0].kind, TMessageKind::Information);
+            QVERIFY(next.printed.isEmpty());
+        } else {
+            QVERIFY(next.boxes.isEmpty());
+            QCOMPARE(next.printed, QStringList{"quorvane: " + told});
+            QVERIFY(next.form.TimerBlocks->isActive()); // the start was not held up
+            next.form.SetUnattended(false);
+        }
+    }
+
     // A range that reaches beyond 1..16 still holds the addresses that exist.
     void rangeReachingBeyondTheAddressesStarts()
     {
@@ -803,7 +972,9 @@ private slots:
         w.form.Line->SetErrorFlag(true);
         w.SeqTick();
 
-        QCOMPARE(w.SeqLogLines().first(), QStringLiteral("ERRORFLAG set, program aborted!"));
+        QCOMPARE(w.SeqLogLines().mid(0, 2),
+                 QStringList({"Aborted after projector 1: the error flag was set",
+                              "ERRORFLAG set, program aborted!"}));
         QCOMPARE(w.BoxTexts(), QStringList{ReadError});
     }
 
@@ -820,7 +991,8 @@ private slots:
 
         QCOMPARE(w.form.TimerBlocks->isActive(), false);
         QCOMPARE(w.form.ButtonStopPrg->isEnabled(), false);
-        QCOMPARE(w.SeqLogLines(), log);
+        QCOMPARE(w.SeqLogLines(),
+                 QStringList{"Stopped at projector 1 source 3 by the operator"} + log);
         QCOMPARE(w.form.LabelBlockPrg->text(), status);
         QVERIFY(w.boxes.isEmpty());
 

@@ -79,6 +79,7 @@ private slots:
     void noiseFollowsAnAnswer_data();
     void noiseFollowsAnAnswer();
     void nakRefusesWhatItAnswers();
+    void nakBlockDataRefusesOnlyTheData();
     void lostAcknowledgementStillCarriesOut();
     void faultRatesFollowTheSeed();
 };
@@ -406,6 +407,23 @@ void TestSimLine::nakRefusesWhatItAnswers()
     QCOMPARE(line.Receive(Hex(kZeroBlockHead) + ZeroBlockData()).toHex(' '), QByteArray("15"));
     QCOMPARE(storedSpy.count(), 0);
     QCOMPARE(line.Find(1)->Block(3), before);
+}
+
+void TestSimLine::nakBlockDataRefusesOnlyTheData()
+{
+    FaultSettings faults;
+    faults.NakBlockData = true;
+    ProjectorLine line(1, 16, faults);
+    const QByteArray before = line.Find(1)->Block(93);
+    QSignalSpy storedSpy(&line, &ProjectorLine::BlockStored);
+
+    // The digits and the head are taken; the data is refused and the block kept.
+    QCOMPARE(line.Receive(Concat({kDigit9, kDigit3, kZeroBlockHead}) + ZeroBlockData()).toHex(' '),
+             QByteArray("06 06 06 15"));
+    QCOMPARE(line.Find(1)->CurrentSource(), 93);
+    QCOMPARE(storedSpy.count(), 0);
+    QCOMPARE(line.Find(1)->Block(93), before);
+    QCOMPARE(line.Receive(Hex(kReadSource)).toHex(' ').left(2), QByteArray("06"));
 }
 
 void TestSimLine::lostAcknowledgementStillCarriesOut()

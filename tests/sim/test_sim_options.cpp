@@ -50,6 +50,7 @@ void TestSimOptions::defaults()
     QVERIFY(o.Faults.Silent.isEmpty());
     QCOMPARE(o.Trickle.IntervalMs, 0);
     QCOMPARE(o.Trickle.Bytes, 1);
+    QVERIFY(!o.Faults.NakBlockData);
     QVERIFY(!o.Verbose);
     QVERIFY(!o.Network);
 }
@@ -98,6 +99,7 @@ void TestSimOptions::accepts()
                                                               "4000000000",
                                                               "--nak-rate",
                                                               "0.25",
+                                                              "--nak-block-data",
                                                               "--lose-ack-rate",
                                                               "1",
                                                               "--corrupt-rate",
@@ -127,6 +129,7 @@ void TestSimOptions::accepts()
     QCOMPARE(o.Timing.PiecePauseMs, 5);
     QCOMPARE(o.Faults.Seed, 4000000000u);
     QCOMPARE(o.Faults.NakRate, 0.25);
+    QVERIFY(o.Faults.NakBlockData);
     QCOMPARE(o.Faults.LoseAckRate, 1.0);
     QCOMPARE(o.Faults.CorruptRate, 0.5);
     QCOMPARE(o.Faults.NoiseRate, 0.125);

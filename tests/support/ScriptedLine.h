@@ -25,6 +25,9 @@ public:
     // Faults.
     QSet<Key> rejectWrite;       // the block data of a write is answered with NAK
     QSet<Key> rejectWriteHead;   // the head of a write is answered with NAK, and its data too
+    // The head of a write is answered with NAK, and its data, which the projector then does not
+    // expect, with nothing.
+    QSet<Key> rejectWriteHeadOnly;
     QSet<Key> corruptBlock;      // a block answer carries a wrong data checksum
     QSet<int> silentProjectors;  // these addresses answer nothing at all
     QSet<int> muteSourceRecords; // these addresses acknowledge "read source" but send no record
@@ -135,7 +138,8 @@ private:
         }
         case 0x71:
             writeHead = plain;
-            headRefused = rejectWriteHead.contains({addr, Source(addr)});
+            headRefused = rejectWriteHead.contains({addr, Source(addr)}) ||
+                          rejectWriteHeadOnly.contains({addr, Source(addr)});
             if (headRefused)
                 answers.back() = Nak;
             break;
@@ -155,6 +159,8 @@ private:
             data.append(char(quint8(b) - offset));
         writeHead.clear();
         const Key key(addr, Source(addr));
+        if (rejectWriteHeadOnly.contains(key))
+            return;
         if (strayBeforeDataAck.contains(key))
             answers.append('\x41');
         if (headRefused || rejectWrite.contains(key)) {
