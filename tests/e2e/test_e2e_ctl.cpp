@@ -123,14 +123,41 @@ private slots:
         CheckFrames({"1:13:00 00 00 00", "1:4A:00 00 00 00", "1:71:" + Parameters(1, 3)});
     }
 
-    // A block file that cannot be read: nothing goes on the line.
+    // A block file that cannot be read, or that is no well-formed block file: nothing goes on the
+    // line, and the run ends at once, also at a FIFO or a link to an endless device.
+    void aMissingBlockFileSendsNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("error"); // after "file error (", %1 the file
+        QTest::newRow("missing") << "missing"
+                                 << "cannot read %1";
+        QTest::newRow("5 lines")
+            << "5 lines"
+            << "cannot use %1: not a well-formed block file (5 lines where 24 belong))\n";
+        QTest::newRow("a link to /dev/zero") << "zero"
+                                             << "cannot use %1: not a regular file)\n";
+        QTest::newRow("a FIFO") << "fifo"
+                                << "cannot use %1: not a regular file)\n";
+    }
     void aMissingBlockFileSendsNothing()
     {
-        const QString file = work.filePath("missing.txt");
-        const CtlRun run = Ctl({"write-block", "1", "93", file});
-        QCOMPARE(run.status, 1);
+        QFETCH(QString, kind);
+        QFETCH(QString, error);
+        const QString file = work.filePath(kind + ".txt");
+        QFile::remove(file);
+        if (kind == "5 lines") {
+            QString failure;
+            QVERIFY2(Sim::BlockFile::Write(file, OwnBlock(), &failure), qPrintable(failure));
+            WriteFile(file, ReadAll(file).left(5 * 31));
+        } else if (kind == "zero") {
+            QVERIFY(QFile::link("/dev/zero", file));
+        } else if (kind == "fifo") {
+            QVERIFY(MakeFifo(file));
+        }
+        const CtlRun run = Ctl({"write-block", "1", "93", file}, 20000);
+        QVERIFY2(run.status == 1, qPrintable(run.err + run.out));
         QVERIFY2(run.out.startsWith("projector 1: write-block source 93 from " + file +
-                                    ": file error (cannot read " + file),
+                                    ": file error (" + error.arg(file)),
                  qPrintable(run.out));
         QCOMPARE(Ctl({"key", "1", "exit"}).status, 0);
         CheckFrames({"1:08:00 00 00 00"});

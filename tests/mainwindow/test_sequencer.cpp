@@ -450,23 +450,53 @@ private slots:
         QCOMPARE(w.form.CheckBoxErrorFlag->isChecked(), false);
     }
 
+    // A block file that is missing, or that is there but no block file, halts the run before
+    // anything of it is sent.
     void missingFileHaltsTheWriteRun_data()
     {
         QTest::addColumn<bool>("unattended");
-        QTest::newRow("attended") << false;
-        QTest::newRow("unattended") << true;
+        QTest::addColumn<QString>("file"); // what stands in the place of the file
+        QTest::addColumn<QString>("trouble");
+        for (const bool unattended : {false, true}) {
+            const char* const use = unattended ? "unattended" : "attended";
+            QTest::addRow("%s, missing", use) << unattended << "missing"
+                                              << "can not find file %1";
+            QTest::addRow("%s, 5 lines", use)
+                << unattended << "5 lines"
+                << "can not use file %1: not a well-formed block file (5 lines where 24 belong)";
+            QTest::addRow("%s, a FIFO", use) << unattended << "fifo"
+                                             << "can not use file %1: not a regular file";
+        }
+        QTest::newRow("attended, ZZ where a byte belongs")
+            << false << "ZZ"
+            << "can not use file %1: not a well-formed block file (line 2: \"ZZ\" is no hex byte)";
+        QTest::newRow("attended, a directory") << false << "directory"
+                                               << "can not use file %1: not a regular file";
     }
     void missingFileHaltsTheWriteRun()
     {
         QFETCH(bool, unattended);
+        QFETCH(QString, file);
+        QFETCH(QString, trouble);
         Sequencer w;
         w.WriteFiles();
-        QVERIFY(QFile::remove(w.File(2, 93)));
+        const QString name = w.File(2, 93);
+        QVERIFY(QFile::remove(name));
+        const QByteArray text = BlockFileText(w.FileBlock(2, 93));
+        if (file == "5 lines")
+            WriteFile(name, text.left(5 * 31));
+        else if (file == "ZZ")
+            WriteFile(name, QByteArray(text).replace(31, 2, "ZZ"));
+        else if (file == "directory")
+            QVERIFY(QDir().mkpath(name));
+        else if (file == "fifo" && !MakeFifo(name))
+            QSKIP("no FIFOs here");
+        trouble = trouble.arg(Quoted(name));
         w.form.SetUnattended(unattended);
         w.form.ButtonWriteAllClick();
         w.RunToEnd();
 
-        const QString error = "ERROR, can not find file " + Quoted(w.File(2, 93));
+        const QString error = "ERROR, " + trouble;
         QCOMPARE(w.SeqLogLines().first(), error);
         QCOMPARE(w.FastLogLines().first(), error);
         QCOMPARE(w.line->blocks.value(ScriptedLine::Key(2, 3)),
@@ -479,9 +509,8 @@ private slots:
         QCOMPARE(w.form.Run->SeqStep, 6);
         // The operator sees the log; a run that no one watched gives the window back with a box.
         if (unattended) {
-            QCOMPARE(w.BoxTexts(),
-                     QStringList{"Error while writing blocks to projectors: can not find file " +
-                                 Quoted(w.File(2, 93)) + ", please try again!"});
+            QCOMPARE(w.BoxTexts(), QStringList{"Error while writing blocks to projectors: " +
+                                               trouble + ", please try again!"});
             QCOMPARE(w.boxes[0].kind, TMessageKind::Error);
         } else {
             QVERIFY(w.boxes.isEmpty());
