@@ -88,6 +88,14 @@ struct TBlockProgramPlan {
     QString Refusal;
 };
 
+// Why there is no directory of that name: it does not exist, or it is something else.
+QString NoDirectoryWords(const QString& directory)
+{
+    const QString shown = QDir::toNativeSeparators(directory);
+    return QFileInfo::exists(directory) ? shown + QStringLiteral(" is not a directory")
+                                        : "the directory " + shown + " does not exist";
+}
+
 TBlockProgramPlan PlanBlockProgram(const TCtlRequest& request, const TDeskSettings& desk,
                                    const QString& settingsFile)
 {
@@ -131,10 +139,10 @@ TBlockProgramPlan PlanBlockProgram(const TCtlRequest& request, const TDeskSettin
     // a read run makes its directory, as the window does.
     if (plan.Refusal.isEmpty() && plan.Mode != TBlockRun::ReadRun &&
         !QFileInfo(plan.Directory).isDir())
-        plan.Refusal = QStringLiteral("the directory %1 does not exist; nothing was %2")
-                           .arg(QDir::toNativeSeparators(plan.Directory),
-                                plan.Mode == TBlockRun::WriteRun ? QStringLiteral("written")
-                                                                 : QStringLiteral("compared"));
+        plan.Refusal = QStringLiteral("%1; nothing was %2")
+                           .arg(NoDirectoryWords(plan.Directory), plan.Mode == TBlockRun::WriteRun
+                                                                      ? QStringLiteral("written")
+                                                                      : QStringLiteral("compared"));
     return plan;
 }
 
@@ -290,6 +298,11 @@ int main(int argc, char* argv[])
             logFile.Append(QStringLiteral("[fast setup] ") + plan.Heading);
         blocksLog(plan.Heading);
         if (plan.Mode == TBlockRun::ReadRun && !QFileInfo(plan.Directory).isDir()) {
+            if (QFileInfo::exists(plan.Directory))
+                return Refuse(request, QStringLiteral("no-directory"),
+                              NoDirectoryWords(plan.Directory) +
+                                  QStringLiteral("; nothing was read"),
+                              CtlExit::NotAllDone);
             if (!QDir().mkpath(plan.Directory))
                 return Refuse(request, QStringLiteral("no-directory"),
                               QStringLiteral("the directory %1 does not exist and cannot be made; "

@@ -458,6 +458,13 @@ private slots:
             << 1 << QStringList{"write-all", work.filePath("nowhere")} << 1
             << "quorvanectl: the directory " + work.filePath("nowhere") +
                    " does not exist; nothing was written\n";
+        QTest::newRow("write-all from a file")
+            << 1 << QStringList{"write-all", work.filePath("plain")} << 1
+            << "quorvanectl: " + work.filePath("plain") +
+                   " is not a directory; nothing was written\n";
+        QTest::newRow("read-all into a file")
+            << 1 << QStringList{"read-all", work.filePath("plain")} << 1
+            << "quorvanectl: " + work.filePath("plain") + " is not a directory; nothing was read\n";
         QTest::newRow("compare with nowhere")
             << 1 << QStringList{"compare", work.filePath("nowhere")} << 1
             << "quorvanectl: the directory " + work.filePath("nowhere") +
@@ -475,6 +482,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, err);
         WriteSettings(comPort, 1, 3, setDir.path());
+        WriteFile(work.filePath("plain"), "not a directory");
         const CtlRun run = Ctl(arguments, BlockProgramTimeoutMs);
         QVERIFY2(run.status == status, qPrintable(run.err + run.out));
         if (!err.isEmpty())

@@ -706,22 +706,31 @@ private slots:
     // it cannot: never one failed save per block.
     void readRunIntoAMissingDirectory_data()
     {
-        QTest::addColumn<bool>("blocked"); // a file stands where the directory would be made
-        QTest::newRow("made") << false;
-        QTest::newRow("a file in its way") << true;
+        QTest::addColumn<QString>("file"); // a file in the way: where the directory would be
+                                           // made, or in its place
+        QTest::addColumn<QString>("error");
+        QTest::newRow("made") << ""
+                              << "";
+        QTest::newRow("a file in its way")
+            << "backup"
+            << "The directory %1 does not exist and can not be made. Nothing was read.";
+        QTest::newRow("a file in its place") << "backup/today"
+                                             << "%1 is not a directory. Nothing was read.";
     }
     void readRunIntoAMissingDirectory()
     {
-        QFETCH(bool, blocked);
+        QFETCH(QString, file);
+        QFETCH(QString, error);
         Sequencer w;
-        if (blocked)
-            WriteFile(w.dir.filePath("backup"), {});
+        if (!file.isEmpty()) {
+            QVERIFY(QDir().mkpath(QFileInfo(w.dir.filePath(file)).path()));
+            WriteFile(w.dir.filePath(file), {});
+        }
         const QString directory = w.dir.filePath("backup/today");
         w.form.EditBlockDir->SetPath(directory);
         w.form.ButtonReadAll->click();
-        if (blocked) {
-            const QString error = "The directory " + Quoted(directory) +
-                                  " does not exist and can not be made. Nothing was read.";
+        if (!file.isEmpty()) {
+            error = error.arg(Quoted(directory));
             QCOMPARE(w.form.TimerBlocks->isActive(), false);
             QCOMPARE(w.BoxTexts(), QStringList{error});
             QCOMPARE(w.SeqLogLines().first(), error);
