@@ -185,6 +185,12 @@ int main(int argc, char* argv[])
         break;
     }
 
+    if (const QString file = IrregularSettingsFile(); !file.isEmpty())
+        return Refuse(request, QStringLiteral("no-settings"),
+                      QStringLiteral("the settings file %1 is not a regular file and is not read; "
+                                     "nothing was sent")
+                          .arg(QDir::toNativeSeparators(file)),
+                      CtlExit::NotAllDone);
     // The line has one owner: the window, or one quorvanectl at a time.
     const std::unique_ptr<SettingsStore> settings = OpenSettingsStore();
     TInstanceLock lock(settings->fileName());

@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -252,6 +253,21 @@ private slots:
                                          "%1)\n")
                               .arg(QCoreApplication::applicationPid()));
         QCOMPARE(run.out, out);
+    }
+
+    // A settings file that is no regular file is not read: QSettings would wait on a FIFO for
+    // good. The run ends at once, says why and sends nothing.
+    void aSettingsFileThatIsAFifo()
+    {
+        QVERIFY(QFile::remove(SettingsFile()));
+        QVERIFY(MakeFifo(SettingsFile()));
+        const auto removeFifo = qScopeGuard([this] { QFile::remove(SettingsFile()); });
+        const CtlRun run = Ctl({"key", "1", "exit"}, 20000);
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.err, "quorvanectl: the settings file " + SettingsFile() +
+                              " is not a regular file and is not read; nothing was sent\n");
+        QCOMPARE(run.out, QString());
+        QCOMPARE(Frames(), QStringList());
     }
 
     // A request to end (Ctrl-C, SIGTERM) stops a run in order: the frame on the line gets its
