@@ -181,6 +181,9 @@ private slots:
         if (kind == "block") {
             WriteFile(path, block);
         } else if (kind == "link") {
+#ifdef Q_OS_WIN
+            QSKIP("a link is a shortcut file on Windows");
+#endif
             QVERIFY(QFile::link(WriteFile(files.filePath("real.txt"), block), path));
         } else if (kind == "largest" || kind == "larger") {
             const qint64 size = BlockFile::LargestFileSize + (kind == "larger" ? 1 : 0);
