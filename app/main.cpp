@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 #include <QMessageBox>
 
@@ -70,6 +71,20 @@ int main(int argc, char* argv[])
         PrintForCommandLine(stderr, error + '\n');
         return 2;
     }
+    // Why the program does not start: on standard error for a run that no one watches, in a box
+    // otherwise.
+    const auto refuse = [&arguments](const QString& text) {
+        if (IsUnattendedStart(arguments))
+            PrintForCommandLine(stderr, QStringLiteral("quorvane: ") + text + '\n');
+        else
+            QMessageBox::critical(nullptr, QStringLiteral("Quorvane"), text);
+        return 1;
+    };
+    if (const QString file = IrregularSettingsFile(); !file.isEmpty())
+        return refuse(
+            QStringLiteral("The settings file \"%1\" is not a regular file: Quorvane does "
+                           "not read it and does not start.")
+                .arg(QDir::toNativeSeparators(file)));
     // Before any window shows, so that none flashes in another view's colours.
     ApplyView(StartView(view, OpenPersonalSettings()->value(ViewSettingName).toString(),
                         DesktopPrefersDark()));
@@ -78,14 +93,8 @@ int main(int argc, char* argv[])
     // its settings at exit.
     const QString settingsLocation = OpenSettingsStore()->fileName();
     TInstanceLock lock(settingsLocation);
-    if (!lock.TryLock()) {
-        const QString text = QStringLiteral("Quorvane is already running.");
-        if (IsUnattendedStart(arguments))
-            PrintForCommandLine(stderr, QStringLiteral("quorvane: ") + text + '\n');
-        else
-            QMessageBox::critical(nullptr, QStringLiteral("Quorvane"), text);
-        return 1;
-    }
+    if (!lock.TryLock())
+        return refuse(QStringLiteral("Quorvane is already running."));
 
     std::unique_ptr<TAboutBox> AboutBox;
     TFormMainOptions options;

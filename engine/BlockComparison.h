@@ -12,7 +12,7 @@ struct TBlockComparison {
         Equal,
         Differs,
         NoFile,     // there is no block file for the projector and source
-        Unreadable, // the block file exists but cannot be read
+        Unreadable, // the block file exists but cannot be read, or is no well-formed block file
         NoBlock,    // the projector's block did not arrive
     };
 
@@ -21,7 +21,7 @@ struct TBlockComparison {
     Outcome outcome = Outcome::NoBlock;
     int differingBytes = 0;  // when it differs: how many of the 240 bytes
     int firstDifference = 0; // when it differs: the first differing byte, numbered 0 to 239
-    QString reason;          // when unreadable: the system's reason
+    QString reason;          // when unreadable: why (the system's reason, or the file's fault)
 
     // Compares the received block with the block of the file, byte for byte.
     static TBlockComparison Of(int projector, int source, const QByteArray& received,

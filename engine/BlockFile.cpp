@@ -4,10 +4,118 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace BlockFile
 {
+
+namespace
+{
+
+// The most characters of a line that a fault quotes.
+constexpr qsizetype LongestQuote = 12;
+
+bool IsHexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+}
+
+// The text in double quotes, as a log line can hold it: a character that is no printable ASCII
+// as \xNN, and a long text cut short with "...".
+QString Quoted(QStringView text)
+{
+    QString quoted(u'"');
+    for (const QChar c : text.first(qMin(text.size(), LongestQuote))) {
+        if (c >= u' ' && c <= u'~' && c != u'\\')
+            quoted += c;
+        else
+            quoted += QStringLiteral("\\x") +
+                      QStringLiteral("%1").arg(c.unicode() & 0xFF, 2, 16, QChar(u'0')).toUpper();
+    }
+    if (text.size() > LongestQuote)
+        quoted += QStringLiteral("...");
+    return quoted + u'"';
+}
+
+QString BytesWhereTenBelong(int count)
+{
+    const QString bytes = count == 0   ? QStringLiteral("no bytes")
+                          : count == 1 ? QStringLiteral("1 byte")
+                                       : QStringLiteral("%1 bytes").arg(count);
+    return bytes + QStringLiteral(" where %1 belong").arg(BytesPerLine);
+}
+
+QStringView WithoutTrailingBlanks(QStringView line)
+{
+    qsizetype end = line.size();
+    while (end > 0 && line[end - 1] == u' ')
+        --end;
+    return line.first(end);
+}
+
+// What is wrong with one of the 24 lines; empty when it holds ten hex pairs as it should.
+QString LineFault(QStringView line)
+{
+    const QStringView text = WithoutTrailingBlanks(line);
+    // A text editor's mark of UTF-8 or UTF-16 before the first pair.
+    for (const QLatin1StringView mark :
+         {QLatin1StringView("\xEF\xBB\xBF"), QLatin1StringView("\xFF\xFE"),
+          QLatin1StringView("\xFE\xFF")})
+        if (text.startsWith(mark))
+            return QStringLiteral("a byte-order mark before the first byte");
+    if (text.isEmpty())
+        return BytesWhereTenBelong(0);
+    for (int j = 0;; ++j) {
+        const QStringView pair = text.mid(3 * j, 2);
+        if (pair.size() < 2 || !IsHexDigit(pair[0]) || !IsHexDigit(pair[1]))
+            return Quoted(pair) + QStringLiteral(" is no hex byte");
+        const qsizetype after = 3 * j + 2;
+        if (after == text.size())
+            return j + 1 == BytesPerLine ? QString() : BytesWhereTenBelong(j + 1);
+        if (j + 1 == BytesPerLine)
+            return Quoted(text.mid(after)) + QStringLiteral(" after the last byte");
+        if (text[after] != u' ')
+            return Quoted(text.mid(after, 1)) + QStringLiteral(" where one blank belongs");
+    }
+}
+
+// Reads the file's lines into read; false, with read's outcome and reason, when it cannot.
+bool LoadLines(const QString& fileName, TBlockRead& read)
+{
+    const auto fail = [&read](TBlockRead::Outcome outcome, const QString& reason) {
+        read.outcome = outcome;
+        read.reason = reason;
+        return false;
+    };
+    const auto tooLarge = [&fail](qint64 size) {
+        return fail(TBlockRead::Outcome::Refused,
+                    QStringLiteral("too large for a block file (%1 bytes)").arg(size));
+    };
+    // A FIFO would hold the open until someone writes into it, and a device such as /dev/zero
+    // has no end: neither is opened.
+    const QFileInfo info(fileName);
+    if (info.exists() && !info.isFile())
+        return fail(TBlockRead::Outcome::Refused, QStringLiteral("not a regular file"));
+    if (info.size() > LargestFileSize)
+        return tooLarge(info.size());
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QFileInfo::exists(fileName) ? TBlockRead::Outcome::Unreadable
+                                                : TBlockRead::Outcome::Missing,
+                    file.errorString());
+    // One byte more than the bound tells a file that grew, or whose size the system does not
+    // know, from one that fits.
+    const QByteArray text = file.read(LargestFileSize + 1);
+    if (file.error() != QFileDevice::NoError)
+        return fail(TBlockRead::Outcome::Unreadable, file.errorString());
+    if (text.size() > LargestFileSize)
+        return tooLarge(qMax(file.size(), qint64(text.size())));
+    read.lines = SplitLines(text);
+    return true;
+}
+
+} // namespace
 
 QByteArray BlockFromLines(const QStringList& lines)
 {
@@ -27,6 +135,30 @@ QStringList LinesFromBlock(const QByteArray& block)
     for (int k = 0; k < LinesPerBlock; ++k)
         lines.append(UTools::BytesToHexLine(block.mid(BytesPerLine * k, BytesPerLine)));
     return lines;
+}
+
+QString TFault::Text() const
+{
+    return line == 0 ? problem : QStringLiteral("line %1: %2").arg(line).arg(problem);
+}
+
+std::optional<TFault> FirstFault(const QStringList& lines)
+{
+    const int count = int(qMin(lines.size(), qsizetype(LinesPerBlock)));
+    for (int k = 0; k < count; ++k) {
+        if (QString problem = LineFault(lines[k]); !problem.isEmpty())
+            return TFault{k + 1, problem};
+    }
+    qsizetype filled = lines.size();
+    while (filled > LinesPerBlock && WithoutTrailingBlanks(lines[filled - 1]).isEmpty())
+        --filled;
+    if (filled == LinesPerBlock)
+        return std::nullopt;
+    return TFault{0, QStringLiteral("%1 where %2 belong")
+                         .arg(filled == 0   ? QStringLiteral("no lines")
+                              : filled == 1 ? QStringLiteral("1 line")
+                                            : QStringLiteral("%1 lines").arg(filled))
+                         .arg(LinesPerBlock)};
 }
 
 QStringList SplitLines(const QByteArray& text)
@@ -70,18 +202,28 @@ QString FileName(const QString& directory, int projector, int source)
 
 bool Load(const QString& fileName, QStringList& lines, QString& reason)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        reason = file.errorString();
+    TBlockRead read;
+    if (!LoadLines(fileName, read)) {
+        reason = read.reason;
         return false;
     }
-    const QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        reason = file.errorString();
-        return false;
-    }
-    lines = SplitLines(text);
+    lines = read.lines;
     return true;
+}
+
+TBlockRead ReadBlock(const QString& fileName)
+{
+    TBlockRead read;
+    if (!LoadLines(fileName, read))
+        return read;
+    if (const std::optional<TFault> fault = FirstFault(read.lines)) {
+        read.outcome = TBlockRead::Outcome::Refused;
+        read.reason = "not a well-formed block file (" + fault->Text() + ')';
+        return read;
+    }
+    read.outcome = TBlockRead::Outcome::Block;
+    read.block = BlockFromLines(read.lines);
+    return read;
 }
 
 bool Save(const QString& fileName, const QStringList& lines, QString& reason)

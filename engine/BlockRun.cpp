@@ -3,8 +3,6 @@
 #include "BlockFile.h"
 #include "Line.h"
 
-#include <QFileInfo>
-
 namespace
 {
 
@@ -378,36 +376,42 @@ bool TBlockRun::WaitRuledOut() const
 bool TBlockRun::SendBlockFile()
 {
     const QString fileName = BlockFileName();
-    if (!QFileInfo(fileName).isFile()) {
-        SeqLog("ERROR, can not find file " + Quoted(fileName));
-        Line.SetErrorFlag(true);
-        EndRun(End::Halted,
-               QStringLiteral("halted at projector %1 source %2: can not find file ")
-                       .arg(SeqProjector)
-                       .arg(SeqSource) +
-                   Quoted(fileName),
-               "Error while writing blocks to projectors: can not find file " + Quoted(fileName) +
-                   ", please try again!");
+    const BlockFile::TBlockRead read = BlockFile::ReadBlock(fileName);
+    switch (read.outcome) {
+    case BlockFile::TBlockRead::Outcome::Missing:
+        HaltOnFile("can not find file " + Quoted(fileName));
         return false;
-    }
-    QStringList lines;
-    QString reason;
-    if (!BlockFile::Load(fileName, lines, reason)) {
-        SeqFileTrouble = "can not read file " + Quoted(fileName) + ": " + reason;
+    case BlockFile::TBlockRead::Outcome::Refused:
+        // Nothing of it goes out: the projector would get bytes that the file does not hold.
+        HaltOnFile("can not use file " + Quoted(fileName) + ": " + read.reason);
+        return false;
+    case BlockFile::TBlockRead::Outcome::Unreadable:
+        SeqFileTrouble = "can not read file " + Quoted(fileName) + ": " + read.reason;
         SeqLog("ERROR, " + SeqFileTrouble);
         return false;
+    case BlockFile::TBlockRead::Outcome::Block:
+        break;
     }
     SeqFileTrouble.clear();
-    emit BlockLoaded(lines);
+    emit BlockLoaded(read.lines);
     const int framesBefore = Line.QueuedFrames;
-    BlockCommands::WriteBlock(Line, SeqProjector, SourceParameters,
-                              BlockFile::BlockFromLines(lines));
+    BlockCommands::WriteBlock(Line, SeqProjector, SourceParameters, read.block);
     SeqBlockWrite write{SeqProjector, SeqSource, framesBefore + 1};
     // Both pieces must have been queued; a block that was never queued cannot be accepted.
     write.refused = Line.QueuedFrames != framesBefore + 2;
     SeqBlockWrites.append(write);
     SeqLog("Block readed from " + Quoted(fileName) + ", writting to Projector");
     return true;
+}
+
+void TBlockRun::HaltOnFile(const QString& trouble)
+{
+    SeqLog("ERROR, " + trouble);
+    Line.SetErrorFlag(true);
+    EndRun(End::Halted,
+           QStringLiteral("halted at projector %1 source %2: ").arg(SeqProjector).arg(SeqSource) +
+               trouble,
+           "Error while writing blocks to projectors: " + trouble + ", please try again!");
 }
 
 bool TBlockRun::KeepReceivedBlock()
@@ -572,16 +576,17 @@ void TBlockRun::CompareReceivedBlock()
     TBlockComparison comparison;
     comparison.projector = SeqProjector;
     comparison.source = SeqSource;
-    QStringList lines;
     if (!BlockReceived) {
         comparison.outcome = TBlockComparison::Outcome::NoBlock;
-    } else if (!QFileInfo(fileName).isFile()) {
+    } else if (const BlockFile::TBlockRead read = BlockFile::ReadBlock(fileName);
+               read.outcome == BlockFile::TBlockRead::Outcome::Block) {
+        comparison = TBlockComparison::Of(SeqProjector, SeqSource, ReceivedBlock, read.block);
+    } else if (read.outcome == BlockFile::TBlockRead::Outcome::Missing) {
         comparison.outcome = TBlockComparison::Outcome::NoFile;
-    } else if (!BlockFile::Load(fileName, lines, comparison.reason)) {
-        comparison.outcome = TBlockComparison::Outcome::Unreadable;
     } else {
-        comparison = TBlockComparison::Of(SeqProjector, SeqSource, ReceivedBlock,
-                                          BlockFile::BlockFromLines(lines));
+        // A file that is no block file says nothing of what the projector should hold.
+        comparison.outcome = TBlockComparison::Outcome::Unreadable;
+        comparison.reason = read.reason;
     }
     CompareResults.append(comparison);
     SeqLog(QStringLiteral("Compared Projector %1 Source %2 with \"%3\": %4")

@@ -47,7 +47,7 @@ public:
         Running,     // not ended (also before Start)
         Finished,    // went past the last projector; Succeeded tells how it went
         Aborted,     // the error flag was up at a tick
-        Halted,      // a write run found no block file
+        Halted,      // a write run found no block file, or one that is not well-formed
         Stopped,     // Stop
         Interrupted, // Interrupt
     };
@@ -225,6 +225,8 @@ private:
     void SelectSource(int source);
     void RequestBlock();         // step 6 of a read run or a compare
     bool SendBlockFile();        // step 6 of a write run; false while it cannot go on
+    // A write run halts at a block file that is missing or no block file (trouble says which).
+    void HaltOnFile(const QString& trouble);
     bool KeepReceivedBlock();    // step 7 of a read run; false while the file cannot be saved
     void CheckBlockAccepted();   // step 7 of a write run
     void CompareReceivedBlock(); // step 7 of a compare

@@ -183,9 +183,20 @@ void TFormMain::ButtonLoadFromDiskClick()
     if (fileName.isEmpty())
         return;
     QString reason;
-    if (!LoadBlockFile(fileName, reason))
+    if (!LoadBlockFile(fileName, reason)) {
         Options.message(TMessageKind::Error,
                         QStringLiteral("Can not read file \"%1\": %2").arg(fileName, reason));
+        return;
+    }
+    // The operator may look at a partial block, but is told before writing it: Write Block
+    // would make up the bytes that the view does not hold as a block.
+    if (const std::optional<BlockFile::TFault> fault =
+            BlockFile::FirstFault(LineView::Lines(MemoBlock)))
+        Options.message(TMessageKind::Information,
+                        QStringLiteral("The file \"%1\" is not a well-formed block file (%2). The "
+                                       "block view shows what it holds, but it is no block to "
+                                       "write into a projector.")
+                            .arg(fileName, fault->Text()));
 }
 
 void TFormMain::ButtonSaveToDiskClick()

@@ -113,9 +113,13 @@ bool TFormMain::RefuseMissingReadDirectory()
     const QString directory = EditBlockDir->Path();
     if (QFileInfo(directory).isDir())
         return false;
-    if (!QFileInfo::exists(directory) && QDir().mkpath(directory))
-        return false;
     // Every block of the run would fail to be saved, one after the other.
+    if (QFileInfo::exists(directory))
+        return RefuseToStart(
+            TBlockRun::ReadRun,
+            QStringLiteral("\"%1\" is not a directory. Nothing was read.").arg(directory));
+    if (QDir().mkpath(directory))
+        return false;
     return RefuseToStart(TBlockRun::ReadRun,
                          QStringLiteral("The directory \"%1\" does not exist and can not be "
                                         "made. Nothing was read.")

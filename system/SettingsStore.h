@@ -58,6 +58,12 @@ private:
 // The program's own store, as described at the top.
 std::unique_ptr<SettingsStore> OpenSettingsStore();
 
+// The settings file, when it is there but is no regular file (a FIFO, a device, a directory):
+// reading it would hold the program for good, or read without end, so a program asks this before
+// it opens any settings and does not start. Empty when the settings can be read, and always on
+// Windows, where they are registry keys.
+QString IrregularSettingsFile();
+
 // The operator's own settings, which follow the user and not the installation (the view, the
 // window's place): on Windows the per-user key HKEY_CURRENT_USER\Software\Sandvale\Quorvane, also
 // where the machine-wide key can be written; elsewhere the same user's settings file.

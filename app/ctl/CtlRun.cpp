@@ -117,12 +117,15 @@ void TCtlRun::ReadBlock(TCtlResult& result)
 
 void TCtlRun::WriteBlock(TCtlResult& result)
 {
-    // Nothing goes on the line for a file that cannot be read.
-    QStringList lines;
-    QString reason;
-    if (!BlockFile::Load(Request.File, lines, reason)) {
+    // Nothing goes on the line for a file that cannot be read or is no well-formed block file.
+    const BlockFile::TBlockRead read = BlockFile::ReadBlock(Request.File);
+    if (read.outcome != BlockFile::TBlockRead::Outcome::Block) {
         result.Outcome = TCtlOutcome::FileError;
-        result.Reason = QStringLiteral("cannot read %1: %2").arg(Request.File, reason);
+        result.Reason = QStringLiteral("cannot %1 %2: %3")
+                            .arg(read.outcome == BlockFile::TBlockRead::Outcome::Refused
+                                     ? QStringLiteral("use")
+                                     : QStringLiteral("read"),
+                                 Request.File, read.reason);
         return;
     }
     TFrameEnd end;
@@ -132,9 +135,8 @@ void TCtlRun::WriteBlock(TCtlResult& result)
                        .arg(result.Projector)
                        .arg(Request.Source));
         const auto [dat1, dat2, dat3, dat4] = *record;
-        const QByteArray frame =
-            UBarco::BuildBlockWrite(Byte(result.Projector), Cmd::WriteBlock, dat1, dat2, dat3, dat4,
-                                    BlockFile::BlockFromLines(lines));
+        const QByteArray frame = UBarco::BuildBlockWrite(Byte(result.Projector), Cmd::WriteBlock,
+                                                         dat1, dat2, dat3, dat4, read.block);
         // The head and the block data, each acknowledged on its own.
         end =
             SendFrames({frame.left(UBarco::CommandFrameSize), frame.mid(UBarco::CommandFrameSize)});

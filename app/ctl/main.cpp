@@ -89,6 +89,14 @@ struct TBlockProgramPlan {
     QString Refusal;
 };
 
+// Why there is no directory of that name: it does not exist, or it is something else.
+QString NoDirectoryWords(const QString& directory)
+{
+    const QString shown = QDir::toNativeSeparators(directory);
+    return QFileInfo::exists(directory) ? shown + QStringLiteral(" is not a directory")
+                                        : "the directory " + shown + " does not exist";
+}
+
 TBlockProgramPlan PlanBlockProgram(const TCtlRequest& request, const TDeskSettings& desk,
                                    const QString& settingsFile)
 {
@@ -132,10 +140,10 @@ TBlockProgramPlan PlanBlockProgram(const TCtlRequest& request, const TDeskSettin
     // a read run makes its directory, as the window does.
     if (plan.Refusal.isEmpty() && plan.Mode != TBlockRun::ReadRun &&
         !QFileInfo(plan.Directory).isDir())
-        plan.Refusal = QStringLiteral("the directory %1 does not exist; nothing was %2")
-                           .arg(QDir::toNativeSeparators(plan.Directory),
-                                plan.Mode == TBlockRun::WriteRun ? QStringLiteral("written")
-                                                                 : QStringLiteral("compared"));
+        plan.Refusal = QStringLiteral("%1; nothing was %2")
+                           .arg(NoDirectoryWords(plan.Directory), plan.Mode == TBlockRun::WriteRun
+                                                                      ? QStringLiteral("written")
+                                                                      : QStringLiteral("compared"));
     return plan;
 }
 
@@ -178,6 +186,12 @@ int main(int argc, char* argv[])
         break;
     }
 
+    if (const QString file = IrregularSettingsFile(); !file.isEmpty())
+        return Refuse(request, QStringLiteral("no-settings"),
+                      QStringLiteral("the settings file %1 is not a regular file and is not read; "
+                                     "nothing was sent")
+                          .arg(QDir::toNativeSeparators(file)),
+                      CtlExit::NotAllDone);
     // The line has one owner: the window, or one quorvanectl at a time.
     const std::unique_ptr<SettingsStore> settings = OpenSettingsStore();
     TInstanceLock lock(settings->fileName());
@@ -299,6 +313,11 @@ int main(int argc, char* argv[])
             logFile.Append(QStringLiteral("[fast setup] ") + plan.Heading);
         blocksLog(plan.Heading);
         if (plan.Mode == TBlockRun::ReadRun && !QFileInfo(plan.Directory).isDir()) {
+            if (QFileInfo::exists(plan.Directory))
+                return Refuse(request, QStringLiteral("no-directory"),
+                              NoDirectoryWords(plan.Directory) +
+                                  QStringLiteral("; nothing was read"),
+                              CtlExit::NotAllDone);
             if (!QDir().mkpath(plan.Directory))
                 return Refuse(request, QStringLiteral("no-directory"),
                               QStringLiteral("the directory %1 does not exist and cannot be made; "

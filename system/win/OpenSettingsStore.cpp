@@ -26,3 +26,8 @@ std::unique_ptr<QSettings> OpenPersonalSettings()
 {
     return RegistryKey(QSettings::UserScope);
 }
+
+QString IrregularSettingsFile()
+{
+    return QString();
+}

@@ -1,13 +1,16 @@
 // The program itself: what it prints for --help and --version, a command line with a switch it
-// does not know, an unattended compare over no projector, and a second start on the same settings
-// while one runs.
+// does not know, an unattended compare over no projector, a settings file that is no regular file,
+// and a second start on the same settings while one runs.
 
 #include "InstanceLock.h"
 #include "SettingsStore.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -168,6 +171,35 @@ private slots:
         QCOMPARE(program.exitCode(), 1);
         QVERIFY(
             program.readAllStandardError().contains("quorvane: Quorvane is already running.\n"));
+    }
+
+    // A settings file that is no regular file is not read, for QSettings would wait on a FIFO
+    // for good: the start ends at once with exit status 1 and says why, here on standard error
+    // for an unattended start.
+    void aSettingsFileThatIsNoRegularFileEnds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a FIFO") << "fifo";
+        QTest::newRow("a directory") << "directory";
+    }
+    void aSettingsFileThatIsNoRegularFileEnds()
+    {
+        QFETCH(QString, kind);
+        const QString settingsFile = OpenSettingsStore()->fileName();
+        QVERIFY(QDir().mkpath(QFileInfo(settingsFile).path()));
+        QVERIFY(kind == "fifo" ? MakeFifo(settingsFile) : QDir().mkdir(settingsFile));
+        const auto remove = qScopeGuard([&] {
+            QFile::remove(settingsFile);
+            QDir().rmdir(settingsFile);
+        });
+
+        QProcess program;
+        QVERIFY(Run({"/V3"}, program));
+        QCOMPARE(program.exitCode(), 1);
+        QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()),
+                 "quorvane: The settings file \"" + settingsFile +
+                     "\" is not a regular file: Quorvane does not read it and does not start.\n");
+        QVERIFY(!QFile::exists(dataHome.filePath("Sandvale")));
     }
 
     void aSecondStartOnTheSameSettingsEnds_data()

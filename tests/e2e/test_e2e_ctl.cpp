@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -124,14 +125,41 @@ private slots:
         CheckFrames({"1:13:00 00 00 00", "1:4A:00 00 00 00", "1:71:" + Parameters(1, 3)});
     }
 
-    // A block file that cannot be read: nothing goes on the line.
+    // A block file that cannot be read, or that is no well-formed block file: nothing goes on the
+    // line, and the run ends at once, also at a FIFO or a link to an endless device.
+    void aMissingBlockFileSendsNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("error"); // after "file error (", %1 the file
+        QTest::newRow("missing") << "missing"
+                                 << "cannot read %1";
+        QTest::newRow("5 lines")
+            << "5 lines"
+            << "cannot use %1: not a well-formed block file (5 lines where 24 belong))\n";
+        QTest::newRow("a link to /dev/zero") << "zero"
+                                             << "cannot use %1: not a regular file)\n";
+        QTest::newRow("a FIFO") << "fifo"
+                                << "cannot use %1: not a regular file)\n";
+    }
     void aMissingBlockFileSendsNothing()
     {
-        const QString file = work.filePath("missing.txt");
-        const CtlRun run = Ctl({"write-block", "1", "93", file});
-        QCOMPARE(run.status, 1);
+        QFETCH(QString, kind);
+        QFETCH(QString, error);
+        const QString file = work.filePath(kind + ".txt");
+        QFile::remove(file);
+        if (kind == "5 lines") {
+            QString failure;
+            QVERIFY2(Sim::BlockFile::Write(file, OwnBlock(), &failure), qPrintable(failure));
+            WriteFile(file, ReadAll(file).left(5 * 31));
+        } else if (kind == "zero") {
+            QVERIFY(QFile::link("/dev/zero", file));
+        } else if (kind == "fifo") {
+            QVERIFY(MakeFifo(file));
+        }
+        const CtlRun run = Ctl({"write-block", "1", "93", file}, 20000);
+        QVERIFY2(run.status == 1, qPrintable(run.err + run.out));
         QVERIFY2(run.out.startsWith("projector 1: write-block source 93 from " + file +
-                                    ": file error (cannot read " + file),
+                                    ": file error (" + error.arg(file)),
                  qPrintable(run.out));
         QCOMPARE(Ctl({"key", "1", "exit"}).status, 0);
         CheckFrames({"1:08:00 00 00 00"});
@@ -298,6 +326,21 @@ private slots:
                                          "%1)\n")
                               .arg(QCoreApplication::applicationPid()));
         QCOMPARE(run.out, out);
+    }
+
+    // A settings file that is no regular file is not read: QSettings would wait on a FIFO for
+    // good. The run ends at once, says why and sends nothing.
+    void aSettingsFileThatIsAFifo()
+    {
+        QVERIFY(QFile::remove(SettingsFile()));
+        QVERIFY(MakeFifo(SettingsFile()));
+        const auto removeFifo = qScopeGuard([this] { QFile::remove(SettingsFile()); });
+        const CtlRun run = Ctl({"key", "1", "exit"}, 20000);
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.err, "quorvanectl: the settings file " + SettingsFile() +
+                              " is not a regular file and is not read; nothing was sent\n");
+        QCOMPARE(run.out, QString());
+        QCOMPARE(Frames(), QStringList());
     }
 
     // A request to end (Ctrl-C, SIGTERM) stops a run in order: the frame on the line gets its
@@ -504,6 +547,13 @@ private slots:
             << 1 << QStringList{"write-all", work.filePath("nowhere")} << 1
             << "quorvanectl: the directory " + work.filePath("nowhere") +
                    " does not exist; nothing was written\n";
+        QTest::newRow("write-all from a file")
+            << 1 << QStringList{"write-all", work.filePath("plain")} << 1
+            << "quorvanectl: " + work.filePath("plain") +
+                   " is not a directory; nothing was written\n";
+        QTest::newRow("read-all into a file")
+            << 1 << QStringList{"read-all", work.filePath("plain")} << 1
+            << "quorvanectl: " + work.filePath("plain") + " is not a directory; nothing was read\n";
         QTest::newRow("compare with nowhere")
             << 1 << QStringList{"compare", work.filePath("nowhere")} << 1
             << "quorvanectl: the directory " + work.filePath("nowhere") +
@@ -521,6 +571,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, err);
         WriteSettings(comPort, 1, 3, setDir.path());
+        WriteFile(work.filePath("plain"), "not a directory");
         const CtlRun run = Ctl(arguments, BlockProgramTimeoutMs);
         QVERIFY2(run.status == status, qPrintable(run.err + run.out));
         if (!err.isEmpty())

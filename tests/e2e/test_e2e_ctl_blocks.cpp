@@ -4,6 +4,9 @@
 
 #include "CtlLine.h"
 
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 class TestE2eCtlBlocks : public QObject, public CtlLine
@@ -53,6 +56,76 @@ private slots:
         QFETCH(QString, outcome);
         QFETCH(int, status);
         RunBlockProgram(arguments, blockCommand, first, results, outcome, status);
+    }
+
+    // Block files that are no block files, over projector 1: write-all halts at the first one
+    // before anything of it is sent, as at a missing file; a compare calls each one unreadable.
+    // Exit status 1 either way.
+    void blockFilesThatAreNoBlockFiles_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("result"); // of the closing object
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QStringList>("blocks"); // "source: result: reason" per block object
+        QTest::addColumn<QStringList>("frames");
+        const QString p1 = QStringLiteral("1:");
+        QTest::newRow("write-all")
+            << "write-all"
+            << "halted"
+            << "halted at projector 1 source 3: can not use file \"%1\": not a well-formed block "
+               "file (5 lines where 24 belong)"
+            << QStringList{} << QStringList{p1 + "13:00 00 00 00", p1 + "4A:00 00 00 00"};
+        QTest::newRow("compare")
+            << "compare"
+            << "finished"
+            << "finished: not every block of projectors 1..1 equal to its block file (2 file not "
+               "readable)"
+            << QStringList{"3: unreadable: file not readable: not a well-formed block file (5 "
+                           "lines where 24 belong)",
+                           "93: unreadable: file not readable: not a regular file"}
+            << BlockProgramFrames(1, "compare");
+    }
+    void blockFilesThatAreNoBlockFiles()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, result);
+        QFETCH(QString, outcome);
+        QFETCH(QStringList, blocks);
+        QFETCH(QStringList, frames);
+        WriteSettings(1, 1, 3, setDir.path());
+        const QString dir = work.filePath("damaged-" + command);
+        QVERIFY(QDir().mkpath(dir));
+        const QString file3 = Sim::BlockFile::Path(dir, 1, 3);
+        QString error;
+        QVERIFY2(Sim::BlockFile::Write(file3, OwnBlock(), &error), qPrintable(error));
+        WriteFile(file3, ReadAll(file3).left(5 * 31));
+        QVERIFY(MakeFifo(Sim::BlockFile::Path(dir, 1, 93)));
+        Frames();
+        simLog.clear();
+
+        const CtlRun run = Ctl({"--last", "1", command, dir, "--json"}, BlockProgramTimeoutMs);
+        QVERIFY2(run.status == 1, qPrintable(run.err + run.out));
+        QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+        QVERIFY(!lines.isEmpty());
+        const QJsonObject closing = QJsonDocument::fromJson(lines.takeLast().toUtf8()).object();
+        QCOMPARE(closing.value("result").toString(), result);
+        QCOMPARE(closing.value("outcome").toString(),
+                 outcome.contains("%1") ? outcome.arg(file3) : outcome);
+        QCOMPARE(closing.value("succeeded").toBool(), false);
+        QStringList found;
+        for (const QString& line : lines) {
+            const QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
+            found.append(
+                QStringLiteral("%1: %2: %3")
+                    .arg(object.value("source").toInt())
+                    .arg(object.value("result").toString(), object.value("reason").toString()));
+        }
+        QCOMPARE(found, blocks);
+        CheckFrames(frames);
+        if (command == "write-all")
+            QVERIFY(DiskLog().contains("[blocks] ERROR, can not use file \"" + file3.toUtf8() +
+                                       "\": not a well-formed block file (5 lines where 24 "
+                                       "belong)\n"));
     }
 };
 

@@ -314,6 +314,11 @@ private slots:
         QTest::newRow("missing block file")
             << TBlockRun::WriteRun << "nofile" << int(TBlockRun::End::Halted)
             << "halted at projector 1 source 3: can not find file \"%1\"" << true;
+        QTest::newRow("a block file that is not well-formed")
+            << TBlockRun::WriteRun << "12 lines" << int(TBlockRun::End::Halted)
+            << "halted at projector 1 source 3: can not use file \"%1\": not a well-formed block "
+               "file (12 lines where 24 belong)"
+            << true;
         QTest::newRow("interrupted")
             << TBlockRun::CompareRun << "interrupt" << int(TBlockRun::End::Interrupted)
             << "stopped at projector 1 source 3: the desk went away" << false;
@@ -326,9 +331,13 @@ private slots:
         QFETCH(QString, outcome);
         QFETCH(bool, errorFlag);
         Desk desk;
+        QString reason;
         if (fault == "mute")
             desk.port->muteSourceRecords.insert(1);
-        if (fault != "nofile")
+        if (fault == "12 lines")
+            QVERIFY(BlockFile::Save(desk.File(1, 3),
+                                    BlockFile::LinesFromBlock(FileBlock(1, 3)).mid(0, 12), reason));
+        else if (fault != "nofile")
             desk.WriteFile(1, 3, FileBlock(1, 3));
         TBlockRun run(desk.line, mode, 1, 2, desk.dir.path());
         QSignalSpy ended(&run, &TBlockRun::Ended);
@@ -351,6 +360,9 @@ private slots:
         QCOMPARE(desk.line.ErrorFlag, errorFlag);
         QCOMPARE(run.SeqStep, step);
         QVERIFY(!run.Succeeded());
+        // A halted write sent nothing of its block.
+        if (end == int(TBlockRun::End::Halted))
+            QCOMPARE(desk.port->blocks.value({1, 3}), ProjectorBlock(1, 3));
     }
 
     // A block whose data piece was acknowledged after a stray byte is not accepted: whether the

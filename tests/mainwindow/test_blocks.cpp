@@ -26,6 +26,11 @@
 namespace
 {
 
+QString Quoted(const QString& text)
+{
+    return '"' + text + '"';
+}
+
 QByteArray Hex(const char* text)
 {
     return QByteArray::fromHex(text);
@@ -338,8 +343,10 @@ private slots:
         QTest::addColumn<bool>("lineEnds"); // false: no CR or LF anywhere
 
         QTest::newRow("random bytes") << 4096 << true;
-        QTest::newRow("4 MB of random bytes") << 4 * 1024 * 1024 << true;
-        QTest::newRow("1 MB in one line") << 1024 * 1024 << false;
+        QTest::newRow("the largest file read, random bytes")
+            << int(BlockFile::LargestFileSize) << true;
+        QTest::newRow("the largest file read, in one line")
+            << int(BlockFile::LargestFileSize) << false;
     }
     void randomAndLargeFilesRoundTrip()
     {
@@ -365,27 +372,101 @@ private slots:
         w.form.ButtonSaveToDiskClick();
         qInfo("load and save of %d bytes: %lld ms", size, clock.elapsed());
 
-        QVERIFY(w.boxes.isEmpty());
+        // No block file, as the box after the load says.
+        QCOMPARE(w.boxes.size(), 1);
+        QCOMPARE(w.boxes[0].kind, TMessageKind::Information);
         QCOMPARE(ReadAll(w.saveFileName), WithCrLf(file));
     }
 
+    // Load shows what any file holds, and says so at once when that is no well-formed block, which
+    // Write Block would not send as the file has it.
+    void loadTellsOfAFileThatIsNoWellFormedBlock_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("fault"); // empty: well-formed, no box
+
+        const QByteArray block = BlockFileText(ScriptedLine::Block(6));
+        QTest::newRow("a block file") << block << "";
+        QTest::newRow("lower case with LF line ends")
+            << block.toLower().replace("\r\n", "\n") << "";
+        QTest::newRow("5 lines") << block.left(5 * 31) << "5 lines where 24 belong";
+        QTest::newRow("ZZ where a byte belongs")
+            << QByteArray(block).replace(3 * 31 + 6, 2, "ZZ") << "line 4: \"ZZ\" is no hex byte";
+        QTest::newRow("line 6 with 4 bytes")
+            << QByteArray(block).replace(5 * 31 + 11, 18, "") << "line 6: 4 bytes where 10 belong";
+    }
+    void loadTellsOfAFileThatIsNoWellFormedBlock()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, fault);
+        QTemporaryDir dir;
+        BlockWindow w;
+        w.openFileName = WriteFile(dir.filePath("in.txt"), file);
+
+        w.form.ButtonLoadFromDiskClick();
+
+        QCOMPARE(w.BlockLines(), BlockFile::SplitLines(file));
+        if (fault.isEmpty()) {
+            QVERIFY(w.boxes.isEmpty());
+            return;
+        }
+        QCOMPARE(w.boxes.size(), 1);
+        QCOMPARE(w.boxes[0].kind, TMessageKind::Information);
+        QCOMPARE(w.boxes[0].text,
+                 "The file " + Quoted(w.openFileName) + " is not a well-formed block file (" +
+                     fault +
+                     "). The block view shows what it holds, but it is no block to write into a "
+                     "projector.");
+        // Write Block still asks its own question.
+        w.form.SetCurrentProjector(1);
+        w.form.ButtonWriteBlockClick();
+        QCOMPARE(w.questions, QStringList{"Are you sure to write this block to the projector ?"});
+    }
+
+    // A file that cannot be read, and one that is no block file at all (no regular file, or far
+    // larger than one), is not loaded: an error box says why.
+    void loadFailureKeepsTheView_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason"); // empty: the system's
+        QTest::newRow("missing") << "missing"
+                                 << "";
+        QTest::newRow("a directory") << "directory"
+                                     << "not a regular file";
+        QTest::newRow("a link to a device") << "device"
+                                            << "not a regular file";
+        QTest::newRow("4 MB") << "4 MB"
+                              << "too large for a block file (4194304 bytes)";
+    }
     void loadFailureKeepsTheView()
     {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
         BlockWindow w;
         w.form.ShowBlock(ScriptedLine::Block(2));
         const QStringList view = w.BlockLines();
-        w.openFileName = dir.filePath("missing.txt");
+        w.openFileName = dir.filePath("in.txt");
+        if (kind == "directory") {
+            QVERIFY(QDir().mkpath(w.openFileName));
+        } else if (kind == "device") {
+            if (!QFile::exists("/dev/null"))
+                QSKIP("no /dev/null here");
+            QVERIFY(QFile::link("/dev/null", w.openFileName));
+        } else if (kind == "4 MB") {
+            WriteFile(w.openFileName, BlockFileText(ScriptedLine::Block(3)).leftJustified(4194304));
+        }
 
         w.form.ButtonLoadFromDiskClick();
 
-        QCOMPARE(w.boxes.size(), 1);
+        if (reason.isEmpty()) {
+            QFile missing(w.openFileName);
+            QVERIFY(!missing.open(QIODevice::ReadOnly));
+            reason = missing.errorString();
+        }
+        QCOMPARE(w.BoxTexts(),
+                 QStringList{"Can not read file " + Quoted(w.openFileName) + ": " + reason});
         QCOMPARE(w.boxes[0].kind, TMessageKind::Error);
-        QVERIFY(w.boxes[0].text.contains(w.openFileName));
-        // The system's reason.
-        QFile missing(w.openFileName);
-        QVERIFY(!missing.open(QIODevice::ReadOnly));
-        QVERIFY2(w.boxes[0].text.contains(missing.errorString()), qPrintable(w.boxes[0].text));
         QCOMPARE(w.BlockLines(), view);
     }
 

@@ -107,6 +107,17 @@ private slots:
         QTest::newRow("no file") << "nofile"
                                  << "no file"
                                  << "3 equal, 1 no file";
+        QTest::newRow("a file that is no well-formed block file")
+            << "ZZ"
+            << "file not readable: not a well-formed block file (line 2: \"ZZ\" is no hex byte)"
+            << "3 equal, 1 file not readable";
+        QTest::newRow("a file of 12 lines")
+            << "12 lines"
+            << "file not readable: not a well-formed block file (12 lines where 24 belong)"
+            << "3 equal, 1 file not readable";
+        QTest::newRow("a directory in the file's place") << "directory"
+                                                         << "file not readable: not a regular file"
+                                                         << "3 equal, 1 file not readable";
         QTest::newRow("block answer with a wrong checksum") << "corrupt"
                                                             << "no block received"
                                                             << "3 equal, 1 no block received";
@@ -127,6 +138,12 @@ private slots:
             WriteFile(w.File(2, 93), BlockFileText(block).toLower().replace("\r\n", "\n"));
         else if (change == "nofile")
             QVERIFY(QFile::remove(w.File(2, 93)));
+        else if (change == "ZZ")
+            WriteFile(w.File(2, 93), BlockFileText(block).replace(31, 2, "ZZ"));
+        else if (change == "12 lines")
+            WriteFile(w.File(2, 93), BlockFileText(block).left(12 * 31));
+        else if (change == "directory")
+            QVERIFY(QFile::remove(w.File(2, 93)) && QDir().mkpath(w.File(2, 93)));
         else if (change == "corrupt")
             w.line->corruptBlock.insert({2, 93});
         const auto filesBefore = w.Files();

@@ -463,25 +463,54 @@ private slots:
         QCOMPARE(w.form.CheckBoxErrorFlag->isChecked(), false);
     }
 
+    // A block file that is missing, or that is there but no block file, halts the run before
+    // anything of it is sent.
     void missingFileHaltsTheWriteRun_data()
     {
         QTest::addColumn<bool>("unattended");
-        QTest::newRow("attended") << false;
-        QTest::newRow("unattended") << true;
+        QTest::addColumn<QString>("file"); // what stands in the place of the file
+        QTest::addColumn<QString>("trouble");
+        for (const bool unattended : {false, true}) {
+            const char* const use = unattended ? "unattended" : "attended";
+            QTest::addRow("%s, missing", use) << unattended << "missing"
+                                              << "can not find file %1";
+            QTest::addRow("%s, 5 lines", use)
+                << unattended << "5 lines"
+                << "can not use file %1: not a well-formed block file (5 lines where 24 belong)";
+            QTest::addRow("%s, a FIFO", use) << unattended << "fifo"
+                                             << "can not use file %1: not a regular file";
+        }
+        QTest::newRow("attended, ZZ where a byte belongs")
+            << false << "ZZ"
+            << "can not use file %1: not a well-formed block file (line 2: \"ZZ\" is no hex byte)";
+        QTest::newRow("attended, a directory") << false << "directory"
+                                               << "can not use file %1: not a regular file";
     }
     void missingFileHaltsTheWriteRun()
     {
         QFETCH(bool, unattended);
+        QFETCH(QString, file);
+        QFETCH(QString, trouble);
         Sequencer w;
         w.WriteFiles();
-        QVERIFY(QFile::remove(w.File(2, 93)));
+        const QString name = w.File(2, 93);
+        QVERIFY(QFile::remove(name));
+        const QByteArray text = BlockFileText(w.FileBlock(2, 93));
+        if (file == "5 lines")
+            WriteFile(name, text.left(5 * 31));
+        else if (file == "ZZ")
+            WriteFile(name, QByteArray(text).replace(31, 2, "ZZ"));
+        else if (file == "directory")
+            QVERIFY(QDir().mkpath(name));
+        else if (file == "fifo" && !MakeFifo(name))
+            QSKIP("no FIFOs here");
+        trouble = trouble.arg(Quoted(name));
         w.form.SetUnattended(unattended);
         w.form.ButtonWriteAllClick();
         w.RunToEnd();
 
-        const QString error = "ERROR, can not find file " + Quoted(w.File(2, 93));
-        const QStringList closing{
-            "Halted at projector 2 source 93: can not find file " + Quoted(w.File(2, 93)), error};
+        const QStringList closing{"Halted at projector 2 source 93: " + trouble,
+                                  "ERROR, " + trouble};
         QCOMPARE(w.SeqLogLines().mid(0, 2), closing);
         QCOMPARE(w.FastLogLines().mid(0, 2), closing);
         QCOMPARE(w.line->blocks.value(ScriptedLine::Key(2, 3)),
@@ -494,9 +523,8 @@ private slots:
         QCOMPARE(w.form.Run->SeqStep, 6);
         // The operator sees the log; a run that no one watched gives the window back with a box.
         if (unattended) {
-            QCOMPARE(w.BoxTexts(),
-                     QStringList{"Error while writing blocks to projectors: can not find file " +
-                                 Quoted(w.File(2, 93)) + ", please try again!"});
+            QCOMPARE(w.BoxTexts(), QStringList{"Error while writing blocks to projectors: " +
+                                               trouble + ", please try again!"});
             QCOMPARE(w.boxes[0].kind, TMessageKind::Error);
         } else {
             QVERIFY(w.boxes.isEmpty());
@@ -694,22 +722,31 @@ private slots:
     // it cannot: never one failed save per block.
     void readRunIntoAMissingDirectory_data()
     {
-        QTest::addColumn<bool>("blocked"); // a file stands where the directory would be made
-        QTest::newRow("made") << false;
-        QTest::newRow("a file in its way") << true;
+        QTest::addColumn<QString>("file"); // a file in the way: where the directory would be
+                                           // made, or in its place
+        QTest::addColumn<QString>("error");
+        QTest::newRow("made") << ""
+                              << "";
+        QTest::newRow("a file in its way")
+            << "backup"
+            << "The directory %1 does not exist and can not be made. Nothing was read.";
+        QTest::newRow("a file in its place") << "backup/today"
+                                             << "%1 is not a directory. Nothing was read.";
     }
     void readRunIntoAMissingDirectory()
     {
-        QFETCH(bool, blocked);
+        QFETCH(QString, file);
+        QFETCH(QString, error);
         Sequencer w;
-        if (blocked)
-            WriteFile(w.dir.filePath("backup"), {});
+        if (!file.isEmpty()) {
+            QVERIFY(QDir().mkpath(QFileInfo(w.dir.filePath(file)).path()));
+            WriteFile(w.dir.filePath(file), {});
+        }
         const QString directory = w.dir.filePath("backup/today");
         w.form.EditBlockDir->SetPath(directory);
         w.form.ButtonReadAll->click();
-        if (blocked) {
-            const QString error = "The directory " + Quoted(directory) +
-                                  " does not exist and can not be made. Nothing was read.";
+        if (!file.isEmpty()) {
+            error = error.arg(Quoted(directory));
             QCOMPARE(w.form.TimerBlocks->isActive(), false);
             QCOMPARE(w.BoxTexts(), QStringList{error});
             QCOMPARE(w.SeqLogLines().first(), error);

@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QString>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 // The bytes of the file; empty when it cannot be read.
 inline QByteArray ReadAll(const QString& path)
 {
@@ -34,6 +38,18 @@ inline bool ReplaceByUnreadableFile(const QString& path)
 #else
     QFile::remove(path);
     return QFile::link(QStringLiteral("/proc/self/mem"), path);
+#endif
+}
+
+// Makes a FIFO at path: a file that holds whoever opens it for reading until someone writes into
+// it. False where the system has none.
+inline bool MakeFifo(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    return mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+#else
+    Q_UNUSED(path);
+    return false;
 #endif
 }
 
