@@ -25,6 +25,24 @@ TLogNoise Noise(Kind kind, const QByteArray& bytes)
     return noise;
 }
 
+// A line on port 1 of a port double, ticked by the test, and what it tells of noise.
+struct ToldLine {
+    FakeCommPortDriver* port = new FakeCommPortDriver; // owned by the line
+    TLine line{port, 50};
+    QList<TLogNoise> told; // of each log line since the frame was queued
+
+    // awaiting: a frame is sent whose acknowledgement is awaited.
+    explicit ToldLine(bool awaiting)
+    {
+        line.TimerSend->stop();
+        line.ComPortIndex = 1;
+        if (awaiting)
+            line.QueueFrame(UBarco::BuildCommand(1, UBarco::Cmd::KeyAdjust, 0, 0, 0, 0));
+        QObject::connect(&line, &TLine::LogLine,
+                         [this](const QString&, const TLogNoise& noise) { told.append(noise); });
+    }
+};
+
 // What a digest wrote, "+seconds line".
 struct Written {
     QStringList lines;
@@ -67,39 +85,29 @@ private slots:
         QFETCH(bool, awaiting);
         QFETCH(QByteArray, chunk);
         QFETCH(QList<Kind>, kinds);
-        auto* port = new FakeCommPortDriver;
-        TLine line(port, 50);
-        line.TimerSend->stop();
-        line.ComPortIndex = 1;
-        if (awaiting)
-            line.QueueFrame(UBarco::BuildCommand(1, UBarco::Cmd::KeyAdjust, 0, 0, 0, 0));
+        ToldLine t(awaiting);
+
+        t.port->Receive(chunk);
+
         QList<Kind> told;
-        connect(&line, &TLine::LogLine, this,
-                [&told](const QString&, const TLogNoise& noise) { told.append(noise.kind); });
-
-        port->Receive(chunk);
-
+        for (const TLogNoise& noise : t.told)
+            told.append(noise.kind);
         QCOMPARE(told, kinds);
     }
 
     // After a time-out every byte is dropped for a while as a late answer: noise too.
     void aLateAnswerDroppedIsNoise()
     {
-        auto* port = new FakeCommPortDriver;
-        TLine line(port, 50);
-        line.TimerSend->stop();
-        line.ComPortIndex = 1;
-        line.QueueFrame(UBarco::BuildCommand(1, UBarco::Cmd::KeyAdjust, 0, 0, 0, 0));
+        ToldLine t(true);
         for (int tick = 0; tick < TLine::TimeoutResetTicks; ++tick)
-            line.TimerSendTimer();
-        TLogNoise told;
-        connect(&line, &TLine::LogLine, this,
-                [&told](const QString&, const TLogNoise& noise) { told = noise; });
+            t.line.TimerSendTimer();
+        t.told.clear();
 
-        port->Receive(QByteArray("\x06"));
+        t.port->Receive(QByteArray("\x06"));
 
-        QCOMPARE(told.kind, Kind::LateAnswer);
-        QCOMPARE(told.bytes.first, QByteArray("\x06"));
+        QCOMPARE(t.told.size(), 1);
+        QCOMPARE(t.told[0].kind, Kind::LateAnswer);
+        QCOMPARE(t.told[0].bytes.first, QByteArray("\x06"));
     }
 
     // Facts go on at once; the noise of a burst is summed up one second after it began, with the
