@@ -88,7 +88,8 @@ public:
     // and its acknowledgement is awaited. A frame sent and answered, dropped unsent, cleared from
     // the queue or timed out is no longer outstanding.
     bool FrameOutstanding(int n) const;
-    // Nothing queued, awaited or half received, and no time-out counting down.
+    // Nothing queued, awaited or half received, no time-out counting down and no late answer
+    // waited for.
     bool LinkIdle() const;
     // Closes the port, or ends its opening, so that the next frame opens the port chosen then;
     // why says what changed, for the traffic log. An answer awaited then can no longer come: its
