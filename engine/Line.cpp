@@ -6,7 +6,9 @@
 #include "UBarco.h"
 #include "UTools.h"
 
+#include <algorithm>
 #include <QTimer>
+#include <utility>
 
 namespace
 {
@@ -14,6 +16,13 @@ namespace
 using UBarco::Ack;
 using UBarco::Nak;
 constexpr int HighestPortNumber = 16;
+
+TLogNoise StrayNoise(TLogNoise::Kind kind, const QByteArray& bytes)
+{
+    TLogNoise noise{kind, {}};
+    noise.bytes.Add(bytes);
+    return noise;
+}
 
 } // namespace
 
@@ -50,7 +59,15 @@ void TLine::ClearSendQueue()
 
 void TLine::Log(const QString& line)
 {
-    emit LogLine(line);
+    Log(line, TLogNoise{});
+}
+
+void TLine::Log(const QString& line, const TLogNoise& noise)
+{
+    if (InDataEvent)
+        EventLines.append({line, noise});
+    else
+        emit LogLine(line, noise);
 }
 
 quint8 TLine::TakeByte()
@@ -94,7 +111,8 @@ void TLine::TimerSendTimer()
             if (!RxBuffer.isEmpty()) {
                 LinkTrouble = QStringLiteral("an answer from the line stayed incomplete (TIMEOUT)");
                 Log(QStringLiteral("TIMEOUT (%1):").arg(TimeoutCounter) +
-                    UTools::BytesToHexLine(RxBuffer));
+                        UTools::BytesToHexLine(RxBuffer),
+                    TLogNoise{TLogNoise::Kind::HeldTimedOut, {}});
                 RxBuffer.clear();
                 SetAwaitedAnswers(0);
                 SetErrorFlag(true);
@@ -171,14 +189,34 @@ void TLine::PortOpenFailed(const QString& reason)
 void TLine::ReceiveData(const QByteArray& chunk)
 {
     if (LateAnswerTicksLeft > 0) {
-        Log(QStringLiteral("< late answer dropped: ") + UTools::BytesToHexLine(chunk));
+        Log(QStringLiteral("< late answer dropped: ") + UTools::BytesToHexLine(chunk),
+            StrayNoise(TLogNoise::Kind::LateAnswer, chunk));
         return;
     }
+    // Whether the chunk carried noise is known once the event has read it: its lines wait until
+    // then. An event raised from within a handler of this one tells its lines with it.
+    const bool nested = std::exchange(InDataEvent, true);
+    const qsizetype chunkLine = EventLines.size();
+    EventDetail = TEventDetail{};
     Log(QStringLiteral("< ") + UTools::BytesToHexLine(chunk));
+    TakeChunk(chunk);
+    if (EventLines.size() == chunkLine + 1)
+        EventLines[chunkLine].second.kind = TLogNoise::Kind::Held;
+    else if (std::any_of(EventLines.cbegin() + chunkLine + 1, EventLines.cend(),
+                         [](const auto& line) { return line.second.IsNoise(); }))
+        EventLines[chunkLine].second.kind = TLogNoise::Kind::Received;
+    if (nested)
+        return;
+    InDataEvent = false;
+    for (const auto& [line, noise] : std::exchange(EventLines, {}))
+        emit LogLine(line, noise);
+}
+
+void TLine::TakeChunk(const QByteArray& chunk)
+{
     if (ReceiveFilter && ReceiveFilter(chunk))
         return;
     RxBuffer.append(chunk);
-    EventDetail = TEventDetail{};
 
     bool waitForMore = false;
     while (!waitForMore && !RxBuffer.isEmpty()) {
@@ -209,7 +247,8 @@ void TLine::ReceiveData(const QByteArray& chunk)
             LinkTrouble = QStringLiteral("the byte %1 came where an acknowledgement was awaited")
                               .arg(UTools::ByteToHex(byte));
             if (ShowDetail(1))
-                Log(QStringLiteral("< ??? : ") + UTools::ByteToHex(byte));
+                Log(QStringLiteral("< ??? : ") + UTools::ByteToHex(byte),
+                    StrayNoise(TLogNoise::Kind::Stray, QByteArray(1, char(byte))));
             SetErrorFlag(true);
         }
     }
@@ -232,7 +271,8 @@ bool TLine::DecodeRecord()
     case Kind::BadRecord:
         if (ShowDetail(UBarco::RecordSize))
             Log(QStringLiteral("CHKS-Error!(") + UTools::ByteToHex(answer.sum) +
-                QStringLiteral(") :") + UTools::BytesToHexLine(answer.record));
+                    QStringLiteral(") :") + UTools::BytesToHexLine(answer.record),
+                StrayNoise(TLogNoise::Kind::BadRecord, answer.record));
         return false;
     default:
         break;
@@ -299,9 +339,17 @@ void TLine::LogUnshownDetail()
         unshown.append(QStringLiteral("%1 more stray bytes").arg(EventDetail.unshownStrayBytes));
     if (EventDetail.unshownRecords > 0)
         unshown.append(QStringLiteral("%1 more records").arg(EventDetail.unshownRecords));
-    if (!unshown.isEmpty())
-        Log(QStringLiteral("< ") + unshown.join(QStringLiteral(" and ")) +
-            QStringLiteral(", not shown one by one"));
+    if (unshown.isEmpty())
+        return;
+    // Records not shown are answers: the line that counts them is a fact.
+    TLogNoise noise;
+    if (EventDetail.unshownRecords == 0) {
+        noise.kind = TLogNoise::Kind::Stray;
+        noise.bytes.Add({}, EventDetail.unshownStrayBytes);
+    }
+    Log(QStringLiteral("< ") + unshown.join(QStringLiteral(" and ")) +
+            QStringLiteral(", not shown one by one"),
+        noise);
 }
 
 bool TLine::LinkIdle() const

@@ -13,12 +13,15 @@
 //
 // The line knows nothing of windows: whoever shows it listens to its signals.
 
+#include "LogNoise.h"
 #include "StrayTally.h"
 
 #include <functional>
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -79,13 +82,14 @@ public:
     void SetAwaitedAnswers(int n);
     void SetTimeoutCounter(int n);
     void SetErrorFlag(bool value);
-    // A line of the traffic log.
+    // A line of the traffic log, a fact.
     void Log(const QString& line);
     // True while frame n may still be answered: it waits in the send queue, or it is on the line
     // and its acknowledgement is awaited. A frame sent and answered, dropped unsent, cleared from
     // the queue or timed out is no longer outstanding.
     bool FrameOutstanding(int n) const;
-    // Nothing queued, awaited or half received, and no time-out counting down.
+    // Nothing queued, awaited or half received, no time-out counting down and no late answer
+    // waited for.
     bool LinkIdle() const;
     // Closes the port, or ends its opening, so that the next frame opens the port chosen then;
     // why says what changed, for the traffic log. An answer awaited then can no longer come: its
@@ -96,8 +100,9 @@ public:
     void SetReceiveFilter(std::function<bool(const QByteArray& chunk)> filter);
 
 signals:
-    // A line of the traffic log, in the order of events.
-    void LogLine(const QString& line);
+    // A line of the traffic log, in the order of events, and what it tells of noise. The lines of
+    // a data event come together at its end.
+    void LogLine(const QString& line, const TLogNoise& noise);
     // The send queue changed: a frame was queued (its hex line), the oldest one left it, or it was
     // emptied.
     void FrameQueued(const QString& line);
@@ -129,6 +134,10 @@ signals:
 
 private:
     quint8 TakeByte();
+    void Log(const QString& line, const TLogNoise& noise);
+    // The data event without its first log line: the scan's filter, the acknowledgement step and
+    // the record step.
+    void TakeChunk(const QByteArray& chunk);
     // Reads the answer at the front of RxBuffer; true while it waits for more bytes.
     bool DecodeRecord();
     // The sending half of the send tick: takes the oldest queued frame and writes it, or drops it
@@ -165,6 +174,9 @@ private:
         int unshownRecords = 0;
     };
     TEventDetail EventDetail;
+    // The log lines of the data event in hand, told at its end; none outside a data event.
+    bool InDataEvent = false;
+    QList<QPair<QString, TLogNoise>> EventLines;
     // Counts strayBytes (0 for a well-formed record) in the data event in hand; true while it may
     // still write a detail line about them.
     bool ShowDetail(int strayBytes);

@@ -15,6 +15,7 @@
 //   FMainView.cpp      menu "View", the logs that grow with the window, the window's place
 
 #include "FormMainOptions.h"
+#include "LogNoise.h"
 #include "ScanRun.h"
 #include "ViewScheme.h"
 
@@ -50,6 +51,7 @@ class QWidget;
 class SettingsStore;
 class TBrowseEdit;
 class TDailyLogFile;
+class TLineLogDigest;
 class TRadioGroup;
 class TRepeatButton;
 class TScanDialog;
@@ -120,7 +122,7 @@ private:
     // Shows the line's state and traffic log in the "Config" page's controls, and keeps the log
     // on disk.
     void ShowLine();
-    void ShowLogLine(const QString& line);
+    void ShowLogLine(const QString& line, const TLogNoise& noise);
 
 
 public:
@@ -259,6 +261,8 @@ public:
     // ---- Logs on disk (FMainLogFile.cpp) -------------------------------------------------------
     // The day's log file; null when the window keeps no log on disk.
     TDailyLogFile* LogFile = nullptr;
+    // The traffic log on its way to the file, its noise summed up; null with the file.
+    TLineLogDigest* LinkLog = nullptr;
     // Appends a line of the log named by source ("link", "blocks", "fast setup") to the file.
     void LogToDisk(const QString& source, const QString& line);
     // Menu "Help", "Open log folder".

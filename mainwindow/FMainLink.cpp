@@ -1,10 +1,11 @@
 // The line's views on the "Config" page: the send queue, the traffic log, the count of awaited
 // answers, the time-out counter and the error flag. The line (Line.h) owns them; these controls
-// show what it reports, and the traffic log goes to the log on disk as well.
+// show what it reports, and the traffic log goes to the log on disk as well, its noise summed up.
 
 #include "ControlTag.h"
 #include "FMain.h"
 #include "Line.h"
+#include "LineLogDigest.h"
 #include "LineView.h"
 
 #include <QCheckBox>
@@ -34,10 +35,11 @@ void TFormMain::ShowLine()
     });
 }
 
-void TFormMain::ShowLogLine(const QString& line)
+void TFormMain::ShowLogLine(const QString& line, const TLogNoise& noise)
 {
     LineView::InsertFirst(MemoLog, line);
-    LogToDisk(QStringLiteral("link"), line);
+    if (LinkLog)
+        LinkLog->Add(line, noise);
     while (LineView::LineCount(MemoLog) > LogLineLimit)
         LineView::RemoveLast(MemoLog);
 }

@@ -1,10 +1,12 @@
-// Logs on disk: every line of the traffic log and of the block program logs also goes, with its
-// time, into the day's log file, and "Help", "Open log folder" shows the folder.
+// Logs on disk: every line of the traffic log (its noise summed up, LineLogDigest.h) and of the
+// block program logs also goes, with its time, into the day's log file, and "Help", "Open log
+// folder" shows the folder.
 
 #include "FMain.h"
 #include "Line.h"
 
 #include "DailyLogFile.h"
+#include "LineLogDigest.h"
 
 #include <QAction>
 #include <QDate>
@@ -21,6 +23,11 @@ void TFormMain::CreateLogFile()
     }
     LogFile = new TDailyLogFile(Options.logDirectory, this);
     LogFile->RemoveOldFiles(QDate::currentDate());
+    LinkLog = new TLineLogDigest(
+        [this](const QDateTime& time, const QString& line) {
+            LogFile->Append(time, QStringLiteral("[link] ") + line);
+        },
+        this);
     // While the file cannot be written, the window's title says so: the traffic log's line
     // about it soon scrolls away.
     const QString title = windowTitle();
@@ -51,7 +58,9 @@ void TFormMain::CloseLogFile()
 {
     if (!LogFile)
         return;
-    // The last lines are written while the window can still report a failure in its traffic log.
+    // The noise not yet summed up, then the last lines, while the window can still report a
+    // failure in its traffic log.
+    delete std::exchange(LinkLog, nullptr);
     LogFile->Flush();
     delete std::exchange(LogFile, nullptr);
 }

@@ -17,6 +17,7 @@
 #include "InstanceLock.h"
 #include "Line.h"
 #include "RunJournal.h"
+#include "LineLogDigest.h"
 #include "SettingsStore.h"
 #include "StoredPortSettings.h"
 #include "TerminationRequest.h"
@@ -259,10 +260,12 @@ int main(int argc, char* argv[])
 
     logLine(QCoreApplication::arguments().mid(1).join(QLatin1Char(' ')));
 
-    TLine line(port.release(), SendIntervalMs);
-    QObject::connect(&line, &TLine::LogLine, &logFile, [&logFile](const QString& text) {
-        logFile.Append(QStringLiteral("[link] ") + text);
+    // The traffic log, its noise summed up.
+    TLineLogDigest linkLog([&logFile](const QDateTime& time, const QString& text) {
+        logFile.Append(time, QStringLiteral("[link] ") + text);
     });
+    TLine line(port.release(), SendIntervalMs);
+    QObject::connect(&line, &TLine::LogLine, &linkLog, &TLineLogDigest::Add);
     line.ComPortIndex = portNumber;
 
     TCtlProgress progress(!request.Json && IsTerminal(stdout));
@@ -378,6 +381,7 @@ int main(int argc, char* argv[])
     if (!stopReason.isEmpty())
         FinishQueuedFrames(line);
     progress.Wipe();
+    linkLog.Flush(QDateTime::currentDateTime());
     logFile.Flush();
     return status;
 }

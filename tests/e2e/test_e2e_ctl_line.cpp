@@ -52,6 +52,10 @@ private slots:
                                 "(TIMEOUT))\n"
                                 "projector 2: key enter: no answer (no acknowledgement came "
                                 "(TIMEOUT))\n"));
+        // The day's log tells of the late acknowledgement, in the sum of the line's noise.
+        QVERIFY2(DiskLog().contains("NOISE over 1 s: 1 stray byte: 06 (1 byte dropped after a "
+                                    "time-out)"),
+                 DiskLog().constData());
     }
 
     // A line full of random bytes (960 a second, the whole 9600-baud line) and nobody behind it:
@@ -69,6 +73,10 @@ private slots:
                 continue; // a closing object
             QVERIFY2(object.value("result").toString() != "done", qPrintable(line));
         }
+        // The day's log sums the noise up instead of keeping every byte.
+        const QByteArray log = DiskLog();
+        QVERIFY(log.contains("[link] NOISE over "));
+        QVERIFY(!log.contains("CHKS-Error"));
     }
 
     // A stray byte every 0.9 s does not hold the link's time-out open: the frame times out about

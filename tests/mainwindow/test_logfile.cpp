@@ -161,6 +161,29 @@ private slots:
                  qPrintable(LineView::Line(w->MemoLog, 0)));
     }
 
+    // Noise on the line reaches the day's file summed up, the facts among it line by line; the
+    // window's traffic log shows every line.
+    void noiseIsSummedUpInTheDaysFile()
+    {
+        QTemporaryDir dir;
+        const QByteArray record = QByteArray::fromHex("01 4A 11 51 03 A1 51");
+        const QByteArray noise(49, 'A'); // seven records failing their checksum
+        {
+            Window w(dir.path());
+            auto* port = static_cast<FakeCommPortDriver*>(w->Line->CommPortDriver1);
+            port->Receive(record);
+            for (int n = 0; n < 20; ++n)
+                port->Receive(noise);
+            QCOMPARE(LineView::LineCount(w->MemoLog), 100);
+            QVERIFY(LineView::Line(w->MemoLog, 0).startsWith("CHKS-Error"));
+        }
+        QCOMPARE(LinesWithoutTime(TodaysFile(dir.path())),
+                 QStringList({"[link] < " + UTools::BytesToHexLine(record),
+                              "[link] < RECORD: ADPR=01 CMD=4A DAT1=11 DAT2=51 DAT3=03 DAT4=A1",
+                              "[link] NOISE over 1 s: 980 stray bytes: 41 41 41 41 41 41 41 41 "
+                              "... (140 records failing their checksum)"}));
+    }
+
     void oldFilesGoAtStart()
     {
         QTemporaryDir dir;

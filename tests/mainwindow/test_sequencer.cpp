@@ -12,6 +12,7 @@
 #include <optional>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -452,6 +453,26 @@ private slots:
         QVERIFY(!w.SeqLogLines().contains("TIMEOUT!"));
         QCOMPARE(w.BoxTexts(), QStringList{ReadError});
         QCOMPARE(w.form.TimerBlocks->isActive(), false);
+    }
+
+    // "NONE" chosen while a frame of "Read all sources" awaits its acknowledgement: the run
+    // aborts at its next tick, naming the closed port, instead of at a time-out or its idle limit.
+    void portClosedDuringARunAbortsAtTheNextTick()
+    {
+        Sequencer w;
+        w.form.ButtonReadAllClick();
+        w.SeqTick();               // step 0
+        w.form.TimerBlocksTimer(); // step 1: the digit key goes out, its answer held
+        QCOMPARE(w.form.Line->AwaitedAnswers, 1);
+        w.form.ComboBoxComPort->setCurrentIndex(0);
+
+        QCOMPARE(w.RunToEnd(), 1);
+        QCOMPARE(w.form.Run->Ending, TBlockRun::End::Aborted);
+        QCOMPARE(w.form.Run->Outcome,
+                 QStringLiteral("aborted at projector 1 source 3: port closed while an answer was "
+                                "awaited: no port chosen"));
+        QCOMPARE(w.SeqLogLines().first(), QStringLiteral("ERRORFLAG set, program aborted!"));
+        QCOMPARE(w.BoxTexts(), QStringList{ReadError});
     }
 
     void startClearsTheErrorFlag()
