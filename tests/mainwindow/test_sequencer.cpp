@@ -471,7 +471,10 @@ private slots:
         QCOMPARE(w.form.Run->Outcome,
                  QStringLiteral("aborted at projector 1 source 3: port closed while an answer was "
                                 "awaited: no port chosen"));
-        QCOMPARE(w.SeqLogLines().first(), QStringLiteral("ERRORFLAG set, program aborted!"));
+        QCOMPARE(w.SeqLogLines().mid(0, 2),
+                 QStringList({"Aborted at projector 1 source 3: port closed while an answer was "
+                              "awaited: no port chosen",
+                              "ERRORFLAG set, program aborted!"}));
         QCOMPARE(w.BoxTexts(), QStringList{ReadError});
     }
 
