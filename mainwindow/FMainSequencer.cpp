@@ -120,7 +120,8 @@ void TFormMain::StartRun(int mode)
         Run->Interrupt(QStringLiteral("a new run started"));
         Run->deleteLater();
     }
-    Run = new TBlockRun(*Line, mode, FirstProjector, LastProjector, EditBlockDir->Path(), this);
+    Run = new TBlockRun(*Line, mode, FirstRangeAddress(), LastRangeAddress(), EditBlockDir->Path(),
+                        this);
     // No one is there to see a compare started from the command line put a projector back: the
     // program closes at once.
     Run->LeaveSourceOnAbort = mode == TBlockRun::CompareRun && Unattended;

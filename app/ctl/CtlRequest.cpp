@@ -1,11 +1,12 @@
 #include "CtlRequest.h"
 
+#include "DeskSettings.h"
+
 namespace
 {
 
-constexpr int LowestAddress = 1;
-constexpr int HighestAddress = 16;
-constexpr int HighestPortNumber = 16;
+using UBarco::HighestAddress;
+using UBarco::LowestAddress;
 
 struct NamedKey {
     const char* name;

@@ -31,9 +31,6 @@
 namespace
 {
 
-constexpr int LowestAddress = 1;
-constexpr int HighestAddress = 16;
-constexpr int HighestPortNumber = 16;
 // The link's own pace: a send tick every 50 ms, and the time-out after 100 of them.
 constexpr int SendIntervalMs = 50;
 constexpr int LinkTimeoutMs = TLine::TimeoutResetTicks * SendIntervalMs;
@@ -65,9 +62,9 @@ QList<int> Projectors(const TCtlRequest& request, const TDeskSettings& desk)
 {
     if (request.Projector)
         return {*request.Projector};
+    const TAddressRange range = ExistingAddresses(desk.FirstProjector, desk.LastProjector);
     QList<int> projectors;
-    for (int n = qMax(desk.FirstProjector, LowestAddress);
-         n <= qMin(desk.LastProjector, HighestAddress); ++n)
+    for (int n = range.First; n <= range.Last; ++n)
         projectors.append(n);
     return projectors;
 }
@@ -203,7 +200,7 @@ int main(int argc, char* argv[])
             ports.AssignedDevices.insert(1, givenDevice);
         return ports;
     });
-    if (portNumber < 1 || portNumber > HighestPortNumber)
+    if (!IsPortNumber(portNumber))
         return Refuse(request, QStringLiteral("no-port"),
                       QStringLiteral("no port chosen (ComPort %1 in %2); --port N or --port "
                                      "DEVICE chooses one")

@@ -201,6 +201,50 @@ private slots:
         QCOMPARE(Frames(), QStringList());
     }
 
+    // The stored range and port as they are: the range reaches the addresses that exist, one that
+    // holds none of them sends nothing, and a port number outside 1..16 is no port.
+    void storedSettingsTakenAsTheyAre_data()
+    {
+        QTest::addColumn<QVariantMap>("stored");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        const QString done = "projector 1: key enter: done\nprojector 2: key enter: done\n";
+        const QString noPort = "quorvanectl: no port chosen (ComPort %1 in " + SettingsFile() +
+                               "); --port N or --port DEVICE chooses one\n";
+        QTest::newRow("FirstProjector 0")
+            << QVariantMap{{"FirstProjector", 0}, {"LastProjector", 2}} << 0 << done << QString();
+        QTest::newRow("FirstProjector -5")
+            << QVariantMap{{"FirstProjector", -5}, {"LastProjector", 2}} << 0 << done << QString();
+        QTest::newRow("FirstProjector 257: no projector")
+            << QVariantMap{{"FirstProjector", 257}, {"LastProjector", 6}} << 1 << QString()
+            << "quorvanectl: no projector in the range 257 to 6; nothing was sent\n";
+        QTest::newRow("ComPort beyond 32 bits")
+            << QVariantMap{{"ComPort", "99999999999"}} << 3 << QString() << noPort.arg(0);
+        QTest::newRow("ComPort negative")
+            << QVariantMap{{"ComPort", -3}} << 3 << QString() << noPort.arg(-3);
+        QTest::newRow("ComPort 17")
+            << QVariantMap{{"ComPort", 17}} << 3 << QString() << noPort.arg(17);
+    }
+    void storedSettingsTakenAsTheyAre()
+    {
+        QFETCH(QVariantMap, stored);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        {
+            QSettings settings(SettingsFile(), QSettings::IniFormat);
+            for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+                settings.setValue(it.key(), it.value());
+        }
+        const CtlRun run = Ctl({"key", "all", "enter"});
+        QVERIFY2(run.status == status, qPrintable(run.err + run.out));
+        QCOMPARE(run.out, out);
+        QCOMPARE(run.err, err);
+        CheckFrames(status == 0 ? QStringList{"1:07:00 00 00 00", "2:07:00 00 00 00"}
+                                : QStringList{});
+    }
+
     // While another program holds the line: exit status 4, and which program holds it.
     void theLineHeldByAnotherProgram_data()
     {
