@@ -356,13 +356,14 @@ QString CtlHelpText()
         "  --version           show the version and exit\n"
         "\n"
         "Exit status:\n"
-        "  0  done: every projector acknowledged; every block read, written or equal;\n"
-        "     the scan asked every address\n"
-        "  1  not all done (a projector did not answer or refused, a file could not be\n"
-        "     read or written, a block differs, no projector in the range, no block set,\n"
-        "     or the run was stopped by Ctrl-C or SIGTERM)\n"
-        "  2  usage: the command line is wrong\n"
-        "  3  the port is not available (no port chosen, or it cannot be opened)\n"
-        "  4  another Quorvane program holds the line\n");
+        "  0    done: every projector acknowledged; every block read, written or equal;\n"
+        "       the scan asked every address\n"
+        "  1    not all done (a projector did not answer or refused, a file could not be\n"
+        "       read or written, a block differs, no projector in the range, no block set,\n"
+        "       or the run was stopped by Ctrl-C, SIGTERM or SIGHUP)\n"
+        "  2    usage: the command line is wrong\n"
+        "  3    the port is not available (no port chosen, or it cannot be opened)\n"
+        "  4    another Quorvane program holds the line\n"
+        "  130  a second Ctrl-C ended the program at once (143 SIGTERM, 129 SIGHUP)\n");
     // clang-format on
 }

@@ -7,7 +7,7 @@
 #include "ConfiguredCommPortDriver.h"
 #include "Console.h"
 #include "CtlBlockProgram.h"
-#include "CtlProgress.h"
+#include "CtlOutput.h"
 #include "CtlReport.h"
 #include "CtlRequest.h"
 #include "CtlRun.h"
@@ -20,6 +20,7 @@
 #include "StoredPortSettings.h"
 #include "TerminationRequest.h"
 
+#include <csignal>
 #include <memory>
 #include <optional>
 #include <QCoreApplication>
@@ -135,11 +136,6 @@ TBlockProgramPlan PlanBlockProgram(const TCtlRequest& request, const TDeskSettin
     return plan;
 }
 
-void PrintLine(const QString& text)
-{
-    PrintForCommandLine(stdout, text + '\n');
-}
-
 // After a stop: the frames still queued go out and get their answers, each within the link's
 // time-out, so that no block write is left half sent. Through a port that is not open, or no
 // longer, nothing can go out: the program does not wait for it.
@@ -157,6 +153,11 @@ void FinishQueuedFrames(TLine& line)
 
 int main(int argc, char* argv[])
 {
+#ifdef Q_OS_UNIX
+    // Output whose reader has gone fails to be written instead of ending the program, perhaps
+    // between the two pieces of a block write.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     const QCoreApplication application(argc, argv);
     const TCtlRequest request = ParseCtlRequest(QCoreApplication::arguments().mid(1));
     switch (request.kind) {
@@ -239,28 +240,35 @@ int main(int argc, char* argv[])
     });
     line.ComPortIndex = portNumber;
 
-    TCtlProgress progress(!request.Json && IsTerminal(stdout));
-    const auto showProgress = [&progress](const QString& text) { progress.Show(text); };
+    TCtlOutput output(!request.Json && IsTerminal(stdout));
+    QObject::connect(&output, &TCtlOutput::Closed, [&] {
+        logLine(QStringLiteral("standard output closed: the run goes on, told here only"));
+    });
+    const auto showProgress = [&output](const QString& text) { output.ShowProgress(text); };
     // A line of the output, for people or as JSON, below the progress line.
     const auto print = [&](const QString& line, const QByteArray& json) {
-        progress.Wipe();
-        PrintLine(request.Json ? QString::fromUtf8(json) : line);
+        output.Print(request.Json ? QString::fromUtf8(json) : line);
     };
-    // A request to end (Ctrl-C, SIGTERM) stops the run in order: it says where it stopped and
-    // why, and the frames already queued still get their answers. The signals' own handling then
-    // comes back, so that a second request ends the program at once.
-    std::optional<TerminationRequest> termination(
-        std::in_place, TerminationRequest::Catching::TerminationAndInterrupt);
+    // A request to end (Ctrl-C, SIGTERM, SIGHUP) stops the run in order: it says where it stopped
+    // and why, and the frames already queued still get their answers. A second request ends the
+    // program at once, by its signal, once the log file has kept that the run was cut.
+    TerminationRequest termination(TerminationRequest::Catching::TerminationAndInterrupt);
     QString stopReason;
-    QObject::connect(&*termination, &TerminationRequest::Requested, [&](const QString& signalName) {
+    QObject::connect(&termination, &TerminationRequest::Requested, [&](const QString& signalName) {
+        if (!stopReason.isEmpty()) {
+            logLine(QStringLiteral("cut short: asked again to end (%1); the program ends at once")
+                        .arg(signalName));
+            output.WipeProgress();
+            logFile.Flush();
+            termination.EndByTheSignal();
+        }
         stopReason = QStringLiteral("asked to end (%1)").arg(signalName);
         logLine(stopReason);
-        QTimer::singleShot(0, [&termination] { termination.reset(); });
     });
     int status = CtlExit::Done;
     if (request.Command == TCtlCommand::Scan) {
         TCtlScan scan(line, SendIntervalMs);
-        QObject::connect(&*termination, &TerminationRequest::Requested, &scan,
+        QObject::connect(&termination, &TerminationRequest::Requested, &scan,
                          [&] { scan.Stop(stopReason); });
         QObject::connect(&scan, &TCtlScan::Doing, showProgress);
         QObject::connect(&scan, &TCtlScan::AddressResult,
@@ -278,10 +286,8 @@ int main(int argc, char* argv[])
         // The block program's log goes where the window's goes, and to people on standard output.
         const auto blocksLog = [&](const QString& text) {
             logFile.Append(QStringLiteral("[blocks] ") + text);
-            if (!request.Json) {
-                progress.Wipe();
-                PrintLine(text);
-            }
+            if (!request.Json)
+                output.Print(text);
         };
         if (request.Command == TCtlCommand::FastSetup)
             logFile.Append(QStringLiteral("[fast setup] ") + plan.Heading);
@@ -297,7 +303,7 @@ int main(int argc, char* argv[])
         }
         TCtlBlockProgram program(line, request.Command, plan.Name, plan.Mode, projectors.first(),
                                  projectors.last(), plan.Directory);
-        QObject::connect(&*termination, &TerminationRequest::Requested, &program,
+        QObject::connect(&termination, &TerminationRequest::Requested, &program,
                          [&] { program.Stop(stopReason); });
         QObject::connect(&program, &TCtlBlockProgram::Logged, blocksLog);
         QObject::connect(&program, &TCtlBlockProgram::Doing, showProgress);
@@ -313,7 +319,7 @@ int main(int argc, char* argv[])
         status = program.Run();
     } else {
         TCtlRun run(line, request, LinkTimeoutMs);
-        QObject::connect(&*termination, &TerminationRequest::Requested, &run,
+        QObject::connect(&termination, &TerminationRequest::Requested, &run,
                          [&] { run.Stop(stopReason); });
         QObject::connect(&run, &TCtlRun::Doing, showProgress);
         QObject::connect(&run, &TCtlRun::ResultReady, [&](const TCtlResult& result) {
@@ -328,7 +334,7 @@ int main(int argc, char* argv[])
                                      .arg(stopReason)
                                      .arg(projectors[results.size()])
                                      .arg(projectors.last());
-            progress.Wipe();
+            output.WipeProgress();
             PrintForCommandLine(stderr, ProgramName + QStringLiteral(": ") + left + '\n');
             logLine(left);
             if (status == CtlExit::Done)
@@ -337,7 +343,7 @@ int main(int argc, char* argv[])
     }
     if (!stopReason.isEmpty())
         FinishQueuedFrames(line);
-    progress.Wipe();
+    output.WipeProgress();
     logFile.Flush();
     return status;
 }

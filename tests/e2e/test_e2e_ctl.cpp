@@ -297,6 +297,13 @@ private slots:
             << R"(Interrupted at projector 1 source 3: asked to end \(SIGTERM\)\nquorvanectl: fast setup 3.1 stopped at projector 1 source 3: asked to end \(SIGTERM\)\n$)"
             << QString() << "[blocks] Interrupted at projector 1 source 3: asked to end (SIGTERM)\n"
             << QString();
+        QTest::newRow("key to all, SIGHUP: the terminal closed")
+            << QStringList{"--last", "5", "key", "all", "enter"} << "projector 3: key enter: done\n"
+            << SIGHUP
+            << R"(projector 3: key enter: done\nprojector 4: key enter: no answer \(no acknowledgement came \(TIMEOUT\)\)\n$)"
+            << "quorvanectl: stopped: asked to end (SIGHUP); projectors 5..5 not addressed\n"
+            << "[quorvanectl] asked to end (SIGHUP)\n"
+            << "4:07:00 00 00 00";
         QTest::newRow("scan, json, SIGINT")
             << QStringList{"--json", "scan"} << R"("address":2,)" << SIGINT
             << R"(\{"answered":\d+,"command":"scan","result":"cancelled","stray-bytes":0\}\n$)"
@@ -380,7 +387,8 @@ private slots:
     }
 
     // Once the first request to end is taken (the log file says so), a second one ends the
-    // program at once, by the signal, while the projector in hand still owes its answer.
+    // program at once, by the signal, while the projector in hand still owes its answer; the log
+    // file keeps that the run was cut.
     void aSecondRequestEndsAtOnce()
     {
         const QByteArray taken = "[quorvanectl] asked to end (SIGINT)\n";
@@ -398,6 +406,8 @@ private slots:
         QVERIFY(program.waitForFinished(3000));
         QCOMPARE(program.exitStatus(), QProcess::CrashExit);
         QVERIFY2(!program.readAllStandardOutput().contains("projector 4"), qPrintable(out));
+        QVERIFY(DiskLog().endsWith("[quorvanectl] cut short: asked again to end (SIGINT); the "
+                                   "program ends at once\n"));
         CheckFrames(
             {"1:07:00 00 00 00", "2:07:00 00 00 00", "3:07:00 00 00 00", "4:07:00 00 00 00"});
     }
