@@ -164,6 +164,9 @@ int main(int argc, char* argv[])
     case TCtlRequest::Kind::Help:
         PrintForCommandLine(stdout, CtlHelpText());
         return CtlExit::Done;
+    case TCtlRequest::Kind::CommandHelp:
+        PrintForCommandLine(stdout, CtlCommandHelpText(request.Command));
+        return CtlExit::Done;
     case TCtlRequest::Kind::Version:
         PrintForCommandLine(stdout, VersionText() + '\n');
         return CtlExit::Done;
@@ -244,10 +247,17 @@ int main(int argc, char* argv[])
     QObject::connect(&output, &TCtlOutput::Closed, [&] {
         logLine(QStringLiteral("standard output closed: the run goes on, told here only"));
     });
+    // Why the port does not open, for whoever reads standard error, once per reason.
+    QObject::connect(&line, &TLine::OpenFailureLogged, [&output](const QString& text) {
+        output.WipeProgress();
+        PrintForCommandLine(stderr, ProgramName + QStringLiteral(": ") + text + '\n');
+    });
     const auto showProgress = [&output](const QString& text) { output.ShowProgress(text); };
-    // A line of the output, for people or as JSON, below the progress line.
+    // A line of the output, for people or as JSON, below the progress line; people are not told
+    // of an empty line.
     const auto print = [&](const QString& line, const QByteArray& json) {
-        output.Print(request.Json ? QString::fromUtf8(json) : line);
+        if (request.Json || !line.isEmpty())
+            output.Print(request.Json ? QString::fromUtf8(json) : line);
     };
     // A request to end (Ctrl-C, SIGTERM, SIGHUP) stops the run in order: it says where it stopped
     // and why, and the frames already queued still get their answers. A second request ends the
@@ -274,7 +284,8 @@ int main(int argc, char* argv[])
         QObject::connect(&scan, &TCtlScan::AddressResult,
                          [&](const QString& text, const QByteArray& json) {
                              print(text, json);
-                             logLine(text);
+                             if (!text.isEmpty())
+                                 logLine(text);
                          });
         QObject::connect(&scan, &TCtlScan::Closing,
                          [&](const QString& text, const QByteArray& json) {
@@ -326,9 +337,8 @@ int main(int argc, char* argv[])
             print(CtlResultLine(result), CtlResultJson(result));
             logLine(CtlResultLine(result));
         });
-        const QList<TCtlResult> results = run.Run(projectors);
-        status = CtlExitStatus(results);
-        // Projectors that a stop left out are not done either.
+        QList<TCtlResult> results = run.Run(projectors);
+        // Projectors that a stop left out are not done either; a program gets their results too.
         if (results.size() < projectors.size()) {
             const QString left = QStringLiteral("stopped: %1; projectors %2..%3 not addressed")
                                      .arg(stopReason)
@@ -337,9 +347,20 @@ int main(int argc, char* argv[])
             output.WipeProgress();
             PrintForCommandLine(stderr, ProgramName + QStringLiteral(": ") + left + '\n');
             logLine(left);
-            if (status == CtlExit::Done)
-                status = CtlExit::NotAllDone;
+            for (qsizetype i = results.size(); i < projectors.size(); ++i) {
+                TCtlResult result = CtlResultFor(request, projectors[i]);
+                result.Outcome = TCtlOutcome::Stopped;
+                result.Reason = QStringLiteral("not addressed: ") + stopReason;
+                if (request.Json)
+                    output.Print(QString::fromUtf8(CtlResultJson(result)));
+                results.append(result);
+            }
         }
+        status = CtlExitStatus(results, line.FrameOnLine > 0);
+        const TCtlClosing closing = CtlCommandClosing(request, results, stopReason, status);
+        if (request.Json)
+            output.Print(QString::fromUtf8(CtlClosingJson(closing)));
+        logLine(closing.Outcome);
     }
     if (!stopReason.isEmpty())
         FinishQueuedFrames(line);
