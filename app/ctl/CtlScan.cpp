@@ -13,6 +13,25 @@
 namespace
 {
 
+// Why an address that was asked gave no source record; empty when it did.
+QString ReplyReason(TScanReply reply)
+{
+    switch (reply) {
+    case TScanReply::NoAnswer:
+        return QStringLiteral("no acknowledgement came");
+    case TScanReply::Noise:
+        return QStringLiteral("bytes came meanwhile that were no answer");
+    case TScanReply::Refused:
+        return QStringLiteral("the projector answered NAK");
+    case TScanReply::NoRecord:
+        return QStringLiteral("acknowledged, but no source record followed");
+    case TScanReply::NotAsked:
+    case TScanReply::Answered:
+        break;
+    }
+    return QString();
+}
+
 QString ReplyName(TScanReply reply)
 {
     switch (reply) {
@@ -105,6 +124,8 @@ int TCtlScan::Run()
                                {QStringLiteral("result"), ReplyName(result.reply)}};
             if (answered)
                 object.insert(QStringLiteral("source"), result.source);
+            else
+                object.insert(QStringLiteral("reason"), ReplyReason(result.reply));
             emit AddressResult(
                 QStringLiteral("address %1: %2").arg(addr).arg(ScanReplyWords(result.reply)) +
                     (answered ? QStringLiteral(", source %1").arg(result.source) : QString()),

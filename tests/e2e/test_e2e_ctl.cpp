@@ -577,6 +577,8 @@ private slots:
             QCOMPARE(object.value("projector").toInt(), addr);
             QCOMPARE(object.value("result").toString(), addr <= 3 ? "answered" : "no-answer");
             QCOMPARE(object.contains("source"), addr <= 3);
+            QCOMPARE(object.value("reason").toString(),
+                     addr <= 3 ? QString() : QStringLiteral("no acknowledgement came"));
         }
         QTRY_COMPARE_WITH_TIMEOUT(Frames().size(), 16, 5000);
         simLog.clear();
