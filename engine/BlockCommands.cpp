@@ -8,19 +8,9 @@
 namespace BlockCommands
 {
 
-namespace
-{
-
-bool IsProjectorAddress(int n)
-{
-    return n >= 1 && n <= 16;
-}
-
-} // namespace
-
 void SelectSource(TLine& line, int address, int source)
 {
-    if (!IsProjectorAddress(address))
+    if (!UBarco::IsAddress(address))
         return;
     for (const QChar digit : QString::number(source))
         line.QueueFrame(UBarco::BuildCommand(
@@ -29,14 +19,14 @@ void SelectSource(TLine& line, int address, int source)
 
 void ReadSource(TLine& line, int address)
 {
-    if (IsProjectorAddress(address))
+    if (UBarco::IsAddress(address))
         line.QueueFrame(
             UBarco::BuildCommand(UBarco::Byte(address), UBarco::Cmd::ReadSourceRecord, 0, 0, 0, 0));
 }
 
 void ReadBlock(TLine& line, int address, const SourceParameters& parameters)
 {
-    if (!IsProjectorAddress(address))
+    if (!UBarco::IsAddress(address))
         return;
     const auto [dat1, dat2, dat3, dat4] = parameters;
     line.QueueFrame(UBarco::BuildCommand(UBarco::Byte(address), UBarco::Cmd::ReadBlock, dat1, dat2,
@@ -46,7 +36,7 @@ void ReadBlock(TLine& line, int address, const SourceParameters& parameters)
 void WriteBlock(TLine& line, int address, const SourceParameters& parameters,
                 const QByteArray& block)
 {
-    if (address <= 0)
+    if (!UBarco::IsAddress(address))
         return;
     const auto [dat1, dat2, dat3, dat4] = parameters;
     const QByteArray frame = UBarco::BuildBlockWrite(UBarco::Byte(address), UBarco::Cmd::WriteBlock,

@@ -23,8 +23,7 @@ void SelectSource(TLine& line, int address, int source);
 void ReadSource(TLine& line, int address);
 void ReadBlock(TLine& line, int address, const SourceParameters& parameters);
 
-// Queues the block write as its two pieces, the head and the block data; nothing for an address
-// below 1.
+// Queues the block write as its two pieces, the head and the block data.
 void WriteBlock(TLine& line, int address, const SourceParameters& parameters,
                 const QByteArray& block);
 

@@ -2,6 +2,7 @@
 
 #include "AnswerDecoder.h"
 #include "CommPortDriver.h"
+#include "DeskSettings.h"
 #include "TickGrid.h"
 #include "UBarco.h"
 #include "UTools.h"
@@ -15,7 +16,6 @@ namespace
 
 using UBarco::Ack;
 using UBarco::Nak;
-constexpr int HighestPortNumber = 16;
 
 TLogNoise StrayNoise(TLogNoise::Kind kind, const QByteArray& bytes)
 {
@@ -139,8 +139,8 @@ void TLine::TimerSendTimer()
 
 void TLine::SendFirstQueuedFrame()
 {
-    if (PortOpening == TPortOpening::None && !CommPortDriver1->IsOpen() && ComPortIndex >= 1 &&
-        ComPortIndex <= HighestPortNumber) {
+    if (PortOpening == TPortOpening::None && !CommPortDriver1->IsOpen() &&
+        IsPortNumber(ComPortIndex)) {
         CommPortDriver1->SetPortNumber(ComPortIndex);
         // A port that opens or fails at once has told so before Open() returns.
         PortOpening = TPortOpening::UnderWay;
@@ -165,8 +165,8 @@ void TLine::SendFirstQueuedFrame()
         SetAwaitedAnswers(1);
         Log(QStringLiteral("> ") + line);
     } else {
-        // The opening that failed has said why.
-        if (ComPortIndex < 1 || ComPortIndex > HighestPortNumber)
+        // A port that failed or was lost has said why already.
+        if (!IsPortNumber(ComPortIndex))
             LinkTrouble = QStringLiteral("no port chosen");
         Log(QStringLiteral(">* ") + line);
         emit FrameNotSent(number, LinkTrouble);

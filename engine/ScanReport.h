@@ -3,6 +3,8 @@
 // What a scan of the line found: per address 1..16, what it answered to "read source", and how
 // the scan ended. A scan's report grows while it runs; once it has ended, it is the scan's result.
 
+#include "UBarco.h"
+
 #include <array>
 #include <cstddef>
 #include <QString>
@@ -23,7 +25,8 @@ struct TScanResult {
 };
 
 struct TScanReport {
-    static constexpr int AddressCount = 16;
+    // The scan asks every address, 1 to AddressCount.
+    static constexpr int AddressCount = UBarco::HighestAddress;
 
     enum class End {
         None,     // running, or never run

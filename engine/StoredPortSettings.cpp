@@ -1,13 +1,7 @@
 #include "StoredPortSettings.h"
 
+#include "DeskSettings.h"
 #include "SettingsStore.h"
-
-namespace
-{
-
-constexpr int PortCount = 16;
-
-} // namespace
 
 QString PortDeviceKey(int n)
 {
@@ -17,7 +11,7 @@ QString PortDeviceKey(int n)
 PortSettings ReadPortSettings(const SettingsStore& settings)
 {
     PortSettings ports;
-    for (int n = 1; n <= PortCount; ++n) {
+    for (int n = 1; n <= HighestPortNumber; ++n) {
         if (settings.contains(PortDeviceKey(n)))
             ports.AssignedDevices.insert(n, settings.value(PortDeviceKey(n)).toString());
     }

@@ -161,7 +161,7 @@ void TFormMain::QueueBlockButtonFrames(QObject* Sender)
 
 void TFormMain::ButtonWriteBlockClick()
 {
-    if (CurrentProjector <= 0)
+    if (!IsProjectorAddress(CurrentProjector))
         return;
     if (!TimerBlocks->isActive() &&
         !Options.confirm("Are you sure to write this block to the projector ?"))

@@ -172,7 +172,8 @@ void TFormMain::StartRun(int mode)
         Run->disconnect(this);
         Run->deleteLater();
     }
-    Run = new TBlockRun(*Line, mode, FirstProjector, LastProjector, EditBlockDir->Path(), this);
+    Run = new TBlockRun(*Line, mode, FirstRangeAddress(), LastRangeAddress(), EditBlockDir->Path(),
+                        this);
     Run->Name = name;
     Run->BlockAnswerWaitMs = TLine::TimeoutResetTicks * Options.sendIntervalMs;
     // No one is there to see a compare started from the command line put a projector back: the

@@ -15,6 +15,7 @@
 #include "SerialPortsDialog.h"
 #include "SettingsStore.h"
 #include "StoredPortSettings.h"
+#include "UBarco.h"
 
 #include <cstdio>
 #include <QAction>
@@ -36,10 +37,6 @@
 
 namespace
 {
-
-constexpr int LowestAddress = 1;
-constexpr int HighestAddress = 16;
-constexpr int PortCount = 16;
 
 void InstallStandardBoxes(TFormMainOptions& options, QWidget* window)
 {
@@ -215,12 +212,14 @@ void TFormMain::BuildConfigPage()
     QWidget* page = TabSheet1;
 
     PlaceLabel(page, QStringLiteral("COM-Port"), 0, 0);
-    ComboBoxComPort = NewDropDownList(
-        page, 16, QStringList{QStringLiteral("NONE")} + NumberedEntries("COM", 1, PortCount));
+    ComboBoxComPort = NewDropDownList(page, 16,
+                                      QStringList{QStringLiteral("NONE")} +
+                                          NumberedEntries("COM", 1, HighestPortNumber));
     connect(ComboBoxComPort, &QComboBox::currentIndexChanged, this,
             &TFormMain::ComboBoxComPortChange);
 
-    const QStringList addresses = NumberedEntries("Addr=", LowestAddress, HighestAddress);
+    const QStringList addresses =
+        NumberedEntries("Addr=", UBarco::LowestAddress, UBarco::HighestAddress);
     PlaceLabel(page, QStringLiteral("First Projector"), 0, 40);
     ComboBoxFirstVPR = NewDropDownList(page, 56, addresses);
     connect(ComboBoxFirstVPR, &QComboBox::currentIndexChanged, this,
@@ -338,18 +337,18 @@ void TFormMain::SetComPortIndex(int n)
 {
     // The next frame opens the port now chosen.
     if (n != Line->ComPortIndex)
-        Line->ReleasePort(n >= 1 && n <= PortCount ? QStringLiteral("COM%1 chosen").arg(n)
-                                                   : QStringLiteral("no port chosen"));
+        Line->ReleasePort(IsPortNumber(n) ? QStringLiteral("COM%1 chosen").arg(n)
+                                          : QStringLiteral("no port chosen"));
     Line->ComPortIndex = n;
     UpdateTagged(ComboBoxComPort,
-                 [&] { ComboBoxComPort->setCurrentIndex(n >= 0 && n <= PortCount ? n : -1); });
+                 [&] { ComboBoxComPort->setCurrentIndex(n == 0 || IsPortNumber(n) ? n : -1); });
 }
 
 void TFormMain::SetFirstProjector(int n)
 {
     FirstProjector = n;
     if (Run)
-        Run->FirstProjector = n;
+        Run->FirstProjector = FirstRangeAddress();
     UpdateTagged(ComboBoxFirstVPR,
                  [&] { ComboBoxFirstVPR->setCurrentIndex(IsProjectorAddress(n) ? n - 1 : -1); });
     RebuildProjectorList();
@@ -360,7 +359,7 @@ void TFormMain::SetLastProjector(int n)
     LastProjector = n;
     // The run in hand ends at the range's end as it stands at each tick.
     if (Run)
-        Run->LastProjector = n;
+        Run->LastProjector = LastRangeAddress();
     UpdateTagged(ComboBoxLastVPR,
                  [&] { ComboBoxLastVPR->setCurrentIndex(IsProjectorAddress(n) ? n - 1 : -1); });
     RebuildProjectorList();
@@ -406,19 +405,19 @@ void TFormMain::RadioGroupProjectorClick()
 
 bool TFormMain::IsProjectorAddress(int n)
 {
-    return n >= LowestAddress && n <= HighestAddress;
+    return UBarco::IsAddress(n);
 }
 
-// The projector list offers only the addresses that exist, so that a stored range reaching beyond
-// 1..16 never yields more than sixteen entries.
+// The projector list, the commands to all and the block programs reach only the addresses that
+// exist, so that a stored range reaching beyond 1..16 never yields more than sixteen entries.
 int TFormMain::FirstRangeAddress() const
 {
-    return qMax(FirstProjector, LowestAddress);
+    return ExistingAddresses(FirstProjector, LastProjector).First;
 }
 
 int TFormMain::LastRangeAddress() const
 {
-    return qMin(LastProjector, HighestAddress);
+    return ExistingAddresses(FirstProjector, LastProjector).Last;
 }
 
 void TFormMain::RebuildProjectorList()

@@ -2,6 +2,7 @@
 
 #include "CommPortDriver.h"
 #include "CommPortDrivers.h"
+#include "DeskSettings.h"
 #include "NetworkPortAddress.h"
 #include "SettingsStore.h"
 #include "StoredPortSettings.h"
@@ -20,8 +21,6 @@
 
 namespace
 {
-
-constexpr int PortCount = 16;
 
 QString PortName(int n)
 {
@@ -102,9 +101,9 @@ TSerialPortsDialog::TSerialPortsDialog(SettingsStore& settings, const CommPortDr
     auto* portLabel = new QLabel(QStringLiteral("Assign to &port"), this);
     deviceActions->addWidget(portLabel);
     ComboBoxPort = new QComboBox(this);
-    for (int n = 1; n <= PortCount; ++n)
+    for (int n = 1; n <= HighestPortNumber; ++n)
         ComboBoxPort->addItem(PortName(n), n);
-    ComboBoxPort->setMaxVisibleItems(PortCount);
+    ComboBoxPort->setMaxVisibleItems(HighestPortNumber);
     portLabel->setBuddy(ComboBoxPort);
     deviceActions->addWidget(ComboBoxPort);
     ButtonAssign = new QPushButton(QStringLiteral("&Assign"), this);
@@ -176,7 +175,7 @@ TSerialPortsDialog::TSerialPortsDialog(SettingsStore& settings, const CommPortDr
         // A device that serves a port offers that port for a new assignment.
         if (const SerialDevice* device = ChosenDevice()) {
             const PortSettings ports = ReadPortSettings(Settings);
-            for (int n = 1; n <= PortCount; ++n) {
+            for (int n = 1; n <= HighestPortNumber; ++n) {
                 if (Serves(ports.DeviceName(n), *device)) {
                     ComboBoxPort->setCurrentIndex(n - 1);
                     break;
@@ -356,7 +355,7 @@ QString TSerialPortsDialog::PortsOf(const SerialDevice& device) const
 {
     const PortSettings assigned = ReadPortSettings(Settings);
     QStringList ports;
-    for (int n = 1; n <= PortCount; ++n) {
+    for (int n = 1; n <= HighestPortNumber; ++n) {
         if (Serves(assigned.DeviceName(n), device))
             ports.append(PortName(n));
     }
@@ -392,9 +391,9 @@ void TSerialPortsDialog::FillDevices()
 void TSerialPortsDialog::FillPorts()
 {
     TablePorts->clearContents();
-    TablePorts->setRowCount(PortCount);
+    TablePorts->setRowCount(HighestPortNumber);
     const PortSettings ports = ReadPortSettings(Settings);
-    for (int n = 1; n <= PortCount; ++n) {
+    for (int n = 1; n <= HighestPortNumber; ++n) {
         const int row = n - 1;
         const bool assigned = ports.AssignedDevices.contains(n);
         const QString device = ports.DeviceName(n);

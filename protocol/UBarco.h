@@ -78,6 +78,15 @@ inline constexpr Byte Up = 0x01;
 inline constexpr Byte Down = 0xFF;
 } // namespace Step
 
+// The projectors' addresses: every frame goes to one of LowestAddress to HighestAddress.
+inline constexpr int LowestAddress = 1;
+inline constexpr int HighestAddress = 16;
+
+constexpr bool IsAddress(int n)
+{
+    return n >= LowestAddress && n <= HighestAddress;
+}
+
 inline constexpr Byte FrameStart = 0x02;
 inline constexpr int CommandFrameSize = 9;
 inline constexpr int BlockSize = 240;

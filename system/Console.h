@@ -14,8 +14,9 @@
 
 class QString;
 
-// Writes text on stream, stdout or stderr, and flushes it.
-void PrintForCommandLine(std::FILE* stream, const QString& text);
+// Writes text on stream, stdout or stderr, and flushes it; false when it could not be written
+// whole (a pipe whose reader has gone, a terminal that was closed).
+bool PrintForCommandLine(std::FILE* stream, const QString& text);
 
 // True when stream, stdout or stderr, goes to a terminal (a console on Windows) that a person
 // reads, rather than to a file or a pipe.

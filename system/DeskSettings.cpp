@@ -2,7 +2,9 @@
 
 #include "SettingsFileText.h"
 #include "SettingsStore.h"
+#include "UBarco.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -78,4 +80,15 @@ void WriteDeskSettings(SettingsStore& settings, const TDeskSettings& values)
     settings.setValue(ValueLastProjector, values.LastProjector);
     settings.setValue(ValueBlockDirVersion2, values.BlockDirVersion2);
     settings.setValue(ValueBlockDirVersion3, values.BlockDirVersion3);
+}
+
+TAddressRange ExistingAddresses(int firstProjector, int lastProjector)
+{
+    return {std::max(firstProjector, UBarco::LowestAddress),
+            std::min(lastProjector, UBarco::HighestAddress)};
+}
+
+bool IsPortNumber(int comPort)
+{
+    return comPort >= 1 && comPort <= HighestPortNumber;
 }

@@ -7,6 +7,9 @@
 
 class SettingsStore;
 
+// The serial ports that "ComPort" chooses from: "COM1" to "COM16".
+inline constexpr int HighestPortNumber = 16;
+
 struct TDeskSettings {
     static constexpr int DefaultComPort = 0; // no port
     static constexpr int DefaultFirstProjector = 1;
@@ -25,3 +28,17 @@ struct TDeskSettings {
 TDeskSettings ReadDeskSettings(const SettingsStore& settings);
 // Sets all five values; the store writes them at its next sync().
 void WriteDeskSettings(SettingsStore& settings, const TDeskSettings& values);
+
+// The projector addresses of a range: from First to Last, none when First is greater than Last.
+struct TAddressRange {
+    int First = 1;
+    int Last = 0;
+    bool IsEmpty() const { return First > Last; }
+};
+
+// How every program takes the range and the port, stored or chosen (the window and quorvanectl
+// alike): a range reaches only the projector addresses that exist, 1 to 16, so that 0 to 6 covers
+// 1 to 6 and -5 to 99999 all sixteen, while 17 to 20, 257 to 6 and 6 to 2 cover none; and a
+// "ComPort" is a port only from 1 to 16: 0, 20 or -1 is no port chosen.
+TAddressRange ExistingAddresses(int firstProjector, int lastProjector);
+bool IsPortNumber(int comPort);

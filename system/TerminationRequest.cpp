@@ -1,5 +1,6 @@
 #include "TerminationRequest.h"
 
+#include <cstdlib>
 #include <QSocketNotifier>
 
 #ifdef Q_OS_UNIX
@@ -16,6 +17,8 @@ namespace
 int RequestPipe[2] = {-1, -1};
 struct sigaction PreviousTermination {
 };
+struct sigaction PreviousHangUp {
+};
 struct sigaction PreviousInterrupt {
 };
 
@@ -23,6 +26,18 @@ extern "C" void OnTerminationSignal(int signalNumber)
 {
     const char byte = char(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(RequestPipe[0], &byte, 1);
+}
+
+QString SignalName(int signalNumber)
+{
+    switch (signalNumber) {
+    case SIGINT:
+        return QStringLiteral("SIGINT");
+    case SIGHUP:
+        return QStringLiteral("SIGHUP");
+    default:
+        return QStringLiteral("SIGTERM");
+    }
 }
 
 } // namespace
@@ -40,6 +55,7 @@ TerminationRequest::TerminationRequest(Catching catching, QObject* parent)
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, &PreviousTermination);
+    ::sigaction(SIGHUP, &action, &PreviousHangUp);
     if (CatchesInterrupt)
         ::sigaction(SIGINT, &action, &PreviousInterrupt);
 }
@@ -49,6 +65,7 @@ TerminationRequest::~TerminationRequest()
     if (!Notifier)
         return;
     ::sigaction(SIGTERM, &PreviousTermination, nullptr);
+    ::sigaction(SIGHUP, &PreviousHangUp, nullptr);
     if (CatchesInterrupt)
         ::sigaction(SIGINT, &PreviousInterrupt, nullptr);
     delete Notifier;
@@ -57,11 +74,22 @@ TerminationRequest::~TerminationRequest()
     RequestPipe[0] = RequestPipe[1] = -1;
 }
 
+void TerminationRequest::EndByTheSignal()
+{
+    const int signalNumber = LatestSignal != 0 ? LatestSignal : SIGTERM;
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+    // Only where the signal is blocked would the program still be here.
+    std::_Exit(128 + signalNumber);
+}
+
 void TerminationRequest::TakeRequest()
 {
     char byte = 0;
-    if (::read(RequestPipe[1], &byte, 1) == 1)
-        emit Requested(byte == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM"));
+    if (::read(RequestPipe[1], &byte, 1) != 1)
+        return;
+    LatestSignal = byte;
+    emit Requested(SignalName(byte));
 }
 
 #else
@@ -69,6 +97,11 @@ void TerminationRequest::TakeRequest()
 TerminationRequest::TerminationRequest(Catching, QObject* parent) : QObject(parent) {}
 
 TerminationRequest::~TerminationRequest() = default;
+
+void TerminationRequest::EndByTheSignal()
+{
+    std::_Exit(EXIT_FAILURE);
+}
 
 void TerminationRequest::TakeRequest() {}
 

@@ -1,11 +1,12 @@
 #pragma once
 
 // A request from outside to end the program: SIGTERM, which a session's logout, a system shutdown
-// or `kill` sends, and for a console program also SIGINT, which Ctrl-C on its terminal sends. It
-// arrives as the Requested signal on the thread that runs the event loop, so that the program can
-// end in order (through its window's orderly close, or by ending its run and saying so) rather
-// than die where it stands. Windows asks a program to end by closing its windows instead; there
-// this object never fires.
+// or `kill` sends, SIGHUP, which a closed terminal or a dropped ssh session sends, and for a
+// console program also SIGINT, which Ctrl-C on its terminal sends. It arrives as the Requested
+// signal on the thread that runs the event loop, so that the program can end in order (through its
+// window's orderly close, or by ending its run and saying so) rather than die where it stands; a
+// program that has been asked once may then end at once, as the signal would have ended it.
+// Windows asks a program to end by closing its windows instead; there this object never fires.
 
 #include <QObject>
 #include <QString>
@@ -17,8 +18,8 @@ class TerminationRequest : public QObject
     Q_OBJECT
 public:
     enum class Catching {
-        Termination,             // SIGTERM
-        TerminationAndInterrupt, // SIGTERM and SIGINT
+        Termination,             // SIGTERM and SIGHUP
+        TerminationAndInterrupt, // SIGTERM, SIGHUP and SIGINT
     };
 
     // Catches the signals from now on; one object at a time.
@@ -29,8 +30,13 @@ public:
     TerminationRequest(const TerminationRequest&) = delete;
     TerminationRequest& operator=(const TerminationRequest&) = delete;
 
+    // Ends the program now, by the signal of the latest request with its default handling, so that
+    // whoever started the program sees it ended by that signal (exit status 130 in a shell after
+    // SIGINT, 143 after SIGTERM, 129 after SIGHUP).
+    [[noreturn]] void EndByTheSignal();
+
 signals:
-    // signalName: the signal that asked, "SIGTERM" or "SIGINT".
+    // signalName: the signal that asked, "SIGTERM", "SIGHUP" or "SIGINT"; once per signal.
     void Requested(const QString& signalName);
 
 private:
@@ -38,4 +44,5 @@ private:
 
     QSocketNotifier* Notifier = nullptr;
     bool CatchesInterrupt = false;
+    int LatestSignal = 0;
 };

@@ -14,6 +14,23 @@
 namespace
 {
 
+// Why a block of a read or write run was not read or written; empty when it was.
+QString FateReason(TBlockRun::BlockFate fate)
+{
+    switch (fate) {
+    case TBlockRun::BlockFate::NotReceived:
+        return QStringLiteral("no block came from the projector");
+    case TBlockRun::BlockFate::Refused:
+        return QStringLiteral("the projector refused the block write (NAK)");
+    case TBlockRun::BlockFate::NotAccepted:
+        return QStringLiteral("the projector did not acknowledge both pieces of the block write");
+    case TBlockRun::BlockFate::Read:
+    case TBlockRun::BlockFate::Written:
+        break;
+    }
+    return QString();
+}
+
 QString ComparisonName(TBlockComparison::Outcome outcome)
 {
     switch (outcome) {
@@ -77,8 +94,21 @@ QByteArray TCtlBlockProgram::BlockJson(int projector, int source, const QString&
 
 void TCtlBlockProgram::Stop(const QString& why)
 {
-    if (Current)
-        Current->Interrupt(why);
+    if (!Current)
+        return;
+    StopReason = why;
+    Current->Interrupt(why);
+}
+
+void TCtlBlockProgram::TellBlocksNotDone(const TBlockRun& run, const QString& why)
+{
+    const bool stopped = run.Ending == TBlockRun::End::Interrupted;
+    for (int projector = FirstProjector; projector <= LastProjector; ++projector)
+        for (const int source : {TBlockRun::FirstSource, TBlockRun::SecondSource})
+            if (!Settled.contains({projector, source}))
+                emit BlockResult(BlockJson(
+                    projector, source,
+                    stopped ? QStringLiteral("stopped") : QStringLiteral("not-done"), why));
 }
 
 int TCtlBlockProgram::Run()
@@ -100,11 +130,15 @@ int TCtlBlockProgram::Run()
                            .arg(step)
                            .arg(TBlockRun::StepsPerProjector));
     });
+    Settled.clear();
     connect(&run, &TBlockRun::BlockSettled, this,
             [this](int projector, int source, TBlockRun::BlockFate fate) {
-                emit BlockResult(BlockJson(projector, source, TBlockRun::FateName(fate)));
+                Settled.insert({projector, source});
+                emit BlockResult(
+                    BlockJson(projector, source, TBlockRun::FateName(fate), FateReason(fate)));
             });
     connect(&run, &TBlockRun::Compared, this, [this](const TBlockComparison& comparison) {
+        Settled.insert({comparison.projector, comparison.source});
         const bool equal = comparison.outcome == TBlockComparison::Outcome::Equal;
         emit BlockResult(BlockJson(comparison.projector, comparison.source,
                                    ComparisonName(comparison.outcome),
@@ -127,21 +161,22 @@ int TCtlBlockProgram::Run()
     ticks.stop();
     Current = nullptr;
 
-    const bool succeeded = run.Succeeded();
-    const QJsonObject closing{
-        {QStringLiteral("command"), CtlCommandName(Command)},
-        {QStringLiteral("result"), EndName(run.Ending)},
-        {QStringLiteral("succeeded"), succeeded},
-        {QStringLiteral("outcome"), run.Outcome},
-        {QStringLiteral("directory"), Directory},
-    };
-    emit Closing(Name + QChar(' ') + run.Outcome,
-                 QJsonDocument(closing).toJson(QJsonDocument::Compact));
-    if (succeeded)
+    TCtlClosing closing;
+    closing.Command = Command;
+    closing.Result = EndName(run.Ending);
+    closing.Succeeded = run.Succeeded();
+    closing.Outcome = run.Outcome;
+    // The outcome names where the run stood, or what it did, before its cause: "aborted at
+    // projector 1 source 3: PORT: cannot open ...", "failed: 1 block not accepted by ...".
+    closing.Reason = run.Outcome.section(QStringLiteral(": "), 1);
+    closing.Fields = {{QStringLiteral("directory"), Directory}};
+    TellBlocksNotDone(run, run.Ending == TBlockRun::End::Interrupted ? "not done: " + StopReason
+                                                                     : run.Outcome);
+    emit Closing(Name + QChar(' ') + run.Outcome, CtlClosingJson(closing));
+    if (closing.Succeeded)
         return CtlExit::Done;
-    // A line that failed before anything went out: the port did not open, or it was lost at once.
-    if (run.Ending == TBlockRun::End::Aborted && Line.FrameOnLine == 0 &&
-        !Line.LinkTrouble.isEmpty())
-        return CtlExit::LineUnavailable;
+    // The line failed: the port did not open, or it was lost.
+    if (run.Ending == TBlockRun::End::Aborted && !Line.LinkTrouble.isEmpty())
+        return CtlPortFailureStatus(Line.FrameOnLine > 0);
     return CtlExit::NotAllDone;
 }

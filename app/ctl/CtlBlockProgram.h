@@ -13,6 +13,8 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPair>
+#include <QSet>
 #include <QString>
 
 class TBlockRun;
@@ -49,7 +51,8 @@ signals:
     void JournalWriteFailed(const QString& fileName, const QString& reason);
     // Where the run stands, for the progress line.
     void Doing(const QString& text);
-    // The result of one projector and source, as a JSON object.
+    // The result of one projector and source, as a JSON object; at the end also of each that the
+    // run did not come to.
     void BlockResult(const QByteArray& json);
     // The run has ended: the closing line for people, without the program's name, and as JSON.
     void Closing(const QString& line, const QByteArray& json);
@@ -57,6 +60,9 @@ signals:
 private:
     QByteArray BlockJson(int projector, int source, const QString& result,
                          const QString& reason = QString()) const;
+    // Tells the result of every block of the range that the ended run did not come to: stopped,
+    // or not done when the run ended otherwise, with why.
+    void TellBlocksNotDone(const TBlockRun& run, const QString& why);
 
     TLine& Line;
     const TCtlCommand Command;
@@ -67,4 +73,7 @@ private:
     const QString Directory;
     // The run while it runs.
     TBlockRun* Current = nullptr;
+    QString StopReason;
+    // The projectors and sources whose blocks have their result.
+    QSet<QPair<int, int>> Settled;
 };

@@ -111,22 +111,70 @@ QByteArray CtlResultJson(const TCtlResult& result)
     return CompactJson(object);
 }
 
-QByteArray CtlFailureJson(const TCtlRequest& request, const QString& result, const QString& reason)
+QByteArray CtlClosingJson(const TCtlClosing& closing)
 {
-    QJsonObject object;
-    object.insert(QStringLiteral("command"), CtlCommandName(request.Command));
-    object.insert(QStringLiteral("result"), result);
-    object.insert(QStringLiteral("reason"), reason);
+    QJsonObject object = closing.Fields;
+    object.insert(QStringLiteral("command"), CtlCommandName(closing.Command));
+    object.insert(QStringLiteral("result"), closing.Result);
+    object.insert(QStringLiteral("succeeded"), closing.Succeeded);
+    object.insert(QStringLiteral("outcome"), closing.Outcome);
+    if (!closing.Succeeded)
+        object.insert(QStringLiteral("reason"), closing.Reason);
     return CompactJson(object);
 }
 
-int CtlExitStatus(const QList<TCtlResult>& results)
+TCtlClosing CtlCommandClosing(const TCtlRequest& request, const QList<TCtlResult>& results,
+                              const QString& stopReason, int status)
+{
+    TCtlClosing closing;
+    closing.Command = request.Command;
+    closing.Succeeded = status == CtlExit::Done;
+    qsizetype done = 0;
+    for (const TCtlResult& result : results) {
+        if (result.Outcome == TCtlOutcome::Done)
+            ++done;
+        else if (closing.Reason.isEmpty())
+            closing.Reason =
+                QStringLiteral("projector %1: %2")
+                    .arg(result.Projector)
+                    .arg(result.Reason.isEmpty() ? OutcomeWords(result.Outcome) : result.Reason);
+    }
+    const QString count = QStringLiteral("%1 of %2 projectors done").arg(done).arg(results.size());
+    if (stopReason.isEmpty()) {
+        closing.Result = QStringLiteral("finished");
+        closing.Outcome = QStringLiteral("finished: ") + count;
+    } else {
+        closing.Result = QStringLiteral("stopped");
+        closing.Outcome = QStringLiteral("stopped: %1; %2").arg(stopReason, count);
+        closing.Reason = stopReason;
+    }
+    return closing;
+}
+
+QByteArray CtlFailureJson(const TCtlRequest& request, const QString& result, const QString& reason)
+{
+    TCtlClosing closing;
+    closing.Command = request.Command;
+    closing.Result = result;
+    closing.Outcome = QStringLiteral("did not start");
+    closing.Reason = reason;
+    return CtlClosingJson(closing);
+}
+
+int CtlPortFailureStatus(bool frameSent)
+{
+    return frameSent ? CtlExit::NotAllDone : CtlExit::LineUnavailable;
+}
+
+int CtlExitStatus(const QList<TCtlResult>& results, bool frameSent)
 {
     bool allDone = !results.isEmpty();
+    bool portFailed = false;
     for (const TCtlResult& result : results) {
-        if (result.Outcome == TCtlOutcome::NotSent)
-            return CtlExit::LineUnavailable;
+        portFailed = portFailed || result.Outcome == TCtlOutcome::NotSent;
         allDone = allDone && result.Outcome == TCtlOutcome::Done;
     }
+    if (portFailed)
+        return CtlPortFailureStatus(frameSent);
     return allDone ? CtlExit::Done : CtlExit::NotAllDone;
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 // What quorvanectl reports: one result per projector that a command went to, as a line for people
-// or as one JSON object per line for programs, and the exit status of the run.
+// or as one JSON object per line for programs, how the run ended, and the exit status of the run.
 //
 //   projector 3: key adjust: done
 //   projector 4: beam off: no answer (no acknowledgement came (TIMEOUT))
 //   projector 2: source 93
 //   {"command":"source","projector":2,"result":"done","source":93}
+//   {"command":"source","outcome":"finished: 1 of 1 projectors done","result":"finished",
+//    "succeeded":true}
 
 #include "CtlRequest.h"
 
@@ -63,10 +65,37 @@ QString CtlResultLine(const TCtlResult& result);
 // "result", the command's own fields, "reason" when not done, "source" as reported.
 QByteArray CtlResultJson(const TCtlResult& result);
 
-// A failure before any projector was addressed (the line held, no port, no projector in the
-// range), as one JSON object: {"command":"key","result":"line-held","reason":"..."}.
+// How a run ended, as the closing object that every run writes last: "command", "result" (how it
+// ended: "finished", "stopped", "complete", "line-held", ...), "succeeded", "outcome" (the words
+// of its closing line) and, when it did not succeed, "reason"; then the run's own fields.
+struct TCtlClosing {
+    TCtlCommand Command = TCtlCommand::Key;
+    QString Result;
+    bool Succeeded = false;
+    QString Outcome;
+    // Why it did not succeed; empty when it did.
+    QString Reason;
+    // The run's own: "directory" of a block program, "answered" of a scan, ...
+    QJsonObject Fields;
+};
+QByteArray CtlClosingJson(const TCtlClosing& closing);
+
+// The closing of a command (key, beam, text, source, read-block, write-block) that gave these
+// results, one per projector asked for: finished, or stopped (stopReason: why) before it had
+// addressed them all; status: the run's exit status.
+TCtlClosing CtlCommandClosing(const TCtlRequest& request, const QList<TCtlResult>& results,
+                              const QString& stopReason, int status);
+
+// A run that did not start (the line held, no port, no projector in the range, no directory), as
+// its closing object: {"command":"key","outcome":"did not start","reason":"...",
+// "result":"line-held","succeeded":false}.
 QByteArray CtlFailureJson(const TCtlRequest& request, const QString& result, const QString& reason);
 
-// The exit status of a run that gave these results: the port unavailable when a frame could not
-// reach the line, not all done when a result is not done or there is none, else done.
-int CtlExitStatus(const QList<TCtlResult>& results);
+// The exit status of a run that its port failed (it did not open, or was lost): the port
+// unavailable while no frame had gone out on the line, so that a script may start it again
+// without anything done twice; not all done once one had.
+int CtlPortFailureStatus(bool frameSent);
+// The exit status of a run that gave these results, frameSent telling whether a frame went out on
+// the line: done when every result is done, the port's failure when a frame could not reach the
+// line, else not all done (also when there is no result).
+int CtlExitStatus(const QList<TCtlResult>& results, bool frameSent);

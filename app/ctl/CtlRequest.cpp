@@ -1,11 +1,15 @@
 #include "CtlRequest.h"
 
+#include "DeskSettings.h"
+#include "NetworkPortAddress.h"
+
+#include <QRegularExpression>
+
 namespace
 {
 
-constexpr int LowestAddress = 1;
-constexpr int HighestAddress = 16;
-constexpr int HighestPortNumber = 16;
+using UBarco::HighestAddress;
+using UBarco::LowestAddress;
 
 struct NamedKey {
     const char* name;
@@ -19,23 +23,73 @@ const NamedKey NamedKeys[] = {
     {"right", UBarco::Cmd::KeyCursorRight},
 };
 
+// The commands, with what follows each on the command line, a note for the short usage and what
+// the command does, in lines of the help.
 struct NamedCommand {
     const char* name;
     TCtlCommand command;
+    const char* words;
+    const char* note;
+    const char* description;
 };
 const NamedCommand NamedCommands[] = {
-    {"key", TCtlCommand::Key},
-    {"beam", TCtlCommand::Beam},
-    {"text", TCtlCommand::Text},
-    {"source", TCtlCommand::Source},
-    {"read-block", TCtlCommand::ReadBlock},
-    {"write-block", TCtlCommand::WriteBlock},
-    {"scan", TCtlCommand::Scan},
-    {"fast-setup", TCtlCommand::FastSetup},
-    {"compare", TCtlCommand::Compare},
-    {"read-all", TCtlCommand::ReadAll},
-    {"write-all", TCtlCommand::WriteAll},
+    {"key", TCtlCommand::Key, "P|all KEY",
+     "keys: adjust exit enter standby text 0-9 up down left right",
+     "press a key of the remote control: adjust, exit, enter,\n"
+     "standby, text, 0 to 9, up, down, left, right"},
+    {"beam", TCtlCommand::Beam, "on|off P|all", "",
+     "switch the beam on or off (the pause off or on)"},
+    {"text", TCtlCommand::Text, "on|off P|all", "", "switch the on-screen text on or off"},
+    {"source", TCtlCommand::Source, "P|all", "", "tell which source each projector is on"},
+    {"read-block", TCtlCommand::ReadBlock, "P SOURCE FILE", "SOURCE: 3 or 93",
+     "switch projector P to source 3 or 93 and save that\n"
+     "source's block into the block file FILE"},
+    {"write-block", TCtlCommand::WriteBlock, "P SOURCE FILE", "",
+     "switch projector P to source 3 or 93 and write the block of\n"
+     "the block file FILE into it"},
+    {"scan", TCtlCommand::Scan, "", "which of the addresses 1 to 16 answer",
+     "ask the addresses 1 to 16 which source they are on"},
+    {"fast-setup", TCtlCommand::FastSetup, "3.1|2.32", "write the block set to the projector range",
+     "write the block set of Digistar 3.1 or 2.32 (the settings'\n"
+     "BlockDirVersion3 or BlockDirVersion2) to the range, as\n"
+     "quorvane /V3 and /V2 do"},
+    {"compare", TCtlCommand::Compare, "3.1|2.32|DIR", "",
+     "compare the blocks of the range with the block set, or\n"
+     "with the block files of DIR; nothing is written"},
+    {"read-all", TCtlCommand::ReadAll, "DIR", "",
+     "save the blocks of sources 3 and 93 of the range into DIR"},
+    {"write-all", TCtlCommand::WriteAll, "DIR", "", "write the block files of DIR to the range"},
 };
+
+const NamedCommand& Named(TCtlCommand command)
+{
+    for (const NamedCommand& named : NamedCommands) {
+        if (named.command == command)
+            return named;
+    }
+    return NamedCommands[0];
+}
+
+// "key P|all KEY"
+QString CommandForm(const NamedCommand& named)
+{
+    return (QLatin1String(named.name) + ' ' + QLatin1String(named.words)).trimmed();
+}
+
+// The commands as --help lists them: each with what it does beside it, from the given column on.
+QString CommandList(qsizetype column)
+{
+    QString list;
+    for (const NamedCommand& named : NamedCommands) {
+        const QStringList lines = QString::fromLatin1(named.description).split('\n');
+        list += QStringLiteral("  ") + CommandForm(named).leftJustified(column - 3) + ' ' +
+                lines.join('\n' + QString(column, ' ')) + '\n';
+    }
+    return list;
+}
+
+const QString OptionsLine = QStringLiteral(
+    "Options: --json, --port N|DEVICE, --first N, --last N. \"quorvanectl --help\" tells more.\n");
 
 bool IsSetVersion(const QString& word)
 {
@@ -60,12 +114,53 @@ TCtlRequest Usage(const QString& error)
     return request;
 }
 
-// Takes the options out of words; false, with the request's error, for a wrong one.
-bool TakeOptions(QStringList& words, TCtlRequest& request)
+// The port of --port: a port number 1 to 16, also as COM1 to COM16, or a device; false, with the
+// request's error, for a number that is no port or a network address that is not well formed.
+bool TakePort(const QString& value, TCtlRequest& request)
+{
+    static const QRegularExpression comName(QStringLiteral("^COM([0-9]+)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch com = comName.match(value);
+    const QString number = com.hasMatch() ? com.captured(1) : value;
+    bool isNumber = false;
+    number.toInt(&isNumber, 10);
+    TCtlPort port;
+    if (isNumber) {
+        const std::optional<int> n = NumberIn(number, 1, HighestPortNumber);
+        if (!n) {
+            request.Error =
+                QStringLiteral("there is no port %1: --port takes a port number 1 to 16 "
+                               "(COM1 to COM16) or a device")
+                    .arg(value);
+            return false;
+        }
+        port.Number = *n;
+    } else if (value.isEmpty()) {
+        request.Error = QStringLiteral("--port needs a value");
+        return false;
+    } else if (NetworkPortAddress::IsNetworkText(value) && !NetworkPortAddress::Parse(value)) {
+        request.Error = QStringLiteral("\"%1\" is no network address: --port takes "
+                                       "tcp://HOST:PORT or rfc2217://HOST:PORT")
+                            .arg(value);
+        return false;
+    } else {
+        port.Device = value;
+    }
+    request.Port = port;
+    return true;
+}
+
+// Takes the options out of words, up to "--", which ends them; help tells whether --help was among
+// them. False, with the request's error, for a wrong one.
+bool TakeOptions(QStringList& words, TCtlRequest& request, bool& help)
 {
     QStringList rest;
     for (qsizetype i = 0; i < words.size(); ++i) {
         const QString& word = words[i];
+        if (word == u"--") {
+            rest += words.mid(i + 1);
+            break;
+        }
         if (!word.startsWith(QLatin1String("--"))) {
             rest.append(word);
             continue;
@@ -74,6 +169,10 @@ bool TakeOptions(QStringList& words, TCtlRequest& request)
         const QString option = equals < 0 ? word : word.left(equals);
         if (option == u"--json" && equals < 0) {
             request.Json = true;
+            continue;
+        }
+        if (option == u"--help" && equals < 0) {
+            help = true;
             continue;
         }
         if (option != u"--port" && option != u"--first" && option != u"--last") {
@@ -90,26 +189,8 @@ bool TakeOptions(QStringList& words, TCtlRequest& request)
             return false;
         }
         if (option == u"--port") {
-            TCtlPort port;
-            bool number = false;
-            value.toInt(&number, 10);
-            if (number) {
-                const std::optional<int> n = NumberIn(value, 1, HighestPortNumber);
-                if (!n) {
-                    request.Error =
-                        QStringLiteral("there is no port %1: --port takes a port number 1 to 16 or "
-                                       "a device")
-                            .arg(value);
-                    return false;
-                }
-                port.Number = *n;
-            } else if (value.isEmpty()) {
-                request.Error = QStringLiteral("--port needs a value");
+            if (!TakePort(value, request))
                 return false;
-            } else {
-                port.Device = value;
-            }
-            request.Port = port;
             continue;
         }
         const std::optional<int> address = NumberIn(value, LowestAddress, HighestAddress);
@@ -119,6 +200,14 @@ bool TakeOptions(QStringList& words, TCtlRequest& request)
             return false;
         }
         (option == u"--first" ? request.FirstProjector : request.LastProjector) = address;
+    }
+    if (request.FirstProjector && request.LastProjector &&
+        *request.FirstProjector > *request.LastProjector) {
+        request.Error = QStringLiteral("--first %1 comes after --last %2: the range holds no "
+                                       "projector")
+                            .arg(*request.FirstProjector)
+                            .arg(*request.LastProjector);
+        return false;
     }
     words = rest;
     return true;
@@ -262,15 +351,26 @@ TCtlRequest ParseCtlRequest(const QStringList& arguments)
         request.kind = TCtlRequest::Kind::Version;
         return request;
     }
-    if (arguments.contains(QStringLiteral("--help")) ||
-        arguments.contains(QStringLiteral("--version")))
-        return Usage(QStringLiteral("--help and --version stand alone"));
+    if (arguments.contains(QStringLiteral("--version")))
+        return Usage(QStringLiteral("--version stands alone"));
 
     QStringList words = arguments;
-    if (!TakeOptions(words, request))
+    bool help = false;
+    if (!TakeOptions(words, request, help))
         return Usage(request.Error);
-    if (words.isEmpty())
+    if (words.isEmpty() && !help)
         return Usage(QStringLiteral("no command"));
+    // "help COMMAND" asks for the command's usage as "COMMAND --help" does; "help" alone for all.
+    if (!help && words.first().compare(QLatin1String("help"), Qt::CaseInsensitive) == 0) {
+        if (words.size() > 2)
+            return Usage(QStringLiteral("too many words: help COMMAND"));
+        words.removeFirst();
+        help = true;
+    }
+    if (words.isEmpty()) {
+        request.kind = TCtlRequest::Kind::Help;
+        return request;
+    }
     const QString commandWord = words.takeFirst();
     bool known = false;
     for (const NamedCommand& command : NamedCommands) {
@@ -281,6 +381,10 @@ TCtlRequest ParseCtlRequest(const QStringList& arguments)
     }
     if (!known)
         return Usage(QStringLiteral("there is no command \"%1\"").arg(commandWord));
+    if (help) {
+        request.kind = TCtlRequest::Kind::CommandHelp;
+        return request;
+    }
     if (!TakeCommandWords(words, request))
         return Usage(request.Error);
     request.kind = TCtlRequest::Kind::Run;
@@ -289,31 +393,29 @@ TCtlRequest ParseCtlRequest(const QStringList& arguments)
 
 QString CtlCommandName(TCtlCommand command)
 {
-    for (const NamedCommand& named : NamedCommands) {
-        if (named.command == command)
-            return QLatin1String(named.name);
-    }
-    return QString();
+    return QLatin1String(Named(command).name);
 }
 
 QString CtlUsageText()
 {
-    // clang-format off
-    return QStringLiteral(
-        "Usage: quorvanectl [options] COMMAND\n"
-        "  key P|all KEY                keys: adjust exit enter standby text 0-9 up down left right\n"
-        "  beam on|off P|all\n"
-        "  text on|off P|all\n"
-        "  source P|all\n"
-        "  read-block P SOURCE FILE     SOURCE: 3 or 93\n"
-        "  write-block P SOURCE FILE\n"
-        "  scan                         which of the addresses 1 to 16 answer\n"
-        "  fast-setup 3.1|2.32          write the block set to the projector range\n"
-        "  compare 3.1|2.32|DIR\n"
-        "  read-all DIR\n"
-        "  write-all DIR\n"
-        "Options: --json, --port N|DEVICE, --first N, --last N. \"quorvanectl --help\" tells more.\n");
-    // clang-format on
+    QString usage = QStringLiteral("Usage: quorvanectl [options] COMMAND\n");
+    for (const NamedCommand& named : NamedCommands) {
+        const QString note = QLatin1String(named.note);
+        usage += QStringLiteral("  ") +
+                 (note.isEmpty() ? CommandForm(named)
+                                 : CommandForm(named).leftJustified(28) + ' ' + note) +
+                 '\n';
+    }
+    return usage + OptionsLine;
+}
+
+QString CtlCommandHelpText(TCtlCommand command)
+{
+    const NamedCommand& named = Named(command);
+    return QStringLiteral("Usage: quorvanectl [options] ") + CommandForm(named) +
+           QStringLiteral("\n  ") +
+           QString::fromLatin1(named.description).replace('\n', QStringLiteral("\n  ")) + '\n' +
+           OptionsLine;
 }
 
 QString CtlHelpText()
@@ -321,47 +423,37 @@ QString CtlHelpText()
     // clang-format off
     return QStringLiteral(
         "Usage: quorvanectl [options] COMMAND\n"
+        "       quorvanectl help COMMAND\n"
         "\n"
         "Drives the projectors on Quorvane's RS-232 line without a window, for scripts,\n"
         "scheduled tasks and show control. It uses Quorvane's settings (port, projector range),\n"
         "port assignments and daily log file, and waits for no one.\n"
         "\n"
-        "Commands (P is a projector address 1 to 16; all is the projector range):\n"
-        "  key P|all KEY              press a key of the remote control: adjust, exit, enter,\n"
-        "                             standby, text, 0 to 9, up, down, left, right\n"
-        "  beam on|off P|all          switch the beam on or off (the pause off or on)\n"
-        "  text on|off P|all          switch the on-screen text on or off\n"
-        "  source P|all               tell which source each projector is on\n"
-        "  read-block P SOURCE FILE   switch projector P to source 3 or 93 and save that\n"
-        "                             source's block into the block file FILE\n"
-        "  write-block P SOURCE FILE  switch projector P to source 3 or 93 and write the block of\n"
-        "                             the block file FILE into it\n"
-        "  scan                       ask the addresses 1 to 16 which source they are on\n"
-        "  fast-setup 3.1|2.32        write the block set of Digistar 3.1 or 2.32 (the settings'\n"
-        "                             BlockDirVersion3 or BlockDirVersion2) to the range, as\n"
-        "                             quorvane /V3 and /V2 do\n"
-        "  compare 3.1|2.32|DIR       compare the blocks of the range with the block set, or\n"
-        "                             with the block files of DIR; nothing is written\n"
-        "  read-all DIR               save the blocks of sources 3 and 93 of the range into DIR\n"
-        "  write-all DIR              write the block files of DIR to the range\n"
+        "Commands (P is a projector address 1 to 16; all is the projector range):\n")
+        + CommandList(29) + QStringLiteral(
         "\n"
         "Options, for this run only (the settings are not changed):\n"
         "  --json              one JSON object per result and line, for programs\n"
-        "  --port N|DEVICE     port COM N (1 to 16), or a device: /dev/ttyUSB0, COM7,\n"
+        "  --port N|DEVICE     port N or COMN (1 to 16), with the device that the settings'\n"
+        "                      PortDevice<N> assigns to it, or a device: /dev/ttyUSB0,\n"
         "                      tcp://HOST:PORT, rfc2217://HOST:PORT\n"
         "  --first N           first projector of the range\n"
-        "  --last N            last projector of the range\n"
-        "  --help              show this text and exit\n"
+        "  --last N            last projector of the range, not below the first\n"
+        "  --                  ends the options: the words after it are none\n"
+        "  --help              show this text and exit; beside a command, its usage\n"
         "  --version           show the version and exit\n"
         "\n"
         "Exit status:\n"
-        "  0  done: every projector acknowledged; every block read, written or equal;\n"
-        "     the scan asked every address\n"
-        "  1  not all done (a projector did not answer or refused, a file could not be\n"
-        "     read or written, a block differs, no projector in the range, no block set,\n"
-        "     or the run was stopped by Ctrl-C or SIGTERM)\n"
-        "  2  usage: the command line is wrong\n"
-        "  3  the port is not available (no port chosen, or it cannot be opened)\n"
-        "  4  another Quorvane program holds the line\n");
+        "  0    done: every projector acknowledged; every block read, written or equal;\n"
+        "       the scan asked every address\n"
+        "  1    not all done (a projector did not answer or refused, a file could not be\n"
+        "       read or written, a block differs, no projector in the range, no block set,\n"
+        "       the port failed after a frame had gone out, or the run was stopped by\n"
+        "       Ctrl-C, SIGTERM or SIGHUP)\n"
+        "  2    usage: the command line is wrong\n"
+        "  3    the port is not available (no port chosen, or it cannot be opened) and no\n"
+        "       frame went out: the run may be started again\n"
+        "  4    another Quorvane program holds the line\n"
+        "  130  a second Ctrl-C ended the program at once (143 SIGTERM, 129 SIGHUP)\n");
     // clang-format on
 }

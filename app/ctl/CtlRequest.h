@@ -3,8 +3,9 @@
 // What a quorvanectl command line asks for. The words are
 //   [options] COMMAND ARGUMENTS [options]
 // with the options --json, --port N|DEVICE, --first N and --last N anywhere among them (also as
-// --port=N), or --help or --version alone. A command line that asks for nothing known is a usage
-// error, told in words.
+// --port=N) up to "--", after which no word is an option; or --help or --version alone; or
+// "help COMMAND", or --help beside a command, for that command's usage. A command line that asks
+// for nothing known is a usage error, told in words.
 
 #include "UBarco.h"
 
@@ -26,19 +27,21 @@ enum class TCtlCommand {
     WriteAll,   // write-all DIR
 };
 
-// The port of one run: a port number 1..16, whose device the settings name as for the window, or
-// a device named outright (a serial device, COM7, tcp://HOST:PORT, rfc2217://HOST:PORT).
+// The port of one run: a port number 1..16 (also given as COM1 to COM16), whose device the
+// settings name as for the window, or a device named outright (a serial device, tcp://HOST:PORT,
+// rfc2217://HOST:PORT).
 struct TCtlPort {
     int Number = 0;
     QString Device;
 };
 
 struct TCtlRequest {
-    enum class Kind { Run, Help, Version, UsageError };
+    enum class Kind { Run, Help, CommandHelp, Version, UsageError };
     Kind kind = Kind::UsageError;
     // Kind::UsageError: what is wrong, one line without the program's name.
     QString Error;
 
+    // Kind::Run; Kind::CommandHelp: the command whose usage is asked for.
     TCtlCommand Command = TCtlCommand::Key;
     // The projector address 1..16; nothing for "all", the projector range.
     std::optional<int> Projector;
@@ -70,6 +73,7 @@ TCtlRequest ParseCtlRequest(const QStringList& arguments);
 // The command's name on the command line, "read-block".
 QString CtlCommandName(TCtlCommand command);
 
-// The text of --help, and the short form that follows a usage error.
+// The text of --help, the short form that follows a usage error, and the usage of one command.
 QString CtlHelpText();
 QString CtlUsageText();
+QString CtlCommandHelpText(TCtlCommand command);

@@ -13,6 +13,25 @@
 namespace
 {
 
+// Why an address that was asked gave no source record; empty when it did.
+QString ReplyReason(TScanReply reply)
+{
+    switch (reply) {
+    case TScanReply::NoAnswer:
+        return QStringLiteral("no acknowledgement came");
+    case TScanReply::Noise:
+        return QStringLiteral("bytes came meanwhile that were no answer");
+    case TScanReply::Refused:
+        return QStringLiteral("the projector answered NAK");
+    case TScanReply::NoRecord:
+        return QStringLiteral("acknowledged, but no source record followed");
+    case TScanReply::NotAsked:
+    case TScanReply::Answered:
+        break;
+    }
+    return QString();
+}
+
 QString ReplyName(TScanReply reply)
 {
     switch (reply) {
@@ -101,10 +120,12 @@ int TCtlScan::Run()
             const TScanResult& result = report.Result(addr);
             const bool answered = result.reply == TScanReply::Answered;
             QJsonObject object{{QStringLiteral("command"), CtlCommandName(TCtlCommand::Scan)},
-                               {QStringLiteral("address"), addr},
+                               {QStringLiteral("projector"), addr},
                                {QStringLiteral("result"), ReplyName(result.reply)}};
             if (answered)
                 object.insert(QStringLiteral("source"), result.source);
+            else
+                object.insert(QStringLiteral("reason"), ReplyReason(result.reply));
             emit AddressResult(
                 QStringLiteral("address %1: %2").arg(addr).arg(ScanReplyWords(result.reply)) +
                     (answered ? QStringLiteral(", source %1").arg(result.source) : QString()),
@@ -131,17 +152,35 @@ int TCtlScan::Run()
     tell();
 
     const TScanReport& report = run.Report();
-    const QJsonObject closing{{QStringLiteral("command"), CtlCommandName(TCtlCommand::Scan)},
-                              {QStringLiteral("result"), EndName(report.end)},
-                              {QStringLiteral("answered"), report.Present()},
-                              {QStringLiteral("stray-bytes"), report.strayBytes}};
-    emit Closing(ClosingWords(report, Line.LinkTrouble, StopReason),
-                 QJsonDocument(closing).toJson(QJsonDocument::Compact));
+    TCtlClosing closing;
+    closing.Command = TCtlCommand::Scan;
+    closing.Result = EndName(report.end);
+    closing.Succeeded = report.end == TScanReport::End::Complete;
+    closing.Outcome = ClosingWords(report, Line.LinkTrouble, StopReason);
+    closing.Reason = report.end == TScanReport::End::PortClosed
+                         ? (Line.LinkTrouble.isEmpty() ? QStringLiteral("the port is not open")
+                                                       : Line.LinkTrouble)
+                     : StopReason.isEmpty() ? closing.Result
+                                            : StopReason;
+    closing.Fields = {{QStringLiteral("answered"), report.Present()},
+                      {QStringLiteral("stray-bytes"), report.strayBytes}};
+    // The addresses the scan did not come to, for a program that reads every one.
+    for (int addr = told + 1; addr <= TScanReport::AddressCount; ++addr) {
+        const bool closed = report.end == TScanReport::End::PortClosed;
+        const QJsonObject object{
+            {QStringLiteral("command"), CtlCommandName(TCtlCommand::Scan)},
+            {QStringLiteral("projector"), addr},
+            {QStringLiteral("result"),
+             closed ? QStringLiteral("not-sent") : QStringLiteral("stopped")},
+            {QStringLiteral("reason"), closed ? closing.Reason : "not asked: " + closing.Reason}};
+        emit AddressResult(QString(), QJsonDocument(object).toJson(QJsonDocument::Compact));
+    }
+    emit Closing(closing.Outcome, CtlClosingJson(closing));
     switch (report.end) {
     case TScanReport::End::Complete:
         return CtlExit::Done;
     case TScanReport::End::PortClosed:
-        return CtlExit::LineUnavailable;
+        return CtlPortFailureStatus(Line.FrameOnLine > 0);
     case TScanReport::End::None:
     case TScanReport::End::Cancelled:
         break;

@@ -6,7 +6,7 @@
 //
 //   address 2: answered, source 93
 //   address 5: no answer
-//   {"address":2,"command":"scan","result":"answered","source":93}
+//   {"command":"scan","projector":2,"result":"answered","source":93}
 
 #include <QByteArray>
 #include <QObject>
@@ -23,7 +23,7 @@ public:
     TCtlScan(TLine& line, int tickMs, QObject* parent = nullptr);
 
     // Scans until the scan ends; returns the exit status: done when every address was asked, the
-    // port unavailable when a question could not be sent.
+    // port unavailable when the port failed before a question went out, else not all done.
     int Run();
     // Ends the scan once the address in hand is done with (why: what asked for it); its closing
     // line says why.
@@ -32,7 +32,8 @@ public:
 signals:
     // Where the scan stands, for the progress line.
     void Doing(const QString& text);
-    // One address's answer, for people and as JSON.
+    // One address's answer, for people and as JSON; for an address that the scan did not come to
+    // (it was stopped, or the port failed), as JSON only, line being empty.
     void AddressResult(const QString& line, const QByteArray& json);
     // The scan has ended: the closing line for people, without the program's name, and as JSON.
     void Closing(const QString& line, const QByteArray& json);

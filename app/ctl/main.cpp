@@ -7,7 +7,7 @@
 #include "ConfiguredCommPortDriver.h"
 #include "Console.h"
 #include "CtlBlockProgram.h"
-#include "CtlProgress.h"
+#include "CtlOutput.h"
 #include "CtlReport.h"
 #include "CtlRequest.h"
 #include "CtlRun.h"
@@ -22,6 +22,7 @@
 #include "StoredPortSettings.h"
 #include "TerminationRequest.h"
 
+#include <csignal>
 #include <memory>
 #include <optional>
 #include <QCoreApplication>
@@ -33,9 +34,6 @@
 namespace
 {
 
-constexpr int LowestAddress = 1;
-constexpr int HighestAddress = 16;
-constexpr int HighestPortNumber = 16;
 // The link's own pace: a send tick every 50 ms, and the time-out after 100 of them.
 constexpr int SendIntervalMs = 50;
 constexpr int LinkTimeoutMs = TLine::TimeoutResetTicks * SendIntervalMs;
@@ -67,9 +65,9 @@ QList<int> Projectors(const TCtlRequest& request, const TDeskSettings& desk)
 {
     if (request.Projector)
         return {*request.Projector};
+    const TAddressRange range = ExistingAddresses(desk.FirstProjector, desk.LastProjector);
     QList<int> projectors;
-    for (int n = qMax(desk.FirstProjector, LowestAddress);
-         n <= qMin(desk.LastProjector, HighestAddress); ++n)
+    for (int n = range.First; n <= range.Last; ++n)
         projectors.append(n);
     return projectors;
 }
@@ -148,11 +146,6 @@ TBlockProgramPlan PlanBlockProgram(const TCtlRequest& request, const TDeskSettin
     return plan;
 }
 
-void PrintLine(const QString& text)
-{
-    PrintForCommandLine(stdout, text + '\n');
-}
-
 // After a stop: the frames still queued go out and get their answers, each within the link's
 // time-out, so that no block write is left half sent. Through a port that is not open, or no
 // longer, nothing can go out: the program does not wait for it.
@@ -170,11 +163,19 @@ void FinishQueuedFrames(TLine& line)
 
 int main(int argc, char* argv[])
 {
+#ifdef Q_OS_UNIX
+    // Output whose reader has gone fails to be written instead of ending the program, perhaps
+    // between the two pieces of a block write.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     const QCoreApplication application(argc, argv);
     const TCtlRequest request = ParseCtlRequest(QCoreApplication::arguments().mid(1));
     switch (request.kind) {
     case TCtlRequest::Kind::Help:
         PrintForCommandLine(stdout, CtlHelpText());
+        return CtlExit::Done;
+    case TCtlRequest::Kind::CommandHelp:
+        PrintForCommandLine(stdout, CtlCommandHelpText(request.Command));
         return CtlExit::Done;
     case TCtlRequest::Kind::Version:
         PrintForCommandLine(stdout, VersionText() + '\n');
@@ -240,7 +241,7 @@ int main(int argc, char* argv[])
             ports.AssignedDevices.insert(1, givenDevice);
         return ports;
     });
-    if (portNumber < 1 || portNumber > HighestPortNumber)
+    if (!IsPortNumber(portNumber))
         return Refuse(request, QStringLiteral("no-port"),
                       QStringLiteral("no port chosen (ComPort %1 in %2); --port N or --port "
                                      "DEVICE chooses one")
@@ -268,34 +269,50 @@ int main(int argc, char* argv[])
     QObject::connect(&line, &TLine::LogLine, &linkLog, &TLineLogDigest::Add);
     line.ComPortIndex = portNumber;
 
-    TCtlProgress progress(!request.Json && IsTerminal(stdout));
-    const auto showProgress = [&progress](const QString& text) { progress.Show(text); };
-    // A line of the output, for people or as JSON, below the progress line.
+    TCtlOutput output(!request.Json && IsTerminal(stdout));
+    QObject::connect(&output, &TCtlOutput::Closed, [&] {
+        logLine(QStringLiteral("standard output closed: the run goes on, told here only"));
+    });
+    // Why the port does not open, for whoever reads standard error, once per reason.
+    QObject::connect(&line, &TLine::OpenFailureLogged, [&output](const QString& text) {
+        output.WipeProgress();
+        PrintForCommandLine(stderr, ProgramName + QStringLiteral(": ") + text + '\n');
+    });
+    const auto showProgress = [&output](const QString& text) { output.ShowProgress(text); };
+    // A line of the output, for people or as JSON, below the progress line; people are not told
+    // of an empty line.
     const auto print = [&](const QString& line, const QByteArray& json) {
-        progress.Wipe();
-        PrintLine(request.Json ? QString::fromUtf8(json) : line);
+        if (request.Json || !line.isEmpty())
+            output.Print(request.Json ? QString::fromUtf8(json) : line);
     };
-    // A request to end (Ctrl-C, SIGTERM) stops the run in order: it says where it stopped and
-    // why, and the frames already queued still get their answers. The signals' own handling then
-    // comes back, so that a second request ends the program at once.
-    std::optional<TerminationRequest> termination(
-        std::in_place, TerminationRequest::Catching::TerminationAndInterrupt);
+    // A request to end (Ctrl-C, SIGTERM, SIGHUP) stops the run in order: it says where it stopped
+    // and why, and the frames already queued still get their answers. A second request ends the
+    // program at once, by its signal, once the log file has kept that the run was cut.
+    TerminationRequest termination(TerminationRequest::Catching::TerminationAndInterrupt);
     QString stopReason;
-    QObject::connect(&*termination, &TerminationRequest::Requested, [&](const QString& signalName) {
+    QObject::connect(&termination, &TerminationRequest::Requested, [&](const QString& signalName) {
+        if (!stopReason.isEmpty()) {
+            logLine(QStringLiteral("cut short: asked again to end (%1); the program ends at once")
+                        .arg(signalName));
+            output.WipeProgress();
+            linkLog.Flush(QDateTime::currentDateTime());
+            logFile.Flush();
+            termination.EndByTheSignal();
+        }
         stopReason = QStringLiteral("asked to end (%1)").arg(signalName);
         logLine(stopReason);
-        QTimer::singleShot(0, [&termination] { termination.reset(); });
     });
     int status = CtlExit::Done;
     if (request.Command == TCtlCommand::Scan) {
         TCtlScan scan(line, SendIntervalMs);
-        QObject::connect(&*termination, &TerminationRequest::Requested, &scan,
+        QObject::connect(&termination, &TerminationRequest::Requested, &scan,
                          [&] { scan.Stop(stopReason); });
         QObject::connect(&scan, &TCtlScan::Doing, showProgress);
         QObject::connect(&scan, &TCtlScan::AddressResult,
                          [&](const QString& text, const QByteArray& json) {
                              print(text, json);
-                             logLine(text);
+                             if (!text.isEmpty())
+                                 logLine(text);
                          });
         QObject::connect(&scan, &TCtlScan::Closing,
                          [&](const QString& text, const QByteArray& json) {
@@ -307,10 +324,8 @@ int main(int argc, char* argv[])
         // The block program's log goes where the window's goes, and to people on standard output.
         const auto blocksLog = [&](const QString& text) {
             logFile.Append(QStringLiteral("[blocks] ") + text);
-            if (!request.Json) {
-                progress.Wipe();
-                PrintLine(text);
-            }
+            if (!request.Json)
+                output.Print(text);
         };
         if (request.Command == TCtlCommand::FastSetup)
             logFile.Append(QStringLiteral("[fast setup] ") + plan.Heading);
@@ -331,7 +346,7 @@ int main(int argc, char* argv[])
         }
         TCtlBlockProgram program(line, request.Command, plan.Name, plan.Mode, projectors.first(),
                                  projectors.last(), plan.Directory);
-        QObject::connect(&*termination, &TerminationRequest::Requested, &program,
+        QObject::connect(&termination, &TerminationRequest::Requested, &program,
                          [&] { program.Stop(stopReason); });
         program.JournalFile = journalFile;
         QObject::connect(&program, &TCtlBlockProgram::JournalWriteFailed,
@@ -356,31 +371,41 @@ int main(int argc, char* argv[])
         status = program.Run();
     } else {
         TCtlRun run(line, request, LinkTimeoutMs);
-        QObject::connect(&*termination, &TerminationRequest::Requested, &run,
+        QObject::connect(&termination, &TerminationRequest::Requested, &run,
                          [&] { run.Stop(stopReason); });
         QObject::connect(&run, &TCtlRun::Doing, showProgress);
         QObject::connect(&run, &TCtlRun::ResultReady, [&](const TCtlResult& result) {
             print(CtlResultLine(result), CtlResultJson(result));
             logLine(CtlResultLine(result));
         });
-        const QList<TCtlResult> results = run.Run(projectors);
-        status = CtlExitStatus(results);
-        // Projectors that a stop left out are not done either.
+        QList<TCtlResult> results = run.Run(projectors);
+        // Projectors that a stop left out are not done either; a program gets their results too.
         if (results.size() < projectors.size()) {
             const QString left = QStringLiteral("stopped: %1; projectors %2..%3 not addressed")
                                      .arg(stopReason)
                                      .arg(projectors[results.size()])
                                      .arg(projectors.last());
-            progress.Wipe();
+            output.WipeProgress();
             PrintForCommandLine(stderr, ProgramName + QStringLiteral(": ") + left + '\n');
             logLine(left);
-            if (status == CtlExit::Done)
-                status = CtlExit::NotAllDone;
+            for (qsizetype i = results.size(); i < projectors.size(); ++i) {
+                TCtlResult result = CtlResultFor(request, projectors[i]);
+                result.Outcome = TCtlOutcome::Stopped;
+                result.Reason = QStringLiteral("not addressed: ") + stopReason;
+                if (request.Json)
+                    output.Print(QString::fromUtf8(CtlResultJson(result)));
+                results.append(result);
+            }
         }
+        status = CtlExitStatus(results, line.FrameOnLine > 0);
+        const TCtlClosing closing = CtlCommandClosing(request, results, stopReason, status);
+        if (request.Json)
+            output.Print(QString::fromUtf8(CtlClosingJson(closing)));
+        logLine(closing.Outcome);
     }
     if (!stopReason.isEmpty())
         FinishQueuedFrames(line);
-    progress.Wipe();
+    output.WipeProgress();
     linkLog.Flush(QDateTime::currentDateTime());
     logFile.Flush();
     return status;

@@ -4,10 +4,10 @@
 
 #include <unistd.h>
 
-void PrintForCommandLine(std::FILE* stream, const QString& text)
+bool PrintForCommandLine(std::FILE* stream, const QString& text)
 {
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fflush(stream);
+    const bool written = std::fputs(text.toLocal8Bit().constData(), stream) >= 0;
+    return std::fflush(stream) == 0 && written;
 }
 
 bool IsTerminal(std::FILE* stream)

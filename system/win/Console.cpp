@@ -40,23 +40,23 @@ QByteArray CodePageText(const QString& text, unsigned codePage)
     return bytes;
 }
 
-void PrintForCommandLine(std::FILE* stream, const QString& text)
+bool PrintForCommandLine(std::FILE* stream, const QString& text)
 {
     HANDLE handle = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     // No handle, or one of a console that this process is not attached to.
     if (GetFileType(handle) == FILE_TYPE_UNKNOWN)
         handle = ParentConsole();
     if (handle == nullptr)
-        return;
+        return false;
     DWORD written = 0;
     DWORD mode = 0;
-    if (GetConsoleMode(handle, &mode)) {
-        WriteConsoleW(handle, text.utf16(), DWORD(text.size()), &written, nullptr);
-        return;
-    }
+    if (GetConsoleMode(handle, &mode))
+        return WriteConsoleW(handle, text.utf16(), DWORD(text.size()), &written, nullptr) &&
+               written == DWORD(text.size());
     const UINT consoleCodePage = GetConsoleOutputCP();
     const QByteArray bytes = CodePageText(text, consoleCodePage ? consoleCodePage : GetACP());
-    WriteFile(handle, bytes.constData(), DWORD(bytes.size()), &written, nullptr);
+    return WriteFile(handle, bytes.constData(), DWORD(bytes.size()), &written, nullptr) &&
+           written == DWORD(bytes.size());
 }
 
 bool IsTerminal(std::FILE* stream)

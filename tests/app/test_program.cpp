@@ -66,6 +66,10 @@ private slots:
         const QString text = QString::fromLocal8Bit(program.readAllStandardOutput());
         for (const char* item : {"/V3", "/V2", "/C3", "/C2", "--view", "--version", "-platform"})
             QVERIFY2(text.contains(QLatin1String(item)), item);
+        // A fast setup that fails waits for the operator; the help says so and where a script
+        // that must not wait turns.
+        QVERIFY2(text.contains("error box") && text.contains("quorvanectl fast-setup 3.1"),
+                 qPrintable(text));
     }
 
     void version()

@@ -1,5 +1,5 @@
-// quorvanectl's report: the line for people and the JSON object of each kind of result, and the
-// exit status that a run's results give.
+// quorvanectl's report: the line for people and the JSON object of each kind of result, the
+// closing object of a run, and the exit status that a run's results give.
 
 #include "CtlReport.h"
 
@@ -105,38 +105,92 @@ private slots:
         QVERIFY(QJsonDocument::fromJson(written).isObject());
     }
 
-    void failure()
+    // Every run ends with one closing object of one form, a run that did not start included.
+    void closing_data()
     {
-        const QByteArray written = CtlFailureJson(ParseCtlRequest({"source", "all"}), "line-held",
-                                                  "the line is held by quorvane (process 12)");
-        QCOMPARE(written, QByteArray("{\"command\":\"source\",\"reason\":\"the line is held by "
-                                     "quorvane (process 12)\",\"result\":\"line-held\"}"));
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<QByteArray>("json");
+        using O = TCtlOutcome;
+        const TCtlRequest key = ParseCtlRequest({"key", "all", "up"});
+        const QList<TCtlResult> done{Result({"key", "all", "up"}, 1, O::Done),
+                                     Result({"key", "all", "up"}, 2, O::Done)};
+        QTest::newRow("a command finished")
+            << CtlClosingJson(CtlCommandClosing(key, done, QString(), 0))
+            << QByteArray("{\"command\":\"key\",\"outcome\":\"finished: 2 of 2 projectors "
+                          "done\",\"result\":\"finished\",\"succeeded\":true}");
+        const QList<TCtlResult> notAll{
+            Result({"key", "all", "up"}, 1, O::Done),
+            Result({"key", "all", "up"}, 2, O::NoAnswer, "no acknowledgement came (TIMEOUT)"),
+            Result({"key", "all", "up"}, 3, O::Refused, "the projector answered NAK")};
+        QTest::newRow("a command finished, not all done: the first failure")
+            << CtlClosingJson(CtlCommandClosing(key, notAll, QString(), 1))
+            << QByteArray("{\"command\":\"key\",\"outcome\":\"finished: 1 of 3 projectors "
+                          "done\",\"reason\":\"projector 2: no acknowledgement came "
+                          "(TIMEOUT)\",\"result\":\"finished\",\"succeeded\":false}");
+        const QList<TCtlResult> stopped{
+            Result({"key", "all", "up"}, 1, O::Done),
+            Result({"key", "all", "up"}, 2, O::Stopped, "not addressed: asked to end (SIGINT)")};
+        QTest::newRow("a command stopped")
+            << CtlClosingJson(CtlCommandClosing(key, stopped, "asked to end (SIGINT)", 1))
+            << QByteArray("{\"command\":\"key\",\"outcome\":\"stopped: asked to end (SIGINT); "
+                          "1 of 2 projectors done\",\"reason\":\"asked to end (SIGINT)\","
+                          "\"result\":\"stopped\",\"succeeded\":false}");
+        TCtlClosing scan;
+        scan.Command = TCtlCommand::Scan;
+        scan.Result = "port-closed";
+        scan.Outcome = "scan stopped: the port is not open.";
+        scan.Reason = "PORT: cannot open /dev/ttyS0";
+        scan.Fields = {{"answered", 0}};
+        QTest::newRow("a run's own fields")
+            << CtlClosingJson(scan)
+            << QByteArray("{\"answered\":0,\"command\":\"scan\",\"outcome\":\"scan stopped: the "
+                          "port is not open.\",\"reason\":\"PORT: cannot open /dev/ttyS0\","
+                          "\"result\":\"port-closed\",\"succeeded\":false}");
+        QTest::newRow("a run that did not start")
+            << CtlFailureJson(ParseCtlRequest({"source", "all"}), "line-held",
+                              "the line is held by quorvane (process 12)")
+            << QByteArray("{\"command\":\"source\",\"outcome\":\"did not start\",\"reason\":"
+                          "\"the line is held by quorvane (process 12)\",\"result\":\"line-held\","
+                          "\"succeeded\":false}");
+    }
+    void closing()
+    {
+        QFETCH(QByteArray, written);
+        QFETCH(QByteArray, json);
+        QCOMPARE(written, json);
     }
 
+    // The port unavailable (3) only while no frame had gone out: a script that starts the run
+    // again then does nothing twice.
     void exitStatus_data()
     {
         QTest::addColumn<QList<TCtlOutcome>>("outcomes");
+        QTest::addColumn<bool>("frameSent");
         QTest::addColumn<int>("status");
         using O = TCtlOutcome;
-        QTest::newRow("all done") << QList<O>{O::Done, O::Done} << 0;
-        QTest::newRow("one") << QList<O>{O::Done} << 0;
-        QTest::newRow("nothing to do") << QList<O>{} << 1;
-        QTest::newRow("one refused") << QList<O>{O::Done, O::Refused} << 1;
-        QTest::newRow("one unclear") << QList<O>{O::Done, O::Unclear} << 1;
-        QTest::newRow("none answers") << QList<O>{O::NoAnswer, O::NoAnswer} << 1;
-        QTest::newRow("file error") << QList<O>{O::FileError} << 1;
-        QTest::newRow("stopped") << QList<O>{O::Done, O::Stopped} << 1;
-        QTest::newRow("port does not open") << QList<O>{O::NotSent, O::NotSent} << 3;
-        QTest::newRow("port lost on the way") << QList<O>{O::Done, O::NotSent, O::NoAnswer} << 3;
+        QTest::newRow("all done") << QList<O>{O::Done, O::Done} << true << 0;
+        QTest::newRow("one") << QList<O>{O::Done} << true << 0;
+        QTest::newRow("nothing to do") << QList<O>{} << false << 1;
+        QTest::newRow("one refused") << QList<O>{O::Done, O::Refused} << true << 1;
+        QTest::newRow("one unclear") << QList<O>{O::Done, O::Unclear} << true << 1;
+        QTest::newRow("none answers") << QList<O>{O::NoAnswer, O::NoAnswer} << true << 1;
+        QTest::newRow("file error") << QList<O>{O::FileError} << false << 1;
+        QTest::newRow("stopped") << QList<O>{O::Done, O::Stopped} << true << 1;
+        QTest::newRow("port does not open") << QList<O>{O::NotSent, O::NotSent} << false << 3;
+        QTest::newRow("port lost on the way")
+            << QList<O>{O::Done, O::NotSent, O::NoAnswer} << true << 1;
+        QTest::newRow("port lost after the first of two frames")
+            << QList<O>{O::NotSent} << true << 1;
     }
     void exitStatus()
     {
         QFETCH(QList<TCtlOutcome>, outcomes);
+        QFETCH(bool, frameSent);
         QFETCH(int, status);
         QList<TCtlResult> results;
         for (const TCtlOutcome outcome : outcomes)
             results.append(Result({"key", "all", "up"}, 1, outcome));
-        QCOMPARE(CtlExitStatus(results), status);
+        QCOMPARE(CtlExitStatus(results, frameSent), status);
     }
 };
 

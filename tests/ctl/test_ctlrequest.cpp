@@ -113,8 +113,14 @@ private slots:
         QTest::newRow("port on a server")
             << QStringList{"--port=rfc2217://10.0.0.9:4001", "source", "1"}
             << "source 1 device rfc2217://10.0.0.9:4001";
-        QTest::newRow("Windows port name")
-            << QStringList{"--port", "COM7", "source", "1"} << "source 1 device COM7";
+        QTest::newRow("a port's name: its number on every system")
+            << QStringList{"--port", "COM7", "source", "1"} << "source 1 port 7";
+        QTest::newRow("a port's name in lower case")
+            << QStringList{"--port=com16", "source", "1"} << "source 1 port 16";
+        QTest::newRow("-- ends the options")
+            << QStringList{"--json", "read-block", "1", "3", "--", "--last"}
+            << "read-block 1 3 --last json";
+        QTest::newRow("-- first") << QStringList{"--", "source", "1"} << "source 1";
         QTest::newRow("range") << QStringList{"--first", "2", "beam", "off", "all", "--last=5"}
                                << "beam all off first 2 last 5";
         QTest::newRow("the last option counts")
@@ -129,18 +135,40 @@ private slots:
         QCOMPARE(Summary(parsed), request);
     }
 
+    // The help of all commands, or of one: "help COMMAND" or --help beside it.
     void helpAndVersion_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("kind");
-        QTest::newRow("help") << QStringList{"--help"} << int(TCtlRequest::Kind::Help);
-        QTest::newRow("version") << QStringList{"--version"} << int(TCtlRequest::Kind::Version);
+        QTest::addColumn<QString>("command"); // whose usage is asked for
+        const int help = int(TCtlRequest::Kind::Help);
+        const int commandHelp = int(TCtlRequest::Kind::CommandHelp);
+        QTest::newRow("help") << QStringList{"--help"} << help << QString();
+        QTest::newRow("help as a command") << QStringList{"help"} << help << QString();
+        QTest::newRow("help beside options only")
+            << QStringList{"--json", "--help"} << help << QString();
+        QTest::newRow("version") << QStringList{"--version"} << int(TCtlRequest::Kind::Version)
+                                 << QString();
+        QTest::newRow("help COMMAND")
+            << QStringList{"help", "write-block"} << commandHelp << "write-block";
+        QTest::newRow("COMMAND --help")
+            << QStringList{"fast-setup", "--help"} << commandHelp << "fast-setup";
+        QTest::newRow("--help beside a whole command")
+            << QStringList{"--help", "key", "1", "adjust"} << commandHelp << "key";
     }
     void helpAndVersion()
     {
         QFETCH(QStringList, arguments);
         QFETCH(int, kind);
-        QCOMPARE(int(ParseCtlRequest(arguments).kind), kind);
+        QFETCH(QString, command);
+        const TCtlRequest parsed = ParseCtlRequest(arguments);
+        QCOMPARE(int(parsed.kind), kind);
+        if (!command.isEmpty()) {
+            QCOMPARE(CtlCommandName(parsed.Command), command);
+            const QString usage = CtlCommandHelpText(parsed.Command);
+            QVERIFY2(usage.startsWith("Usage: quorvanectl [options] " + command + ' '),
+                     qPrintable(usage));
+        }
     }
 
     // A usage error names what is wrong, in a line that contains the given text.
@@ -158,7 +186,9 @@ private slots:
             << QStringList{"--verbose", "source", "1"} << "\"--verbose\"";
         QTest::newRow("json with a value")
             << QStringList{"--json=yes", "source", "1"} << "\"--json=yes\"";
-        QTest::newRow("help beside a command") << QStringList{"source", "1", "--help"} << "--help";
+        QTest::newRow("help of no command") << QStringList{"help", "reboot"} << "\"reboot\"";
+        QTest::newRow("help of two commands")
+            << QStringList{"help", "key", "beam"} << "too many words: help";
         QTest::newRow("version beside a command")
             << QStringList{"--version", "source", "1"} << "--version";
         QTest::newRow("projector 0") << QStringList{"source", "0"} << "\"0\"";
@@ -182,6 +212,18 @@ private slots:
         QTest::newRow("port 17") << QStringList{"--port=17", "source", "1"} << "port 17";
         QTest::newRow("port without a value") << QStringList{"source", "1", "--port"} << "--port";
         QTest::newRow("port empty") << QStringList{"--port=", "source", "1"} << "--port";
+        QTest::newRow("COM17") << QStringList{"--port", "COM17", "source", "1"} << "port COM17";
+        QTest::newRow("COM0") << QStringList{"--port", "com0", "source", "1"} << "port com0";
+        QTest::newRow("a network address without a port number")
+            << QStringList{"--port", "tcp://127.0.0.1:abc", "source", "1"}
+            << "\"tcp://127.0.0.1:abc\" is no network address";
+        QTest::newRow("a network address without a host")
+            << QStringList{"--port=rfc2217://:4001", "source", "1"} << "rfc2217://:4001";
+        QTest::newRow("a range reversed")
+            << QStringList{"--first", "6", "--last", "2", "source", "all"}
+            << "--first 6 comes after --last 2";
+        QTest::newRow("an option after --: a word")
+            << QStringList{"source", "--", "--json"} << "\"--json\" is no projector";
         QTest::newRow("first 0") << QStringList{"--first", "0", "source", "all"} << "\"0\"";
         QTest::newRow("last 17") << QStringList{"--last=17", "source", "all"} << "\"17\"";
         QTest::newRow("last not a number")

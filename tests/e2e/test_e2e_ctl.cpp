@@ -57,9 +57,11 @@ private slots:
             << QStringList{"--first", "2", "text", "on", "all"}
             << QStringList{"2:51:06 00 00 01", "3:51:06 00 00 01"}
             << "projector 2: text on: done\nprojector 3: text on: done\n";
-        QTest::newRow("text off, json")
+        QTest::newRow("text off, json: the result and the closing object")
             << QStringList{"text", "off", "1", "--json"} << QStringList{"1:51:06 00 00 00"}
-            << "{\"command\":\"text\",\"projector\":1,\"result\":\"done\",\"state\":\"off\"}\n";
+            << "{\"command\":\"text\",\"projector\":1,\"result\":\"done\",\"state\":\"off\"}\n"
+               "{\"command\":\"text\",\"outcome\":\"finished: 1 of 1 projectors done\","
+               "\"result\":\"finished\",\"succeeded\":true}\n";
     }
     void commandsPutTheirFramesOnTheLine()
     {
@@ -93,8 +95,13 @@ private slots:
 
         const CtlRun source = Ctl({"--json", "source", "all"});
         QCOMPARE(source.status, 0);
+        QStringList lines = source.out.split('\n', Qt::SkipEmptyParts);
+        QVERIFY(!lines.isEmpty());
+        const QJsonObject closing = QJsonDocument::fromJson(lines.takeLast().toUtf8()).object();
+        QCOMPARE(closing.value("result").toString(), "finished");
+        QCOMPARE(closing.value("succeeded").toBool(), true);
         QStringList sources;
-        for (const QString& line : source.out.split('\n', Qt::SkipEmptyParts)) {
+        for (const QString& line : lines) {
             const QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
             QCOMPARE(object.value("command").toString(), "source");
             QCOMPARE(object.value("result").toString(), "done");
@@ -114,7 +121,8 @@ private slots:
         QVERIFY2(Sim::BlockFile::Write(file, OwnBlock(), &error), qPrintable(error));
         const CtlRun run = Ctl({"write-block", "1", "3", file, "--json"});
         QVERIFY2(run.status == 0, qPrintable(run.err + run.out));
-        const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        const QJsonObject object =
+            QJsonDocument::fromJson(run.out.section('\n', 0, 0).toUtf8()).object();
         QCOMPARE(object.value("result").toString(), "done");
         QCOMPARE(object.value("file").toString(), file);
         QCOMPARE(object.value("source").toInt(), 3);
@@ -265,7 +273,7 @@ private slots:
                  qPrintable(run.out));
     }
 
-    // No port, or one that does not open: exit status 3.
+    // No port, or one that does not open: exit status 3, and standard error says why.
     void aPortThatIsNotAvailable_data()
     {
         QTest::addColumn<int>("comPort");
@@ -276,14 +284,15 @@ private slots:
             << 0 << QStringList{"key", "1", "adjust"} << QString()
             << "quorvanectl: no port chosen (ComPort 0 in " + SettingsFile() +
                    "); --port N or --port DEVICE chooses one\n";
+        const QString cannotOpen = "quorvanectl: PORT: cannot open /nonexistent/tty: ";
         QTest::newRow("a device that does not exist")
             << 1 << QStringList{"--port", "/nonexistent/tty", "beam", "on", "2"}
-            << "projector 2: beam on: not sent (PORT: cannot open /nonexistent/tty: " << QString();
+            << "projector 2: beam on: not sent (PORT: cannot open /nonexistent/tty: " << cannotOpen;
         QTest::newRow("a device that does not exist, json")
             << 1 << QStringList{"--json", "--port=/nonexistent/tty", "source", "1"}
             << "{\"command\":\"source\",\"projector\":1,\"reason\":\"PORT: cannot open "
                "/nonexistent/tty: "
-            << QString();
+            << cannotOpen;
     }
     void aPortThatIsNotAvailable()
     {
@@ -295,11 +304,66 @@ private slots:
         const CtlRun run = Ctl(arguments);
         QCOMPARE(run.status, 3);
         QVERIFY2(out.isEmpty() ? run.out.isEmpty() : run.out.startsWith(out), qPrintable(run.out));
-        QCOMPARE(run.err, err);
+        // One line.
+        QVERIFY2(run.err.startsWith(err) && run.err.count('\n') == 1, qPrintable(run.err));
         // The port given on the command line was not written back.
         QCOMPARE(QSettings(SettingsFile(), QSettings::IniFormat).value("PortDevice1").toString(),
                  sim.Device);
         QCOMPARE(Frames(), QStringList());
+    }
+
+    // The stored range and port as they are: the range reaches the addresses that exist, one that
+    // holds none of them sends nothing, and a port number outside 1..16 is no port.
+    void storedSettingsTakenAsTheyAre_data()
+    {
+        QTest::addColumn<QVariantMap>("stored");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        const QString done = "projector 1: key enter: done\nprojector 2: key enter: done\n";
+        const QString noPort = "quorvanectl: no port chosen (ComPort %1 in " + SettingsFile() +
+                               "); --port N or --port DEVICE chooses one\n";
+        QTest::newRow("FirstProjector 0")
+            << QVariantMap{{"FirstProjector", 0}, {"LastProjector", 2}} << 0 << done << QString();
+        QTest::newRow("FirstProjector -5")
+            << QVariantMap{{"FirstProjector", -5}, {"LastProjector", 2}} << 0 << done << QString();
+        QTest::newRow("FirstProjector 257: no projector")
+            << QVariantMap{{"FirstProjector", 257}, {"LastProjector", 6}} << 1 << QString()
+            << "quorvanectl: no projector in the range 257 to 6; nothing was sent\n";
+        QTest::newRow("ComPort beyond 32 bits")
+            << QVariantMap{{"ComPort", "99999999999"}} << 3 << QString() << noPort.arg(0);
+        QTest::newRow("ComPort negative")
+            << QVariantMap{{"ComPort", -3}} << 3 << QString() << noPort.arg(-3);
+        QTest::newRow("ComPort 17")
+            << QVariantMap{{"ComPort", 17}} << 3 << QString() << noPort.arg(17);
+    }
+    void storedSettingsTakenAsTheyAre()
+    {
+        QFETCH(QVariantMap, stored);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        {
+            QSettings settings(SettingsFile(), QSettings::IniFormat);
+            for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+                settings.setValue(it.key(), it.value());
+        }
+        const CtlRun run = Ctl({"key", "all", "enter"});
+        QVERIFY2(run.status == status, qPrintable(run.err + run.out));
+        QCOMPARE(run.out, out);
+        QCOMPARE(run.err, err);
+        CheckFrames(status == 0 ? QStringList{"1:07:00 00 00 00", "2:07:00 00 00 00"}
+                                : QStringList{});
+    }
+
+    // A port named COMn is port n on every system, with the device that the settings assign to it.
+    void aPortByItsName()
+    {
+        WriteSettings(0, 1, 3);
+        const CtlRun run = Ctl({"--port", "COM1", "key", "2", "exit"});
+        QVERIFY2(run.status == 0, qPrintable(run.err + run.out));
+        QCOMPARE(run.out, "projector 2: key exit: done\n");
+        CheckFrames({"2:08:00 00 00 00"});
     }
 
     // While another program holds the line: exit status 4, and which program holds it.
@@ -311,8 +375,9 @@ private slots:
                                    .arg(QCoreApplication::applicationPid());
         QTest::newRow("for people") << QStringList{"key", "1", "adjust"} << QString();
         QTest::newRow("json") << QStringList{"--json", "source", "all"}
-                              << "{\"command\":\"source\",\"reason\":\"" + reason +
-                                     "\",\"result\":\"line-held\"}\n";
+                              << "{\"command\":\"source\",\"outcome\":\"did not start\","
+                                 "\"reason\":\"" +
+                                     reason + "\",\"result\":\"line-held\",\"succeeded\":false}\n";
     }
     void theLineHeldByAnotherProgram()
     {
@@ -369,9 +434,26 @@ private slots:
             << R"(Interrupted at projector 1 source 3: asked to end \(SIGTERM\)\nquorvanectl: fast setup 3.1 stopped at projector 1 source 3: asked to end \(SIGTERM\)\n$)"
             << QString() << "[blocks] Interrupted at projector 1 source 3: asked to end (SIGTERM)\n"
             << QString();
+        QTest::newRow("key to all, SIGHUP: the terminal closed")
+            << QStringList{"--last", "5", "key", "all", "enter"} << "projector 3: key enter: done\n"
+            << SIGHUP
+            << R"(projector 3: key enter: done\nprojector 4: key enter: no answer \(no acknowledgement came \(TIMEOUT\)\)\n$)"
+            << "quorvanectl: stopped: asked to end (SIGHUP); projectors 5..5 not addressed\n"
+            << "[quorvanectl] asked to end (SIGHUP)\n"
+            << "4:07:00 00 00 00";
+        QTest::newRow("key to all, json: an object for the projector not addressed")
+            << QStringList{"--json", "--last", "5", "key", "all", "enter"}
+            << "\"projector\":3,\"result\":\"done\"}" << SIGTERM
+            << R"re("projector":4,"reason":"no acknowledgement came \(TIMEOUT\)","result":"no-answer"\}\n)re"
+               R"re(\{"command":"key","key":"enter","projector":5,"reason":"not addressed: asked to end \(SIGTERM\)","result":"stopped"\}\n)re"
+               R"re(\{"command":"key","outcome":"stopped: asked to end \(SIGTERM\); 3 of 5 projectors done","reason":"asked to end \(SIGTERM\)","result":"stopped","succeeded":false\}\n$)re"
+            << "quorvanectl: stopped: asked to end (SIGTERM); projectors 5..5 not addressed\n"
+            << "[quorvanectl] stopped: asked to end (SIGTERM); 3 of 5 projectors done\n"
+            << "4:07:00 00 00 00";
         QTest::newRow("scan, json, SIGINT")
-            << QStringList{"--json", "scan"} << R"("address":2,)" << SIGINT
-            << R"(\{"answered":\d+,"command":"scan","result":"cancelled","stray-bytes":0\}\n$)"
+            << QStringList{"--json", "scan"} << "\"projector\":2," << SIGINT
+            << R"re("projector":16,"reason":"not asked: asked to end \(SIGINT\)","result":"stopped"\}\n)re"
+               R"re(\{"answered":\d+,"command":"scan","outcome":"scan cancelled after \d+ of 16 addresses: asked to end \(SIGINT\)\.","reason":"asked to end \(SIGINT\)","result":"cancelled","stray-bytes":0,"succeeded":false\}\n$)re"
             << QString() << "[quorvanectl] scan cancelled after " << QString();
     }
     void aRequestToEndStopsTheRun()
@@ -452,7 +534,8 @@ private slots:
     }
 
     // Once the first request to end is taken (the log file says so), a second one ends the
-    // program at once, by the signal, while the projector in hand still owes its answer.
+    // program at once, by the signal, while the projector in hand still owes its answer; the log
+    // file keeps that the run was cut.
     void aSecondRequestEndsAtOnce()
     {
         const QByteArray taken = "[quorvanectl] asked to end (SIGINT)\n";
@@ -470,6 +553,8 @@ private slots:
         QVERIFY(program.waitForFinished(3000));
         QCOMPARE(program.exitStatus(), QProcess::CrashExit);
         QVERIFY2(!program.readAllStandardOutput().contains("projector 4"), qPrintable(out));
+        QVERIFY(DiskLog().endsWith("[quorvanectl] cut short: asked again to end (SIGINT); the "
+                                   "program ends at once\n"));
         CheckFrames(
             {"1:07:00 00 00 00", "2:07:00 00 00 00", "3:07:00 00 00 00", "4:07:00 00 00 00"});
     }
@@ -487,6 +572,12 @@ private slots:
         QTest::newRow("source 4") << QStringList{"read-block", "1", "4", "f.txt"} << "\"4\"";
         QTest::newRow("unknown option")
             << QStringList{"--verbose", "source", "1"} << "\"--verbose\"";
+        QTest::newRow("a range reversed")
+            << QStringList{"--first", "6", "--last", "2", "key", "all", "enter"}
+            << "--first 6 comes after --last 2";
+        QTest::newRow("a network address without a port number")
+            << QStringList{"--port", "tcp://127.0.0.1:abc", "key", "1", "enter"}
+            << "\"tcp://127.0.0.1:abc\"";
     }
     void usageErrors()
     {
@@ -503,6 +594,14 @@ private slots:
 
     void helpAndVersion()
     {
+        for (const QStringList& arguments :
+             {QStringList{"help", "read-block"}, QStringList{"read-block", "--help"}}) {
+            const CtlRun usage = Ctl(arguments);
+            QCOMPARE(usage.status, 0);
+            QVERIFY2(
+                usage.out.startsWith("Usage: quorvanectl [options] read-block P SOURCE FILE\n"),
+                qPrintable(usage.out));
+        }
         const CtlRun help = Ctl({"--help"});
         QCOMPARE(help.status, 0);
         for (const char* item :
@@ -537,8 +636,8 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("err");
         QTest::newRow("an empty range")
-            << 1 << QStringList{"--first", "3", "--last", "2", "write-all", setDir.path()} << 1
-            << "quorvanectl: no projector in the range 3 to 2; nothing was sent\n";
+            << 1 << QStringList{"--first", "4", "write-all", setDir.path()} << 1
+            << "quorvanectl: no projector in the range 4 to 3; nothing was sent\n";
         QTest::newRow("no 2.32 set") << 1 << QStringList{"fast-setup", "2.32"} << 1
                                      << "quorvanectl: no block set 2.32: BlockDirVersion2 is "
                                         "empty in " +
@@ -593,13 +692,17 @@ private slots:
         QCOMPARE(lines.size(), 17);
         const QJsonObject closing = QJsonDocument::fromJson(lines.takeLast().toUtf8()).object();
         QCOMPARE(closing.value("result").toString(), "complete");
+        QCOMPARE(closing.value("succeeded").toBool(), true);
+        QCOMPARE(closing.value("outcome").toString(), "scan finished: 3 of 16 addresses answered.");
         QCOMPARE(closing.value("answered").toInt(), 3);
         QCOMPARE(closing.value("stray-bytes").toInt(), 0);
         for (int addr = 1; addr <= 16; ++addr) {
             const QJsonObject object = QJsonDocument::fromJson(lines[addr - 1].toUtf8()).object();
-            QCOMPARE(object.value("address").toInt(), addr);
+            QCOMPARE(object.value("projector").toInt(), addr);
             QCOMPARE(object.value("result").toString(), addr <= 3 ? "answered" : "no-answer");
             QCOMPARE(object.contains("source"), addr <= 3);
+            QCOMPARE(object.value("reason").toString(),
+                     addr <= 3 ? QString() : QStringLiteral("no acknowledgement came"));
         }
         QTRY_COMPARE_WITH_TIMEOUT(Frames().size(), 16, 5000);
         simLog.clear();
@@ -608,6 +711,29 @@ private slots:
         QCOMPARE(people.status, 3);
         QVERIFY2(people.out.startsWith("quorvanectl: scan stopped: the port is not open"),
                  qPrintable(people.out));
+        QCOMPARE(Frames(), QStringList());
+    }
+
+    // A scan whose port does not open tells a program why, for each address and at its end.
+    void aScanWithoutAPortSaysWhy()
+    {
+        const CtlRun run = Ctl({"--json", "scan", "--port", "/nonexistent/tty"});
+        QCOMPARE(run.status, 3);
+        QVERIFY2(run.err.startsWith("quorvanectl: PORT: cannot open /nonexistent/tty: "),
+                 qPrintable(run.err));
+        QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 17);
+        const QJsonObject closing = QJsonDocument::fromJson(lines.takeLast().toUtf8()).object();
+        QCOMPARE(closing.value("result").toString(), "port-closed");
+        QCOMPARE(closing.value("succeeded").toBool(), false);
+        const QString reason = closing.value("reason").toString();
+        QVERIFY2(reason.startsWith("PORT: cannot open /nonexistent/tty: "), qPrintable(reason));
+        for (int addr = 1; addr <= 16; ++addr) {
+            const QJsonObject object = QJsonDocument::fromJson(lines[addr - 1].toUtf8()).object();
+            QCOMPARE(object.value("projector").toInt(), addr);
+            QCOMPARE(object.value("result").toString(), "not-sent");
+            QCOMPARE(object.value("reason").toString(), reason);
+        }
         QCOMPARE(Frames(), QStringList());
     }
 };

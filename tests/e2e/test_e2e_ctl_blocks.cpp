@@ -127,6 +127,46 @@ private slots:
                                        "\": not a well-formed block file (5 lines where 24 "
                                        "belong)\n"));
     }
+
+    // A write that halts at a missing block file tells a program of every block of the range: the
+    // one written, and each that it did not come to, with the run's outcome as the reason; its
+    // closing object says why it halted.
+    void aHaltedWriteTellsEveryBlock()
+    {
+        WriteSettings(1, 1, 2, setDir.path());
+        const QString partial = work.filePath("partial");
+        QVERIFY(QDir().mkpath(partial));
+        QString error;
+        QVERIFY2(Sim::BlockFile::Write(Sim::BlockFile::Path(partial, 1, 3), OwnBlock(), &error),
+                 qPrintable(error));
+        Frames();
+        simLog.clear();
+
+        const CtlRun run = Ctl({"--json", "write-all", partial}, BlockProgramTimeoutMs);
+        QVERIFY2(run.status == 1, qPrintable(run.err + run.out));
+        QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+        QVERIFY(!lines.isEmpty());
+        const QJsonObject closing = QJsonDocument::fromJson(lines.takeLast().toUtf8()).object();
+        QCOMPARE(closing.value("result").toString(), "halted");
+        QCOMPARE(closing.value("succeeded").toBool(), false);
+        const QString outcome = closing.value("outcome").toString();
+        QVERIFY2(outcome.startsWith("halted at projector 1 source 93: "), qPrintable(outcome));
+        QCOMPARE(closing.value("reason").toString(), outcome.section(": ", 1));
+        QStringList found;
+        for (const QString& line : lines) {
+            const QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
+            const QString result = object.value("result").toString();
+            found.append(QStringLiteral("%1:%2:%3")
+                             .arg(object.value("projector").toInt())
+                             .arg(object.value("source").toInt())
+                             .arg(result));
+            QCOMPARE(object.value("reason").toString(), result == u"written" ? QString() : outcome);
+        }
+        QCOMPARE(found,
+                 QStringList({"1:3:written", "1:93:not-done", "2:3:not-done", "2:93:not-done"}));
+        CheckFrames({"1:13:00 00 00 00", "1:4A:00 00 00 00", "1:71:" + Parameters(1, 3),
+                     "1:19:00 00 00 00", "1:13:00 00 00 00", "1:4A:00 00 00 00"});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestE2eCtlBlocks)

@@ -28,6 +28,39 @@ private slots:
                         "finished: 4 blocks written to projectors 1..2", 0);
     }
 
+    // A reader of the output that goes away early (`quorvanectl fast-setup 3.1 | head -4`) ends
+    // the printing, not the run: the set is written whole, the exit status is the run's, and the
+    // log file keeps the run to its end.
+    void aClosedOutputDoesNotCutTheRunShort()
+    {
+        WriteSettings(1, 1, 1, setDir.path());
+        Frames();
+        simLog.clear();
+        QProcess shell;
+        shell.setProcessEnvironment(ProgramEnvironment());
+        shell.start("bash", {"-c", R"("$0" fast-setup 3.1 | head -n 2; exit "${PIPESTATUS[0]}")",
+                             QStringLiteral(QUORVANECTL_PROGRAM)});
+        const CtlRun run = FinishCtl(shell, BlockProgramTimeoutMs);
+        QVERIFY2(run.status == 0, qPrintable(run.err + run.out));
+        QCOMPARE(run.out,
+                 "Writing all Blocks from " + setDir.path() + "\nProcessing Projector 1\n");
+        QCOMPARE(run.err, QString());
+        CheckFrames(BlockProgramFrames(1, "71"));
+        const QByteArray log = DiskLog();
+        QVERIFY2(log.endsWith("[quorvanectl] fast setup 3.1 finished: 2 blocks written to "
+                              "projectors 1..1\n"),
+                 log.right(2000).constData());
+        QVERIFY(log.contains("[quorvanectl] standard output closed: the run goes on, told here "
+                             "only\n"));
+        for (int s : {3, 93}) {
+            QString error;
+            const auto held =
+                Sim::BlockFile::Read(Sim::BlockFile::Path(simBlocks.path(), 1, s), &error);
+            QVERIFY2(held, qPrintable(error));
+            QCOMPARE(*held, SetBlock(1, s));
+        }
+    }
+
     // quorvanectl's fast setup and the window's (quorvane /V3) write the same set to the same
     // projector: the same bytes reach the line in the same order.
     void fastSetupPutsTheSameBytesOnTheLineAsTheWindow()

@@ -201,8 +201,13 @@ private slots:
         QTest::newRow("confirmed") << 1 << false << true << true << true;
         QTest::newRow("cancelled: nothing queued") << 1 << false << false << true << false;
         QTest::newRow("during a run: no question") << 1 << true << false << false << true;
-        QTest::newRow("address 17 is still written") << 17 << false << true << true << true;
+        QTest::newRow("address 16") << 16 << false << true << true << true;
         QTest::newRow("address 0: nothing, no question") << 0 << false << true << false << false;
+        QTest::newRow("address 17: nothing, no question") << 17 << false << true << false << false;
+        // Its frame would carry the address byte 1, as 257 modulo 256.
+        QTest::newRow("address 257: nothing, no question")
+            << 257 << false << true << false << false;
+        QTest::newRow("address 257 during a run: nothing") << 257 << true << true << false << false;
     }
     void writeBlockSendsTheView()
     {

@@ -437,6 +437,29 @@ private slots:
                  QString("Projector:1 Source:3 Progress:6 Mode:%1 Idle:31").arg(mode));
     }
 
+    // With no port chosen (none, or a number from the settings that is no port) no frame goes
+    // out: the run that aborts names that as its cause, not a silent projector.
+    void noPortChosenIsTheCause_data()
+    {
+        QTest::addColumn<int>("comPort");
+        QTest::newRow("none") << 0;
+        QTest::newRow("20") << 20;
+        QTest::newRow("-1") << -1;
+    }
+    void noPortChosenIsTheCause()
+    {
+        QFETCH(int, comPort);
+        Sequencer w;
+        w.WriteFiles();
+        w.form.SetComPortIndex(comPort);
+        w.Start(Write);
+        w.RunToEnd();
+
+        QCOMPARE(w.form.Run->Outcome,
+                 QStringLiteral("aborted at projector 1 source 3: no port chosen"));
+        QVERIFY(w.line->written.isEmpty());
+    }
+
     void errorFlagTickedByTheOperatorAborts()
     {
         Sequencer w;
@@ -628,9 +651,8 @@ private slots:
         QCOMPARE(w.form.CurrentProjector, 2);
     }
 
-    // The position at the first tick counts the address itself: full from address 10 on, and
-    // empty for a range from the settings that starts far below the addresses, whose position
-    // would not fit 32 bits.
+    // The position at the first tick counts the address itself: full from address 10 on; a range
+    // from the settings that starts far below the addresses starts at address 1.
     void progressBarAtTheFirstTick_data()
     {
         QTest::addColumn<int>("first");
@@ -638,7 +660,7 @@ private slots:
         QTest::addColumn<int>("position");
         QTest::newRow("address 10: 140") << 10 << 10 << 140;
         QTest::newRow("address 11: 154, shown full") << 11 << 11 << 140;
-        QTest::newRow("from -200000000: below the bar, shown empty") << -200000000 << 1 << 0;
+        QTest::newRow("from -200000000: address 1") << -200000000 << 1 << 14;
     }
     void progressBarAtTheFirstTick()
     {
@@ -995,6 +1017,31 @@ private slots:
             QVERIFY(next.form.TimerBlocks->isActive()); // the start was not held up
             next.form.SetUnattended(false);
         }
+    }
+
+    // A range from the settings that reaches below address 1 runs over the addresses that exist,
+    // as the projector list shows them: from address 1, never at an address that does not exist.
+    void rangeReachingBelowTheAddressesRunsFromAddress1_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("first");
+        QTest::newRow("read, from 0") << Read << 0;
+        QTest::newRow("write, from -5") << Write << -5;
+        QTest::newRow("write, from the lowest integer") << Write << -2147483647 - 1;
+    }
+    void rangeReachingBelowTheAddressesRunsFromAddress1()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, first);
+        Sequencer w;
+        w.WriteFiles();
+        w.form.SetFirstProjector(first);
+        w.Start(mode);
+        QCOMPARE(w.RunToEnd(), 2 * TicksPerProjector);
+
+        const QStringList run = w.Cycle(mode, 1) + w.Cycle(mode, 2) + QStringList{"Finished"};
+        QCOMPARE(w.SeqLogLines().mid(0, run.size()), NewestFirst(run));
+        QCOMPARE(w.BoxTexts(), QStringList{mode == Read ? ReadSuccess : WriteSuccess});
     }
 
     // A range that reaches beyond 1..16 still holds the addresses that exist.

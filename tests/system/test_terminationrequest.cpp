@@ -1,6 +1,6 @@
-// SIGTERM, and for a console program SIGINT, as a request to end the program: it arrives as a
-// signal on the event loop's thread, naming the signal, instead of ending the process, and the
-// handling in force before comes back afterwards.
+// SIGTERM and SIGHUP, and for a console program SIGINT, as a request to end the program: it arrives
+// as a signal on the event loop's thread, naming the signal, instead of ending the process, and
+// the handling in force before comes back afterwards.
 
 #include "TerminationRequest.h"
 
@@ -22,8 +22,11 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::newRow("SIGTERM") << TerminationRequest::Catching::Termination << SIGTERM
                                  << "SIGTERM";
+        QTest::newRow("SIGHUP") << TerminationRequest::Catching::Termination << SIGHUP << "SIGHUP";
         QTest::newRow("SIGTERM, console")
             << TerminationRequest::Catching::TerminationAndInterrupt << SIGTERM << "SIGTERM";
+        QTest::newRow("SIGHUP, console")
+            << TerminationRequest::Catching::TerminationAndInterrupt << SIGHUP << "SIGHUP";
         QTest::newRow("SIGINT, console")
             << TerminationRequest::Catching::TerminationAndInterrupt << SIGINT << "SIGINT";
     }
@@ -49,10 +52,13 @@ private slots:
         QTest::addColumn<int>("signalNumber");
         QTest::addColumn<bool>("caught");
         QTest::newRow("SIGTERM") << TerminationRequest::Catching::Termination << SIGTERM << true;
+        QTest::newRow("SIGHUP") << TerminationRequest::Catching::Termination << SIGHUP << true;
         QTest::newRow("SIGINT, not asked for")
             << TerminationRequest::Catching::Termination << SIGINT << false;
         QTest::newRow("SIGTERM, console")
             << TerminationRequest::Catching::TerminationAndInterrupt << SIGTERM << true;
+        QTest::newRow("SIGHUP, console")
+            << TerminationRequest::Catching::TerminationAndInterrupt << SIGHUP << true;
         QTest::newRow("SIGINT, console")
             << TerminationRequest::Catching::TerminationAndInterrupt << SIGINT << true;
     }
