@@ -212,7 +212,8 @@ private slots:
         QTest::addColumn<QString>("end");
         QTest::addColumn<QString>("outcome");
         QTest::newRow("every frame refused")
-            << QStringList{"--nak-rate", "1"} << QStringList{} << "aborted"
+            << QStringList{"--nak-rate", "1"} << QStringList{"1:3:not-done", "1:93:not-done"}
+            << "aborted"
             << "aborted at projector 1 source 3: projector 1 refused Set Source 3 (NAK)";
         QTest::newRow("every block refused")
             << QStringList{"--nak-block-data"} << QStringList{"1:3:refused", "1:93:refused"}

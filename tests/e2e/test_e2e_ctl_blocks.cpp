@@ -69,12 +69,13 @@ private slots:
         QTest::addColumn<QStringList>("blocks"); // "source: result: reason" per block object
         QTest::addColumn<QStringList>("frames");
         const QString p1 = QStringLiteral("1:");
+        const QString halted = "halted at projector 1 source 3: can not use file \"%1\": not a "
+                               "well-formed block file (5 lines where 24 belong)";
         QTest::newRow("write-all")
             << "write-all"
-            << "halted"
-            << "halted at projector 1 source 3: can not use file \"%1\": not a well-formed block "
-               "file (5 lines where 24 belong)"
-            << QStringList{} << QStringList{p1 + "13:00 00 00 00", p1 + "4A:00 00 00 00"};
+            << "halted" << halted
+            << QStringList{"3: not-done: " + halted, "93: not-done: " + halted}
+            << QStringList{p1 + "13:00 00 00 00", p1 + "4A:00 00 00 00"};
         QTest::newRow("compare")
             << "compare"
             << "finished"
@@ -120,6 +121,8 @@ private slots:
                     .arg(object.value("source").toInt())
                     .arg(object.value("result").toString(), object.value("reason").toString()));
         }
+        for (QString& block : blocks)
+            block = block.contains("%1") ? block.arg(file3) : block;
         QCOMPARE(found, blocks);
         CheckFrames(frames);
         if (command == "write-all")
