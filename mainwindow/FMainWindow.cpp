@@ -249,7 +249,7 @@ void TFormMain::BuildConfigPage()
     connect(CheckBoxErrorFlag, &QCheckBox::toggled, this, &TFormMain::CheckBoxErrorFlagClick);
 
     ButtonClearLog = new QPushButton(QStringLiteral("Clear log"), page);
-    ButtonClearLog->setGeometry(328, 208, 75, 17);
+    ButtonClearLog->setGeometry(328, 206, 81, 18);
     connect(ButtonClearLog, &QPushButton::clicked, this, &TFormMain::ButtonClearLogClick);
 
     MemoLog = LineView::NewView(page, {0, 224, 777, 321}, LineView::Wrap::Lines);
