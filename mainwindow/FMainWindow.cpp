@@ -16,6 +16,7 @@
 #include "SettingsStore.h"
 #include "StoredPortSettings.h"
 #include "UBarco.h"
+#include "ViewFileDialog.h"
 
 #include <cstdio>
 #include <QAction>
@@ -74,7 +75,7 @@ void InstallStandardBoxes(TFormMainOptions& options, QWidget* window)
             dialog.setAcceptMode(QFileDialog::AcceptOpen);
             dialog.setFileMode(QFileDialog::ExistingFile);
             dialog.setDefaultSuffix(suffix);
-            return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+            return ChooseInFileDialog(dialog);
         };
     }
     if (!options.chooseSaveFile) {
@@ -83,7 +84,7 @@ void InstallStandardBoxes(TFormMainOptions& options, QWidget* window)
                                TBrowseEdit::DialogFolder(folder), filter);
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setDefaultSuffix(suffix);
-            return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+            return ChooseInFileDialog(dialog);
         };
     }
 }

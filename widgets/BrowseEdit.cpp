@@ -1,5 +1,7 @@
 #include "BrowseEdit.h"
 
+#include "ViewFileDialog.h"
+
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -14,8 +16,10 @@ TBrowseEdit::TBrowseEdit(QWidget* parent)
     Browse->setAccessibleName(Browse->toolTip());
     Browse->setFocusPolicy(Qt::TabFocus);
     ChooseFolder = [this](const QString& start) {
-        return QFileDialog::getExistingDirectory(this, QStringLiteral("Choose a folder"),
-                                                 DialogFolder(start));
+        QFileDialog dialog(this, QStringLiteral("Choose a folder"), DialogFolder(start));
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        return ChooseInFileDialog(dialog);
     };
     connect(Browse, &QToolButton::clicked, this, &TBrowseEdit::BrowseClick);
     connect(PathEdit, &QLineEdit::textChanged, this, &TBrowseEdit::PathChanged);

@@ -1,7 +1,7 @@
 #pragma once
 
 // A path field with a folder-browse button: the text of the field is the Path. The button opens
-// the platform's folder dialog at the present path and takes the folder chosen there.
+// a folder dialog in the applied view at the present path and takes the folder chosen there.
 
 #include <functional>
 #include <QWidget>
@@ -27,7 +27,7 @@ public:
     static QString DialogFolder(const QString& path);
 
     // Asks for a folder, starting at the given one; an empty result means cancelled.
-    // The default is the platform's folder dialog, opening at DialogFolder(start).
+    // The default is the folder dialog of the applied view, opening at DialogFolder(start).
     using FolderChooser = std::function<QString(const QString& start)>;
     void SetFolderChooser(FolderChooser chooser);
 

@@ -1,5 +1,8 @@
 #include "ViewScheme.h"
 
+#include "NightIcon.h"
+#include "TitleBars.h"
+
 #include <array>
 #include <cmath>
 #include <QApplication>
@@ -131,19 +134,6 @@ QPalette ReadableSystemPalette(QPalette palette)
     return palette;
 }
 
-QIcon NightIcon(const QIcon& icon, const QSize& size, qreal ratio)
-{
-    if (icon.isNull())
-        return icon;
-    QIcon night;
-    for (const QIcon::Mode mode :
-         {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
-        for (const QIcon::State state : {QIcon::Off, QIcon::On})
-            night.addPixmap(NightPicture(icon.pixmap(size, ratio, mode, state)), mode, state);
-    }
-    return night;
-}
-
 // Replaces every pixel of the image by what `map` makes of it.
 template <typename Map> void MapPixels(QImage& image, Map map)
 {
@@ -240,12 +230,11 @@ public:
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override
     {
-        if (DrawNightIcon(element, CE_PushButtonLabel, &QStyleOptionButton::iconSize, option,
-                          painter, widget) ||
-            DrawNightIcon(element, CE_ToolButtonLabel, &QStyleOptionToolButton::iconSize, option,
-                          painter, widget) ||
-            DrawNightIcon(element, CE_ItemViewItem, &QStyleOptionViewItem::decorationSize, option,
-                          painter, widget))
+        if (DrawNightIcon<QStyleOptionButton>(element, CE_PushButtonLabel, option, painter,
+                                              widget) ||
+            DrawNightIcon<QStyleOptionToolButton>(element, CE_ToolButtonLabel, option, painter,
+                                                  widget) ||
+            DrawNightIcon<QStyleOptionViewItem>(element, CE_ItemViewItem, option, painter, widget))
             return;
         if (element == CE_ProgressBarContents || element == CE_HeaderSection ||
             element == CE_Splitter || element == CE_SizeGrip) {
@@ -261,15 +250,14 @@ private:
     // Draws the element with its picture in the night's shades when it is that element and has a
     // picture; false otherwise.
     template <typename Option>
-    bool DrawNightIcon(ControlElement element, ControlElement pictured, QSize Option::*size,
-                       const QStyleOption* option, QPainter* painter, const QWidget* widget) const
+    bool DrawNightIcon(ControlElement element, ControlElement pictured, const QStyleOption* option,
+                       QPainter* painter, const QWidget* widget) const
     {
         const auto* given = qstyleoption_cast<const Option*>(option);
         if (element != pictured || !given || given->icon.isNull())
             return false;
         Option night = *given;
-        night.icon = NightIcon(given->icon, given->*size,
-                               painter->device() ? painter->device()->devicePixelRatioF() : 1.0);
+        night.icon = NightIcon(given->icon);
         QProxyStyle::drawControl(element, &night, painter, widget);
         return true;
     }
@@ -362,6 +350,7 @@ void ApplyView(TView view)
         QApplication::setPalette(NightPalette());
         break;
     }
+    SetTitleBarsDark(view != TView::Normal);
     // Until the message loop runs, the application hands a new palette only to the widgets made
     // afterwards; the widgets made already (a window built before it is shown) take it here.
     QEvent changed(QEvent::ApplicationPaletteChange);

@@ -24,8 +24,10 @@
 #include "ViewScheme.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -38,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 Q_DECLARE_METATYPE(TView)
 
@@ -208,6 +211,34 @@ class TestReadability : public QObject
         }
     }
 
+    // Measures the file dialog that `open` opens, as the operator sees it once it lists what its
+    // folder holds (a folder at least), and the list of its "Look in" field, and cancels it.
+    template <typename Open> static void JudgeFileDialog(TView view, const QString& name, Open open)
+    {
+        bool judged = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+            const bool listed = QTest::qWaitFor([list] {
+                return list && list->model()->rowCount(list->rootIndex()) > 0;
+            });
+            auto* lookIn = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+            if (listed && lookIn) {
+                Judge(view, name, Measure(dialog, view, name));
+                lookIn->showPopup();
+                const QString lookInName = name + "-lookin";
+                Judge(view, lookInName, Measure(lookIn->view()->window(), view, lookInName));
+                lookIn->hidePopup();
+                judged = true;
+            }
+            dialog->reject();
+        });
+        open();
+        QVERIFY2(judged, qPrintable(name));
+    }
+
     // A window whose logs, fields and views hold text, as after some work on the line.
     static void FillWindow(TFormMain& form)
     {
@@ -235,6 +266,7 @@ private slots:
     {
         QVERIFY(configHome.IsValid() && files.isValid());
         WriteFile(files.filePath("Projector1_Source3.txt"), "00\r\n");
+        QVERIFY(QDir(files.path()).mkdir(QStringLiteral("Dome")));
     }
 
     void everyWindow_data()
@@ -294,9 +326,9 @@ private slots:
             Judge(view, name, Measure(&box, view, name));
         }
 
-        QFileDialog files(&form, QString(), this->files.path(), QStringLiteral("Textfile (*.txt)"));
-        files.setOption(QFileDialog::DontUseNativeDialog);
-        Judge(view, "filedialog", Measure(&files, view, "filedialog"));
+        form.EditBlockDir->SetPath(files.path());
+        JudgeFileDialog(view, "filedialog", [&] { form.ButtonLoadFromDiskClick(); });
+        JudgeFileDialog(view, "folderdialog", [&] { form.EditBlockDir->BrowseButton()->click(); });
 
         ApplyView(TView::Normal);
     }
