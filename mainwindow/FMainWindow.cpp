@@ -246,11 +246,11 @@ void TFormMain::BuildConfigPage()
     LabelTimeout = PlaceLabel(page, QStringLiteral("100"), 208, 208);
 
     CheckBoxErrorFlag = new QCheckBox(QStringLiteral("Error flag"), page);
-    CheckBoxErrorFlag->setGeometry(248, 208, 73, 16);
+    CheckBoxErrorFlag->setGeometry(248, 207, 73, 16);
     connect(CheckBoxErrorFlag, &QCheckBox::toggled, this, &TFormMain::CheckBoxErrorFlagClick);
 
     ButtonClearLog = new QPushButton(QStringLiteral("Clear log"), page);
-    ButtonClearLog->setGeometry(328, 206, 81, 18);
+    ButtonClearLog->setGeometry(328, 205, 81, 18);
     connect(ButtonClearLog, &QPushButton::clicked, this, &TFormMain::ButtonClearLogClick);
 
     MemoLog = LineView::NewView(page, {0, 224, 777, 321}, LineView::Wrap::Lines);

@@ -1,5 +1,5 @@
 // The pages' controls at the screen scales of 96 and 120 dots per inch: each lies inside its page,
-// none covers another, and each caption fits its control. Qt scales the whole window by the
+// none covers or touches another, and each caption fits its control. Qt scales the whole window by the
 // scale factor, which must be set before the application is made: the program makes one
 // application per scale and runs the cases under each.
 
@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <vector>
 
 namespace
 {
@@ -40,6 +41,14 @@ QString Describe(const QWidget* control)
         .arg(control->y())
         .arg(control->width())
         .arg(control->height());
+}
+
+// Whether a pixel at least lies between the two controls: controls that touch where the window
+// is scaled by a fraction may share a row of screen pixels, where one draws over the other's
+// frame.
+bool Apart(const QWidget* one, const QWidget* other)
+{
+    return !one->geometry().adjusted(-1, -1, 1, 1).intersects(other->geometry());
 }
 
 // The width that the control's caption needs: a push button's text with the style's margins on
@@ -103,8 +112,8 @@ private slots:
             if (const int needed = CaptionWidth(control); needed > control->width())
                 faults.append(Describe(control) + " needs width " + QString::number(needed));
             for (qsizetype j = i + 1; j < controls.size(); ++j) {
-                if (controls[j]->isVisible() && control->geometry().intersects(controls[j]->geometry()))
-                    faults.append(Describe(control) + " overlaps " + Describe(controls[j]));
+                if (controls[j]->isVisible() && !Apart(control, controls[j]))
+                    faults.append(Describe(control) + " touches " + Describe(controls[j]));
             }
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
@@ -116,10 +125,13 @@ int main(int argc, char** argv)
     int failed = 0;
     for (const char* scale : {"1", "1.25"}) {
         qputenv("QT_SCALE_FACTOR", scale);
-        QApplication application(argc, argv);
+        // The application takes its own options (-platform) out of the arguments it is given.
+        std::vector<char*> arguments(argv, argv + argc);
+        int count = argc;
+        QApplication application(count, arguments.data());
         TestPageLayout test;
         qInfo("Screen scale %s", scale);
-        failed += QTest::qExec(&test, argc, argv);
+        failed += QTest::qExec(&test, count, arguments.data());
     }
     return failed;
 }
