@@ -1,6 +1,6 @@
 # Installation in the standard places and the Debian package.
 #   cmake --install build --prefix /usr/local     the programs, the demo, the desktop entry, the icon,
-#                                                 the manual pages
+#                                                 the manual pages, quorvanectl's bash completion
 #   cpack --config build/CPackConfig.cmake         build/quorvane_<version>_<arch>.deb
 include(GNUInstallDirs)
 
@@ -10,6 +10,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/about/icons/quorvane.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
 install(FILES ${PROJECT_SOURCE_DIR}/about/icons/quorvane.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES quorvanectl.bash-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME quorvanectl)
 
 # The package's copyright file and changelog, where Debian looks for them. The program comes with
 # no licence: the copyright file says so. A package whose version has no Debian revision is a

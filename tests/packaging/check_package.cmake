@@ -1,8 +1,8 @@
 # Installs the build into a scratch prefix and builds the Debian package: the programs, the demo,
-# the desktop entry, the icon and the manual pages land in their standard places, and the package
-# names the libraries and the Qt window system plugins that the program needs; lintian finds
-# neither an error nor a warning in it. quorvanectl needs no window system: it links neither Qt
-# Gui nor Qt Widgets.
+# the desktop entry, the icon, the manual pages and quorvanectl's bash completion land in their
+# standard places, and the package names the libraries and the Qt window system plugins that the
+# program needs; lintian finds neither an error nor a warning in it. quorvanectl needs no window
+# system: it links neither Qt Gui nor Qt Widgets.
 #   cmake -DBUILD_DIR=<build tree> -DWORK_DIR=<scratch directory> -DVERSION=<project version>
 #         -P check_package.cmake
 
@@ -80,6 +80,9 @@ expect("${output}" "\nask the addresses 1 to 16 which source they are on\n"
        "quorvanectl's manual page")
 run(gzip -dc ${prefix}/share/man/man1/quorvane-demo.1.gz)
 expect("${output}" "QUORVANE_SIM" "quorvane-demo's manual page")
+if(NOT EXISTS ${prefix}/share/bash-completion/completions/quorvanectl)
+    message(FATAL_ERROR "quorvanectl's bash completion is not installed")
+endif()
 
 run(cpack --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}/package)
 file(GLOB package ${WORK_DIR}/package/quorvane_*.deb)
@@ -95,7 +98,7 @@ run(dpkg-deb --contents ${package})
 foreach(path usr/bin/quorvane usr/bin/quorvanectl usr/bin/quorvane-sim usr/bin/quorvane-demo
              usr/share/applications/quorvane.desktop
              usr/share/icons/hicolor/64x64/apps/quorvane.png
-             usr/share/man/man1/quorvanectl.1.gz
+             usr/share/man/man1/quorvanectl.1.gz usr/share/bash-completion/completions/quorvanectl
              usr/share/doc/quorvane/copyright usr/share/doc/quorvane/changelog.gz)
     expect("${output}" " \\./${path}\n" "package contents")
 endforeach()
