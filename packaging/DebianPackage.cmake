@@ -1,5 +1,6 @@
 # Installation in the standard places and the Debian package.
-#   cmake --install build --prefix /usr/local     the programs, the demo, the desktop entry, the icon
+#   cmake --install build --prefix /usr/local     the programs, the demo, the desktop entry, the icon,
+#                                                 the manual pages, quorvanectl's bash completion
 #   cpack --config build/CPackConfig.cmake         build/quorvane_<version>_<arch>.deb
 include(GNUInstallDirs)
 
@@ -9,11 +10,29 @@ install(FILES ${PROJECT_SOURCE_DIR}/about/icons/quorvane.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
 install(FILES ${PROJECT_SOURCE_DIR}/about/icons/quorvane.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES quorvanectl.bash-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME quorvanectl)
+
+# The package's copyright file and changelog, where Debian looks for them. The program comes with
+# no licence: the copyright file says so. A package whose version has no Debian revision is a
+# native one, whose changelog is changelog.gz; its date is that of the configuration, or
+# SOURCE_DATE_EPOCH where that is set.
+set(QUORVANE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/quorvane)
+install(FILES copyright DESTINATION ${QUORVANE_DOC_DIR})
+string(TIMESTAMP QUORVANE_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvane)
 set(CPACK_PACKAGE_VENDOR Sandvale)
 set(CPACK_PACKAGE_CONTACT "Sandvale <quorvane@sandvale.invalid>")
+configure_file(changelog.in ${CMAKE_CURRENT_BINARY_DIR}/changelog @ONLY)
+add_custom_command(
+    OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+    COMMAND gzip -9nkf ${CMAKE_CURRENT_BINARY_DIR}/changelog
+    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog
+    VERBATIM)
+add_custom_target(package_changelog ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${QUORVANE_DOC_DIR})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "operator's desk for up to sixteen planetarium projectors on one RS-232 line")
 set(CPACK_PACKAGE_DESCRIPTION [[

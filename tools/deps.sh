@@ -8,7 +8,9 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev
     fonts-dejavu-core # the window's sans and fixed-pitch fonts
-    libbenchmark-dev
+    libbenchmark-dev # bench_protocol and bench_link; the rest builds without it
+    help2man # the manual pages, from the programs' --help
+    lintian # the check of the Debian package
     dpkg-dev # dpkg-shlibdeps, for the Debian package
     "$@"
 )

@@ -423,7 +423,7 @@ QString CtlHelpText()
     // clang-format off
     return QStringLiteral(
         "Usage: quorvanectl [options] COMMAND\n"
-        "       quorvanectl help COMMAND\n"
+        "   or: quorvanectl help COMMAND\n"
         "\n"
         "Drives the projectors on Quorvane's RS-232 line without a window, for scripts,\n"
         "scheduled tasks and show control. It uses Quorvane's settings (port, projector range),\n"

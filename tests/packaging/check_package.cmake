@@ -1,6 +1,7 @@
 # Installs the build into a scratch prefix and builds the Debian package: the programs, the demo,
-# the desktop entry and the icon land in their standard places, and the package names the
-# libraries and the Qt window system plugins that the program needs. quorvanectl needs no window
+# the desktop entry, the icon, the manual pages and quorvanectl's bash completion land in their
+# standard places, and the package names the libraries and the Qt window system plugins that the
+# program needs; lintian finds neither an error nor a warning in it. quorvanectl needs no window
 # system: it links neither Qt Gui nor Qt Widgets.
 #   cmake -DBUILD_DIR=<build tree> -DWORK_DIR=<scratch directory> -DVERSION=<project version>
 #         -P check_package.cmake
@@ -65,6 +66,24 @@ set(icon ${prefix}/share/icons/hicolor/64x64/apps/quorvane.png)
 file(READ ${icon} header LIMIT 24 HEX)
 expect("${header}" "^89504e470d0a1a0a.*0000004000000040$" "64x64 PNG icon")
 
+# Each manual page is made from its program's --help.
+foreach(program quorvane quorvanectl quorvane-sim quorvane-demo)
+    set(page ${prefix}/share/man/man1/${program}.1.gz)
+    if(NOT EXISTS ${page})
+        message(FATAL_ERROR "share/man/man1/${program}.1.gz is not installed")
+    endif()
+    run(gzip -dc ${page})
+    expect("${output}" "\n\\.SH NAME\n${program} \\\\- " "manual page of ${program}")
+endforeach()
+run(gzip -dc ${prefix}/share/man/man1/quorvanectl.1.gz)
+expect("${output}" "\nask the addresses 1 to 16 which source they are on\n"
+       "quorvanectl's manual page")
+run(gzip -dc ${prefix}/share/man/man1/quorvane-demo.1.gz)
+expect("${output}" "QUORVANE_SIM" "quorvane-demo's manual page")
+if(NOT EXISTS ${prefix}/share/bash-completion/completions/quorvanectl)
+    message(FATAL_ERROR "quorvanectl's bash completion is not installed")
+endif()
+
 run(cpack --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}/package)
 file(GLOB package ${WORK_DIR}/package/quorvane_*.deb)
 if(NOT package)
@@ -78,6 +97,12 @@ expect("${output}" "Depends: [^\n]*libqt6widgets6" "package dependencies")
 run(dpkg-deb --contents ${package})
 foreach(path usr/bin/quorvane usr/bin/quorvanectl usr/bin/quorvane-sim usr/bin/quorvane-demo
              usr/share/applications/quorvane.desktop
-             usr/share/icons/hicolor/64x64/apps/quorvane.png)
+             usr/share/icons/hicolor/64x64/apps/quorvane.png
+             usr/share/man/man1/quorvanectl.1.gz usr/share/bash-completion/completions/quorvanectl
+             usr/share/doc/quorvane/copyright usr/share/doc/quorvane/changelog.gz)
     expect("${output}" " \\./${path}\n" "package contents")
 endforeach()
+
+# Debian's own check of the package; its informational tags (hardening of the build's flags and
+# the like) pass.
+run(lintian --fail-on error,warning ${package})
