@@ -7,7 +7,8 @@
 #      gets a loopback line (quorvane-loopback on a pseudo-terminal);
 #   3. installs the installer silently (/S) into that prefix: the installed folder, not the build
 #      tree, is what runs next, so a DLL missing from it fails the check; the installed program
-#      answers --version and --help on its standard output;
+#      answers --version and --help on its standard output, also from a copy of the folder
+#      whose name the code page cannot hold (C:\Программы\Quorvane);
 #   4. end to end: quorvane-sim serves projectors 1 and 2 on a pseudo-terminal and on a TCP port,
 #      COM1 is mapped to the pseudo-terminal in Wine's registry, the settings are put in
 #      HKLM\Software\Sandvale\Quorvane with `wine reg add`, and the installed quorvane.exe runs
@@ -104,6 +105,18 @@ grep -q -- '/V3' <<<"$help" && grep -q -- '-platform NAME .*windows' <<<"$help" 
 ctl='C:\Program Files\Quorvane\quorvanectl.exe'
 ctl_version=$(wine_for 60 "$ctl" --version | tr -d '\r') || fail "quorvanectl.exe --version failed"
 [ "$ctl_version" = "$version" ] || fail "quorvanectl.exe --version printed \"$ctl_version\""
+# Installed in a folder whose name the system's code page cannot hold, the programs still read
+# their own version.
+cyrillic="$WINEPREFIX/drive_c/Программы/Quorvane"
+mkdir -p "$cyrillic"
+cp -r "$installed/." "$cyrillic"
+for exe in quorvane quorvanectl; do
+    cyrillic_version=$(wine_for 60 "C:\\Программы\\Quorvane\\$exe.exe" --version | tr -d '\r') ||
+        fail "$exe.exe --version failed in C:\\Программы\\Quorvane"
+    [ "$cyrillic_version" = "$version" ] ||
+        fail "$exe.exe in C:\\Программы\\Quorvane printed \"$cyrillic_version\""
+done
+rm -r "$WINEPREFIX/drive_c/Программы"
 part_done "silent install"
 
 # simulator NAME LINES OPTIONS...: a line of projectors 1 and 2 that keeps every block written
