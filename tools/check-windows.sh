@@ -15,7 +15,8 @@
 #      the unattended fast setup /V3. It must exit with 0 and say so in its closing line, every
 #      block of the 3.1 set must then be in the simulator, and the registry key must hold all
 #      five settings; then the installed quorvanectl.exe reads the projectors' sources on the same
-#      line and says so in JSON on its standard output, with exit status 0;
+#      line and says so in JSON on its standard output, with exit status 0, and Ctrl-C in its
+#      console stops its scan of the network line in order, with exit status 1;
 #   5. installing again, then into another folder (/D=), keeps the settings and leaves nothing of
 #      the earlier folder; the uninstall entry's values have the types Windows reads;
 #   6. end to end over the network: the program, installed in the other folder, runs /V3 with a
@@ -205,6 +206,28 @@ for p in 1 2; do
         fail "quorvanectl.exe source all did not tell projector $p: $(cat "$work/ctl.txt")"
 done
 part_done "end to end, quorvanectl.exe"
+
+# Ctrl-C in quorvanectl.exe's console (a pseudo-terminal, which Wine's console reads) stops its
+# scan of the network line in order, once the address in hand is done with: it closes saying so
+# and ends with status 1.
+mkfifo "$work/keys"
+timeout -k 10 120 script -qefc "wine '$ctl' --port $address scan" /dev/null \
+    <"$work/keys" >"$work/ctrl-c.txt" &
+scan_pid=$!
+exec {keys}>"$work/keys"
+for _ in $(seq 300); do
+    grep -q 'address 2:' "$work/ctrl-c.txt" && break
+    sleep 0.1
+done
+printf '\003' >&"$keys"
+scan_status=0
+wait "$scan_pid" || scan_status=$?
+exec {keys}>&-
+grep -q 'scan cancelled after [0-9]* of 16 addresses: asked to end (Ctrl-C)' "$work/ctrl-c.txt" &&
+    [ "$scan_status" -eq 1 ] ||
+    fail "Ctrl-C ended quorvanectl.exe scan with status $scan_status: $(cat "$work/ctrl-c.txt")"
+wine_settle
+part_done "Ctrl-C on quorvanectl.exe"
 
 # Installing again runs the uninstaller of the installation before it.
 wine_for 180 "$installer" /S || fail "the installer failed the second time"

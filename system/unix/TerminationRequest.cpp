@@ -1,11 +1,9 @@
 #include "TerminationRequest.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <QSocketNotifier>
 
-#ifdef Q_OS_UNIX
-
-#include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -92,17 +90,3 @@ void TerminationRequest::TakeRequest()
     emit Requested(SignalName(byte));
 }
 
-#else
-
-TerminationRequest::TerminationRequest(Catching, QObject* parent) : QObject(parent) {}
-
-TerminationRequest::~TerminationRequest() = default;
-
-void TerminationRequest::EndByTheSignal()
-{
-    std::_Exit(EXIT_FAILURE);
-}
-
-void TerminationRequest::TakeRequest() {}
-
-#endif
