@@ -89,4 +89,3 @@ void TerminationRequest::TakeRequest()
     LatestSignal = byte;
     emit Requested(SignalName(byte));
 }
-

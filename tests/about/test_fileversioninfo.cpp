@@ -140,7 +140,8 @@ private slots:
             << QStringLiteral("\u041f\u0440\u043e\u0433\u0440\u0430\u043c\u043c\u044b/Quorvane")
             << true;
         QTest::newRow("made file, Cyrillic folder")
-            << QStringLiteral("\u041f\u0440\u043e\u0433\u0440\u0430\u043c\u043c\u044b/\u0422\u0435\u0441\u0442")
+            << QStringLiteral("\u041f\u0440\u043e\u0433\u0440\u0430\u043c\u043c\u044b/"
+                              "\u0422\u0435\u0441\u0442")
             << false;
         QTest::newRow("made file, Greek and Japanese folder")
             << QStringLiteral("\u03b8\u03cc\u03bb\u03bf\u03c2/\u30c9\u30fc\u30e0") << false;

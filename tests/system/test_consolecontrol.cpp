@@ -10,10 +10,10 @@
 
 #include <atomic>
 #include <memory>
-#include <thread>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <thread>
 
 namespace
 {
@@ -59,8 +59,8 @@ private slots:
         QFETCH(DWORD, controlType);
         QFETCH(QString, name);
         QFETCH(bool, heldUntilStopped);
-        auto request =
-            std::make_unique<TerminationRequest>(TerminationRequest::Catching::TerminationAndInterrupt);
+        auto request = std::make_unique<TerminationRequest>(
+            TerminationRequest::Catching::TerminationAndInterrupt);
         QSignalSpy requested(request.get(), &TerminationRequest::Requested);
         TSystemCall call(controlType);
         // The handler only passes the event on; the request comes through the event loop.
@@ -108,7 +108,8 @@ private slots:
         QFETCH(DWORD, controlType);
         std::unique_ptr<TerminationRequest> request;
         if (windowProgram)
-            request = std::make_unique<TerminationRequest>(TerminationRequest::Catching::Termination);
+            request =
+                std::make_unique<TerminationRequest>(TerminationRequest::Catching::Termination);
         QElapsedTimer elapsed;
         elapsed.start();
         QCOMPARE(OnConsoleControl(controlType), FALSE);
