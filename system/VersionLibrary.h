@@ -1,8 +1,9 @@
 #pragma once
 
 // The platform's version library: the version information of an executable file and the values
-// in it. On Windows these are the system's GetFileVersionInfoSizeA, GetFileVersionInfoA and
-// VerQueryValueA; elsewhere the version reader (VersionInfoReader.h) stands in for them.
+// in it. On Windows these are the system's GetFileVersionInfoSizeW, GetFileVersionInfoW and
+// VerQueryValueW, which take any path; elsewhere the version reader (VersionInfoReader.h) stands
+// in for them.
 
 #include <optional>
 #include <QByteArray>

@@ -7,14 +7,16 @@
 #      gets a loopback line (quorvane-loopback on a pseudo-terminal);
 #   3. installs the installer silently (/S) into that prefix: the installed folder, not the build
 #      tree, is what runs next, so a DLL missing from it fails the check; the installed program
-#      answers --version and --help on its standard output;
+#      answers --version and --help on its standard output, also from a copy of the folder
+#      whose name the code page cannot hold (C:\Программы\Quorvane);
 #   4. end to end: quorvane-sim serves projectors 1 and 2 on a pseudo-terminal and on a TCP port,
 #      COM1 is mapped to the pseudo-terminal in Wine's registry, the settings are put in
 #      HKLM\Software\Sandvale\Quorvane with `wine reg add`, and the installed quorvane.exe runs
 #      the unattended fast setup /V3. It must exit with 0 and say so in its closing line, every
 #      block of the 3.1 set must then be in the simulator, and the registry key must hold all
 #      five settings; then the installed quorvanectl.exe reads the projectors' sources on the same
-#      line and says so in JSON on its standard output, with exit status 0;
+#      line and says so in JSON on its standard output, with exit status 0, and Ctrl-C in its
+#      console stops its scan of the network line in order, with exit status 1;
 #   5. installing again, then into another folder (/D=), keeps the settings and leaves nothing of
 #      the earlier folder; the uninstall entry's values have the types Windows reads;
 #   6. end to end over the network: the program, installed in the other folder, runs /V3 with a
@@ -104,6 +106,18 @@ grep -q -- '/V3' <<<"$help" && grep -q -- '-platform NAME .*windows' <<<"$help" 
 ctl='C:\Program Files\Quorvane\quorvanectl.exe'
 ctl_version=$(wine_for 60 "$ctl" --version | tr -d '\r') || fail "quorvanectl.exe --version failed"
 [ "$ctl_version" = "$version" ] || fail "quorvanectl.exe --version printed \"$ctl_version\""
+# Installed in a folder whose name the system's code page cannot hold, the programs still read
+# their own version.
+cyrillic="$WINEPREFIX/drive_c/Программы/Quorvane"
+mkdir -p "$cyrillic"
+cp -r "$installed/." "$cyrillic"
+for exe in quorvane quorvanectl; do
+    cyrillic_version=$(wine_for 60 "C:\\Программы\\Quorvane\\$exe.exe" --version | tr -d '\r') ||
+        fail "$exe.exe --version failed in C:\\Программы\\Quorvane"
+    [ "$cyrillic_version" = "$version" ] ||
+        fail "$exe.exe in C:\\Программы\\Quorvane printed \"$cyrillic_version\""
+done
+rm -r "$WINEPREFIX/drive_c/Программы"
 part_done "silent install"
 
 # simulator NAME LINES OPTIONS...: a line of projectors 1 and 2 that keeps every block written
@@ -192,6 +206,28 @@ for p in 1 2; do
         fail "quorvanectl.exe source all did not tell projector $p: $(cat "$work/ctl.txt")"
 done
 part_done "end to end, quorvanectl.exe"
+
+# Ctrl-C in quorvanectl.exe's console (a pseudo-terminal, which Wine's console reads) stops its
+# scan of the network line in order, once the address in hand is done with: it closes saying so
+# and ends with status 1.
+mkfifo "$work/keys"
+timeout -k 10 120 script -qefc "wine '$ctl' --port $address scan" /dev/null \
+    <"$work/keys" >"$work/ctrl-c.txt" &
+scan_pid=$!
+exec {keys}>"$work/keys"
+for _ in $(seq 300); do
+    grep -q 'address 2:' "$work/ctrl-c.txt" && break
+    sleep 0.1
+done
+printf '\003' >&"$keys"
+scan_status=0
+wait "$scan_pid" || scan_status=$?
+exec {keys}>&-
+grep -q 'scan cancelled after [0-9]* of 16 addresses: asked to end (Ctrl-C)' "$work/ctrl-c.txt" &&
+    [ "$scan_status" -eq 1 ] ||
+    fail "Ctrl-C ended quorvanectl.exe scan with status $scan_status: $(cat "$work/ctrl-c.txt")"
+wine_settle
+part_done "Ctrl-C on quorvanectl.exe"
 
 # Installing again runs the uninstaller of the installation before it.
 wine_for 180 "$installer" /S || fail "the installer failed the second time"

@@ -1,9 +1,7 @@
 #include "CtlOutput.h"
 
-#include "Console.h"
-
-TCtlOutput::TCtlOutput(bool progressShown, QObject* parent)
-    : QObject(parent), ProgressShown(progressShown)
+TCtlOutput::TCtlOutput(bool progressShown, TCommandLineText kind, QObject* parent)
+    : QObject(parent), ProgressShown(progressShown), Kind(kind)
 {
 }
 
@@ -32,7 +30,7 @@ void TCtlOutput::WipeProgress()
 
 void TCtlOutput::Write(const QString& text)
 {
-    if (!Open || PrintForCommandLine(stdout, text))
+    if (!Open || PrintForCommandLine(stdout, text, Kind))
         return;
     Open = false;
     emit Closed();

@@ -9,6 +9,8 @@
 // | head -4`, or its terminal was closed) ends the printing, never the run: Closed tells it once,
 // and the run goes on to its end, which the log file keeps.
 
+#include "Console.h"
+
 #include <QObject>
 #include <QString>
 
@@ -16,8 +18,9 @@ class TCtlOutput : public QObject
 {
     Q_OBJECT
 public:
-    // progressShown: a person at a terminal reads the output.
-    explicit TCtlOutput(bool progressShown, QObject* parent = nullptr);
+    // progressShown: a person at a terminal reads the output; kind: the lines are for people or
+    // JSON.
+    TCtlOutput(bool progressShown, TCommandLineText kind, QObject* parent = nullptr);
 
     // A line, without its line end.
     void Print(const QString& line);
@@ -34,5 +37,6 @@ private:
 
     bool Open = true;
     bool ProgressShown;
+    TCommandLineText Kind;
     qsizetype ProgressWidth = 0; // of the progress line written last
 };

@@ -47,7 +47,8 @@ int Refuse(const TCtlRequest& request, const QString& result, const QString& rea
     PrintForCommandLine(stderr, ProgramName + QStringLiteral(": ") + reason + '\n');
     if (request.Json)
         PrintForCommandLine(stdout,
-                            QString::fromUtf8(CtlFailureJson(request, result, reason)) + '\n');
+                            QString::fromUtf8(CtlFailureJson(request, result, reason)) + '\n',
+                            TCommandLineText::Json);
     return status;
 }
 
@@ -269,7 +270,8 @@ int main(int argc, char* argv[])
     QObject::connect(&line, &TLine::LogLine, &linkLog, &TLineLogDigest::Add);
     line.ComPortIndex = portNumber;
 
-    TCtlOutput output(!request.Json && IsTerminal(stdout));
+    TCtlOutput output(!request.Json && IsTerminal(stdout),
+                      request.Json ? TCommandLineText::Json : TCommandLineText::ForPeople);
     QObject::connect(&output, &TCtlOutput::Closed, [&] {
         logLine(QStringLiteral("standard output closed: the run goes on, told here only"));
     });

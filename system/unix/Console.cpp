@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-bool PrintForCommandLine(std::FILE* stream, const QString& text)
+bool PrintForCommandLine(std::FILE* stream, const QString& text, TCommandLineText)
 {
     const bool written = std::fputs(text.toLocal8Bit().constData(), stream) >= 0;
     return std::fflush(stream) == 0 && written;

@@ -40,7 +40,7 @@ QByteArray CodePageText(const QString& text, unsigned codePage)
     return bytes;
 }
 
-bool PrintForCommandLine(std::FILE* stream, const QString& text)
+bool PrintForCommandLine(std::FILE* stream, const QString& text, TCommandLineText kind)
 {
     HANDLE handle = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     // No handle, or one of a console that this process is not attached to.
@@ -54,7 +54,10 @@ bool PrintForCommandLine(std::FILE* stream, const QString& text)
         return WriteConsoleW(handle, text.utf16(), DWORD(text.size()), &written, nullptr) &&
                written == DWORD(text.size());
     const UINT consoleCodePage = GetConsoleOutputCP();
-    const QByteArray bytes = CodePageText(text, consoleCodePage ? consoleCodePage : GetACP());
+    const UINT codePage = kind == TCommandLineText::Json ? CP_UTF8
+                          : consoleCodePage              ? consoleCodePage
+                                                         : GetACP();
+    const QByteArray bytes = CodePageText(text, codePage);
     return WriteFile(handle, bytes.constData(), DWORD(bytes.size()), &written, nullptr) &&
            written == DWORD(bytes.size());
 }

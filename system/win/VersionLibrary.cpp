@@ -1,5 +1,7 @@
 #include "VersionLibrary.h"
 
+#include <utility>
+
 #include <windows.h>
 
 namespace VersionLibrary
@@ -7,21 +9,23 @@ namespace VersionLibrary
 namespace
 {
 
-// The ANSI forms of the functions take their paths and keys in the system's ANSI code page.
-QByteArray Ansi(QStringView text)
+// The wide forms of the functions take their paths and keys as UTF-16, whatever the system's
+// code page can hold.
+const wchar_t* Wide(const QString& text)
 {
-    return text.toString().toLocal8Bit();
+    return reinterpret_cast<const wchar_t*>(text.utf16());
 }
 
-// The block's value as VerQueryValueA finds it in info; nothing when there is no such block.
-std::optional<QByteArrayView> Query(const QByteArray& info, QStringView subBlock)
+// The block's value as VerQueryValueW finds it in info, and its length (in bytes for a binary
+// value, in characters for a text); nothing when there is no such block.
+std::optional<std::pair<const void*, UINT>> Query(const QByteArray& info, QStringView subBlock)
 {
     void* value = nullptr;
     UINT length = 0;
     if (info.isEmpty() ||
-        !VerQueryValueA(info.constData(), Ansi(subBlock).constData(), &value, &length) || !value)
+        !VerQueryValueW(info.constData(), Wide(subBlock.toString()), &value, &length) || !value)
         return {};
-    return QByteArrayView(static_cast<const char*>(value), qsizetype(length));
+    return std::pair<const void*, UINT>(value, length);
 }
 
 } // namespace
@@ -29,13 +33,13 @@ std::optional<QByteArrayView> Query(const QByteArray& info, QStringView subBlock
 quint32 FileVersionInfoSize(const QString& path)
 {
     DWORD handle = 0;
-    return GetFileVersionInfoSizeA(Ansi(path).constData(), &handle);
+    return GetFileVersionInfoSizeW(Wide(path), &handle);
 }
 
 QByteArray FileVersionInfo(const QString& path, quint32 size)
 {
     QByteArray info(qsizetype(size), '\0');
-    if (size == 0 || !GetFileVersionInfoA(Ansi(path).constData(), 0, size, info.data()))
+    if (size == 0 || !GetFileVersionInfoW(Wide(path), 0, size, info.data()))
         return {};
     return info;
 }
@@ -45,7 +49,7 @@ std::optional<QByteArray> QueryValue(const QByteArray& info, QStringView subBloc
     const auto value = Query(info, subBlock);
     if (!value)
         return {};
-    return value->toByteArray();
+    return QByteArray(static_cast<const char*>(value->first), qsizetype(value->second));
 }
 
 std::optional<QString> QueryText(const QByteArray& info, QStringView subBlock)
@@ -54,8 +58,10 @@ std::optional<QString> QueryText(const QByteArray& info, QStringView subBlock)
     const auto value = Query(info, subBlock);
     if (!value)
         return {};
-    const qsizetype end = value->indexOf('\0');
-    return QString::fromLocal8Bit(end < 0 ? *value : value->first(end));
+    const auto* text = static_cast<const char16_t*>(value->first);
+    const QStringView characters(text, qsizetype(value->second));
+    const qsizetype end = characters.indexOf(QChar(u'\0'));
+    return (end < 0 ? characters : characters.first(end)).toString();
 }
 
 } // namespace VersionLibrary

@@ -8,6 +8,8 @@
 #include "VersionInfoWriter.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -124,6 +126,50 @@ private slots:
         TFileVersionInfo info;
         info.SetExecutableFile(ExecutableWith(content));
         QCOMPARE(ValuesOf(info), expected);
+    }
+
+    // The program installed where its user chose: in a folder whose name the system's code page
+    // may not hold (Cyrillic in the code pages of Western Europe), the program itself or a file
+    // made for the test.
+    void folderNamesOutsideTheCodePage_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("theProgram");
+        QTest::newRow("program, plain folder") << "Quorvane" << true;
+        QTest::newRow("program, Cyrillic folder")
+            << QStringLiteral("\u041f\u0440\u043e\u0433\u0440\u0430\u043c\u043c\u044b/Quorvane")
+            << true;
+        QTest::newRow("made file, Cyrillic folder")
+            << QStringLiteral("\u041f\u0440\u043e\u0433\u0440\u0430\u043c\u043c\u044b/"
+                              "\u0422\u0435\u0441\u0442")
+            << false;
+        QTest::newRow("made file, Greek and Japanese folder")
+            << QStringLiteral("\u03b8\u03cc\u03bb\u03bf\u03c2/\u30c9\u30fc\u30e0") << false;
+    }
+
+    void folderNamesOutsideTheCodePage()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, theProgram);
+        QVERIFY(QDir(dir.path()).mkpath(folder));
+        const QString path = dir.filePath(folder + "/quorvane.exe");
+        Values expected = ProgramValues();
+        if (theProgram) {
+            QVERIFY(QFile::copy(QApplication::applicationFilePath(), path));
+        } else {
+            VersionInfoContent content;
+            content.translations = {0x04E40409};
+            content.stringTables = {Table("040904E4", QStringLiteral("Kuppel \u00fc\u0434"))};
+            WriteFile(path, ExecutableImage(BuildVersionInfo(content)));
+            expected = EmptyValues();
+            expected["ProductName"] = QStringLiteral("Kuppel \u00fc\u0434");
+            expected["FileVersion"] = "9.8";
+            expected["CountryCode"] = "040904E4";
+        }
+        TFileVersionInfo info;
+        info.SetExecutableFile(path);
+        QCOMPARE(ValuesOf(info), expected);
+        QVERIFY(QFile::remove(path));
     }
 
     void fileWithoutVersionInfoEmptiesEveryValue_data()

@@ -1,11 +1,9 @@
 #include "TerminationRequest.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <QSocketNotifier>
 
-#ifdef Q_OS_UNIX
-
-#include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -91,18 +89,3 @@ void TerminationRequest::TakeRequest()
     LatestSignal = byte;
     emit Requested(SignalName(byte));
 }
-
-#else
-
-TerminationRequest::TerminationRequest(Catching, QObject* parent) : QObject(parent) {}
-
-TerminationRequest::~TerminationRequest() = default;
-
-void TerminationRequest::EndByTheSignal()
-{
-    std::_Exit(EXIT_FAILURE);
-}
-
-void TerminationRequest::TakeRequest() {}
-
-#endif
