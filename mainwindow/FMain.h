@@ -78,6 +78,7 @@ public:
     bool BlockReceived = false;
     int ReportedSource = 0;
     bool Unattended = false;
+    bool StoreChanges = false; // set once the stored settings are shown
 
     // ---- Window, settings, projector selection (FMainWindow.cpp) --------------------------------
     void FormCreate();
@@ -88,6 +89,10 @@ public:
     void CommitSessionData();
     // Writes the five settings; empty, or the text that says they could not be saved.
     QString SaveSettings();
+    // Writes the settings each time one of them changes, once the stored ones are shown: a program
+    // ended from the Task Manager closes no window. A failure is told in the traffic log; the
+    // window's closing tells it again in a box.
+    void StoreChangedSettings();
     void SetComPortIndex(int n);
     void SetFirstProjector(int n);
     void SetLastProjector(int n);

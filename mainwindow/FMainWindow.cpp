@@ -273,6 +273,9 @@ void TFormMain::FormCreate()
 
     EditPath232->SetPath(stored.BlockDirVersion2);
     EditPath31->SetPath(stored.BlockDirVersion3);
+    for (TBrowseEdit* field : {EditPath232, EditPath31})
+        connect(field, &TBrowseEdit::PathChanged, this, &TFormMain::StoreChangedSettings);
+    StoreChanges = true;
 
     SetCurrentProjector(FirstProjector);
     SetSeqRunning(false);
@@ -334,6 +337,14 @@ QString TFormMain::SaveSettings()
         .arg(QDir::toNativeSeparators(Settings->fileName()));
 }
 
+void TFormMain::StoreChangedSettings()
+{
+    if (!StoreChanges)
+        return;
+    if (const QString failure = SaveSettings(); !failure.isEmpty())
+        Line->Log(failure);
+}
+
 void TFormMain::SetComPortIndex(int n)
 {
     // The next frame opens the port now chosen.
@@ -343,6 +354,7 @@ void TFormMain::SetComPortIndex(int n)
     Line->ComPortIndex = n;
     UpdateTagged(ComboBoxComPort,
                  [&] { ComboBoxComPort->setCurrentIndex(n == 0 || IsPortNumber(n) ? n : -1); });
+    StoreChangedSettings();
 }
 
 void TFormMain::SetFirstProjector(int n)
@@ -353,6 +365,7 @@ void TFormMain::SetFirstProjector(int n)
     UpdateTagged(ComboBoxFirstVPR,
                  [&] { ComboBoxFirstVPR->setCurrentIndex(IsProjectorAddress(n) ? n - 1 : -1); });
     RebuildProjectorList();
+    StoreChangedSettings();
 }
 
 void TFormMain::SetLastProjector(int n)
@@ -364,6 +377,7 @@ void TFormMain::SetLastProjector(int n)
     UpdateTagged(ComboBoxLastVPR,
                  [&] { ComboBoxLastVPR->setCurrentIndex(IsProjectorAddress(n) ? n - 1 : -1); });
     RebuildProjectorList();
+    StoreChangedSettings();
 }
 
 void TFormMain::SetCurrentProjector(int n)

@@ -8,7 +8,12 @@
 #     That uninstaller runs in its own folder and so cannot delete itself: it is deleted after it,
 #     and the folder with it when nothing else is left there (an install elsewhere with /D=).
 #   - NoModify and NoRepair are numbers, as Windows reads them; EstimatedSize gives the installed
-#     size in KiB.
+#     size in KiB; QuietUninstallString uninstalls without a question.
+#   - A running quorvane.exe or quorvanectl.exe keeps its files: before the earlier installation
+#     is removed, and again before the files are copied into the folder chosen, the installer
+#     asks the operator to close it (Retry or Cancel). A silent install (/S) does not ask: it
+#     ends with exit status 2 and changes nothing. A running program's file is one that cannot
+#     be opened for writing.
 
 set(template_path ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in)
 file(READ ${template_path} template)
@@ -41,7 +46,48 @@ endforeach()
 quorvane_template_replace([[!include "MUI.nsh"]] "!include \"MUI.nsh\"\n  !include \"FileFunc.nsh\"")
 quorvane_template_replace("@CPACK_NSIS_EXTRA_INSTALL_COMMANDS@" "@CPACK_NSIS_EXTRA_INSTALL_COMMANDS@
   \${GetSize} \"$INSTDIR\" \"/S=0K\" $0 $1 $2
-  WriteRegDWORD SHCTX \"${uninstall_key}\" \"EstimatedSize\" $0")
+  WriteRegDWORD SHCTX \"${uninstall_key}\" \"EstimatedSize\" $0
+  WriteRegStr SHCTX \"${uninstall_key}\" \"QuietUninstallString\" '\"$INSTDIR\\@CPACK_NSIS_UNINSTALL_NAME@.exe\" /S'")
+
+string(CONCAT closed_check [[
+; Returns when no quorvane.exe or quorvanectl.exe of the folder on the stack runs.
+Function QuorvaneClosed
+  Exch $R0
+  Push $R1
+  Push $R2
+  StrCpy $R2 quorvane.exe
+check:
+  IfFileExists "$R0\$R2" 0 next
+  ClearErrors
+  FileOpen $R1 "$R0\$R2" a
+  IfErrors running
+  FileClose $R1
+next:
+  StrCmp $R2 quorvanectl.exe closed
+  StrCpy $R2 quorvanectl.exe
+  Goto check
+running:
+  MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+    "$R2 is running from $R0.$\n$\nClose it, then choose Retry." \
+    /SD IDCANCEL IDRETRY again
+  SetErrorLevel 2
+  Quit
+again:
+  StrCpy $R2 quorvane.exe
+  Goto check
+closed:
+  Pop $R2
+  Pop $R1
+  Pop $R0
+FunctionEnd
+
+Function .onInit
+  ReadRegStr $0 HKLM "]] "${uninstall_key}" [[" "InstallLocation"
+  StrCmp $0 "" +3
+    Push $0
+    Call QuorvaneClosed
+  StrCmp]])
+quorvane_template_replace("Function .onInit\n  StrCmp" "${closed_check}")
 
 set(reg "nsExec::Exec '\"$SYSDIR\\reg.exe\"")
 quorvane_template_replace(

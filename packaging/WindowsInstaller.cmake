@@ -65,6 +65,13 @@ set(CPACK_NSIS_IGNORE_LICENSE_PAGE ON)
 # command that a scheduled task runs before a show.
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
 set(CPACK_PACKAGE_EXECUTABLES quorvane "Quorvane")
+# The folder chosen holds no running Quorvane (InstallerScript.cmake) before its files are copied.
+set(CPACK_NSIS_EXTRA_PREINSTALL_COMMANDS [[
+    Push $INSTDIR
+    Call QuorvaneClosed
+]])
+# The finish page offers to start the program ("Run Quorvane 708").
+set(CPACK_NSIS_MUI_FINISHPAGE_RUN quorvane.exe)
 set(CPACK_NSIS_CREATE_ICONS_EXTRA [[
     CreateShortCut "$SMPROGRAMS\$STARTMENU_FOLDER\Quorvane fast setup 3.1.lnk" "$INSTDIR\quorvane.exe" "/V3"
 ]])

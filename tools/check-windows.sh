@@ -18,7 +18,8 @@
 #      line and says so in JSON on its standard output, with exit status 0, and Ctrl-C in its
 #      console stops its scan of the network line in order, with exit status 1;
 #   5. installing again, then into another folder (/D=), keeps the settings and leaves nothing of
-#      the earlier folder; the uninstall entry's values have the types Windows reads;
+#      the earlier folder; the uninstall entry's values have the types Windows reads; a silent
+#      install over a running quorvane.exe fails with exit status 2 and changes nothing;
 #   6. end to end over the network: the program, installed in the other folder, runs /V3 with a
 #      second set through port tcp://127.0.0.1:<port> of the simulator;
 #   7. the uninstaller removes the folder and keeps the settings.
@@ -241,10 +242,33 @@ wine_settle
 [ "$(settings)" = "$kept" ] || fail "installing elsewhere changed the settings: $(settings)"
 entry=$(wine_for 60 reg query "$uninstall_key" | tr -d '\r') || fail "no uninstall entry"
 for value in 'NoModify +REG_DWORD +0x1' 'NoRepair +REG_DWORD +0x1' 'EstimatedSize +REG_DWORD' \
-    'InstallLocation +REG_SZ +C:\\Quorvane$'; do
+    'InstallLocation +REG_SZ +C:\\Quorvane$' \
+    'QuietUninstallString +REG_SZ +"C:\\Quorvane\\Uninstall.exe" /S$'; do
     grep -Eq "^ +$value" <<<"$entry" || fail "the uninstall entry lacks $value: $entry"
 done
 part_done "install again, elsewhere"
+
+# A running program keeps its files: a silent install over it ends with exit status 2 and
+# leaves the installation as it was.
+wine 'C:\Quorvane\quorvane.exe' >/dev/null 2>&1 &
+running=$!
+wine_session_pids+=($running)
+for _ in $(seq 100); do
+    grep -q 'Quorvane.quorvane\.exe' "/proc/$running/cmdline" 2>/dev/null && break
+    sleep 0.1
+done
+sleep 2 # until its image is mapped
+before=$(md5sum "$other/quorvane.exe")
+held_status=0
+wine_for 180 "$installer" /S '/D=C:\Quorvane' || held_status=$?
+kill "$running"
+wait "$running" || true
+wine_settle
+[ "$held_status" -eq 2 ] ||
+    fail "installing over a running quorvane.exe ended with status $held_status, not 2"
+[ "$(md5sum "$other/quorvane.exe")" = "$before" ] && [ -e "$other/Uninstall.exe" ] ||
+    fail "installing over a running quorvane.exe changed the installation"
+part_done "install over a running program"
 
 # Over the network: projector 2 through the TCP port of the other simulator.
 block_set "$work/set31-tcp" 1 2

@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QTest>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 using namespace VersionInfoReader;
 
@@ -92,9 +95,19 @@ class TestVersionInfoReader : public QObject
 private slots:
     void initTestCase() { QVERIFY(dir.isValid()); }
 
+    // Each program under its own description; the other texts are the product's.
+    void programCarriesItsVersionInfo_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("window") << QUORVANE_EXECUTABLE
+                                << "Easy control all Barco 708 projectors for D3 adjustment";
+        QTest::newRow("quorvanectl") << QUORVANECTL_EXECUTABLE << "Quorvane 708 command line";
+    }
     void programCarriesItsVersionInfo()
     {
-        const QString program = QStringLiteral(QUORVANE_EXECUTABLE);
+        QFETCH(QString, program);
+        QFETCH(QString, description);
         const quint32 size = FileVersionInfoSize(program);
         QVERIFY(size > 0);
         const QByteArray info = FileVersionInfo(program, size);
@@ -117,14 +130,59 @@ private slots:
         QCOMPARE(QueryText(info, table + "ProductName"), QStringLiteral("Quorvane 708"));
         QCOMPARE(QueryText(info, table + "FileVersion"), QStringLiteral("1.0.0.15"));
         QCOMPARE(QueryText(info, table + "ProductVersion"), QStringLiteral("1.0.0.0"));
-        QCOMPARE(QueryText(info, table + "FileDescription"),
-                 QStringLiteral("Easy control all Barco 708 projectors for D3 adjustment"));
+        QCOMPARE(QueryText(info, table + "FileDescription"), description);
         QVERIFY(QueryText(info, table + "LegalCopyright")->contains(u"Sandvale"));
         QVERIFY(!QueryText(info, table + "Comments")->isEmpty());
         for (const char* empty :
              {"CompanyName", "InternalName", "LegalTrademarks", "OriginalFilename"})
             QCOMPARE(QueryText(info, table + empty), QString(""));
     }
+
+#ifdef Q_OS_WIN
+    // Both programs show the program's icon and start under their application manifest: with
+    // the rights of whoever starts them, for Windows 7 to 11; the window at each monitor's scale
+    // and with the common controls of version 6.
+    void programCarriesItsIconAndManifest_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("wanted");
+        QTest::addColumn<QStringList>("unwanted");
+        const QStringList everyProgram{
+            "level=\"asInvoker\"",
+            "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", // Windows 7
+            "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", // Windows 8
+            "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", // Windows 8.1
+            "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", // Windows 10 and 11
+        };
+        QTest::newRow("window") << QUORVANE_EXECUTABLE
+                                << everyProgram + QStringList{"PerMonitorV2, PerMonitor",
+                                                              "true/pm",
+                                                              "Microsoft.Windows.Common-Controls"}
+                                << QStringList{"activeCodePage"};
+        QTest::newRow("quorvanectl") << QUORVANECTL_EXECUTABLE << everyProgram
+                                     << QStringList{"dpiAware", "activeCodePage"};
+    }
+    void programCarriesItsIconAndManifest()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, wanted);
+        QFETCH(QStringList, unwanted);
+        const HMODULE image = LoadLibraryExW(reinterpret_cast<LPCWSTR>(program.utf16()), nullptr,
+                                             LOAD_LIBRARY_AS_DATAFILE);
+        QVERIFY2(image, qPrintable(program));
+        QVERIFY(FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14))); // RT_GROUP_ICON
+        const HRSRC found = FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+        QVERIFY(found); // RT_MANIFEST, CREATEPROCESS_MANIFEST_RESOURCE_ID
+        const QString manifest = QString::fromUtf8(
+            static_cast<const char*>(LockResource(LoadResource(image, found))),
+            int(SizeofResource(image, found)));
+        FreeLibrary(image);
+        for (const QString& text : wanted)
+            QVERIFY2(manifest.contains(text), qPrintable(text));
+        for (const QString& text : unwanted)
+            QVERIFY2(!manifest.contains(text), qPrintable(text));
+    }
+#endif
 
     void queries_data()
     {

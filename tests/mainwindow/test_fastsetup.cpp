@@ -92,6 +92,8 @@ class TestFastSetup : public QObject
 
 private slots:
     void initTestCase() { QVERIFY(configHome.IsValid()); }
+    // Each case starts from a first start's settings: the window writes each choice at once.
+    void init() { ProgramSettings()->clear(); }
 
     void page()
     {

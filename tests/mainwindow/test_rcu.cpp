@@ -131,6 +131,9 @@ class TestRcu : public QObject
     TemporaryConfigHome configHome;
 
 private slots:
+    // Each case starts from a first start's settings: the window writes each choice at once.
+    void init() { ProgramSettings()->clear(); }
+
     void framesOfEachButton_data()
     {
         QTest::addColumn<QString>("button");

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -25,6 +26,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -62,6 +64,21 @@ struct Window {
 std::unique_ptr<QSettings> Store()
 {
     return ProgramSettings();
+}
+
+// A value as another program finds it now: on Windows in the registry, elsewhere in the file on
+// disk (read from a copy, not from this process's shared picture of the file).
+QVariant StoredValue(const QString& key)
+{
+#ifdef Q_OS_WIN
+    return Store()->value(key);
+#else
+    QTemporaryDir folder;
+    const QString copy = folder.filePath(QStringLiteral("copy.conf"));
+    if (!QFile::copy(Store()->fileName(), copy))
+        return QVariant();
+    return QSettings(copy, QSettings::IniFormat).value(key);
+#endif
 }
 
 QStringList Addresses(int first, int last)
@@ -407,7 +424,7 @@ private slots:
         }
     }
 
-    // The settings are written each time the window closes, and only then.
+    // The settings are written each time the window closes; destroying it writes nothing.
     void settingsAreWrittenWhenTheWindowCloses()
     {
         Window w;
@@ -417,12 +434,56 @@ private slots:
         // Shown and closed again: written again, the store still in hand.
         w->show();
         w->SetComPortIndex(7);
+        Store()->setValue("ComPort", 8); // by another program, while the window is open
         w.Close();
         QCOMPARE(Store()->value("ComPort").toInt(), 7);
-        w->SetComPortIndex(9);
+        Store()->setValue("ComPort", 9);
         w.Destroy();
-        QCOMPARE(Store()->value("ComPort").toInt(), 7);
+        QCOMPARE(Store()->value("ComPort").toInt(), 9);
         QVERIFY(w.errors.isEmpty());
+    }
+
+    // Each choice made through its control is written at once, the window still open: a
+    // program ended from the Task Manager closes no window. Opening the window writes nothing.
+    void eachChoiceIsWrittenWhenMade()
+    {
+        Window w;
+        w->show();
+        QVERIFY(Store()->allKeys().isEmpty());
+
+        w->ComboBoxComPort->setCurrentIndex(4);
+        QCOMPARE(StoredValue("ComPort").toInt(), 4);
+        w->ComboBoxFirstVPR->setCurrentIndex(2);
+        QCOMPARE(StoredValue("FirstProjector").toInt(), 3);
+        w->ComboBoxLastVPR->setCurrentIndex(11);
+        QCOMPARE(StoredValue("LastProjector").toInt(), 12);
+        QTest::keyClicks(w->EditPath31->Edit(), "/data/v3.1");
+        QCOMPARE(StoredValue("BlockDirVersion3").toString(), "/data/v3.1");
+        w->EditPath232->SetFolderChooser([](const QString&) { return QString("/data/v2.32"); });
+        w->EditPath232->BrowseButton()->click();
+        QCOMPARE(StoredValue("BlockDirVersion2").toString(),
+                 QDir::toNativeSeparators("/data/v2.32"));
+        // The block directory field is not a setting.
+        QTest::keyClicks(w->EditBlockDir->Edit(), "/data/work");
+        QCOMPARE(Store()->allKeys().size(), 5);
+        QVERIFY(w.errors.isEmpty());
+    }
+
+    // A choice that cannot be written is told in the traffic log, not in a box that would
+    // open at every key typed; the window's closing tells it in a box.
+    void choiceThatCannotBeWrittenIsLogged()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("the settings store is the registry, not a file");
+#endif
+        Window w;
+        const QString fileName = Store()->fileName();
+        QFile::remove(fileName);
+        QVERIFY(QDir().mkpath(fileName));
+        w->ComboBoxComPort->setCurrentIndex(3);
+        QVERIFY(w.errors.isEmpty());
+        QVERIFY(LineView::Lines(w->MemoLog).join('\n').contains(QDir::toNativeSeparators(fileName)));
+        QDir(fileName).removeRecursively();
     }
 
     // The program as shipped ticks at the protocol's pace: a send tick of 50 ms, a sequencer
