@@ -176,7 +176,9 @@ QString TBlockRun::Where() const
         return QStringLiteral("before projector %1").arg(SeqProjector);
     // Steps 8 to 12 select source 3 again once source 93 is done with.
     if (SeqStep >= 8)
-        return QStringLiteral("at projector %1 after source %2").arg(SeqProjector).arg(SecondSource);
+        return QStringLiteral("at projector %1 after source %2")
+            .arg(SeqProjector)
+            .arg(SecondSource);
     return QStringLiteral("at projector %1 source %2").arg(SeqProjector).arg(SeqSource);
 }
 
@@ -239,11 +241,8 @@ void TBlockRun::TakeSeqStep()
         SeqRefusal.clear();
         SeqProjectorRefusal.clear();
         if (SeqMode == CompareRun) {
-            SeqLog("Read Source");
             SeqRecordsBefore = SourceRecords;
-            const int framesBefore = Line.QueuedFrames;
-            BlockCommands::ReadSource(Line, SeqProjector);
-            NoteRequest(framesBefore, QStringLiteral("Read Source"));
+            AskSourceRecord();
         }
         SeqStep = 1;
         break;
@@ -265,12 +264,7 @@ void TBlockRun::TakeSeqStep()
     case 12:
         if (Line.AwaitedAnswers != 0)
             return;
-        SeqLog("Read Source");
-        {
-            const int framesBefore = Line.QueuedFrames;
-            BlockCommands::ReadSource(Line, SeqProjector);
-            NoteRequest(framesBefore, QStringLiteral("Read Source"));
-        }
+        AskSourceRecord();
         ++SeqStep;
         break;
     case 6:
@@ -317,19 +311,17 @@ void TBlockRun::SelectSource(int source)
     ReportedSource = 0;
     emit ReportedSourceCleared();
     SeqRefusal.clear();
-    const int framesBefore = Line.QueuedFrames;
-    BlockCommands::SelectSource(Line, SeqProjector, source);
-    NoteRequest(framesBefore, QStringLiteral("Set Source %1").arg(source));
+    Request(QStringLiteral("Set Source %1").arg(source),
+            [&] { BlockCommands::SelectSource(Line, SeqProjector, source); });
 }
 
 void TBlockRun::RequestBlock()
 {
     SeqLog("Source readed");
     BlockReceived = false;
-    const int framesBefore = Line.QueuedFrames;
-    BlockCommands::ReadBlock(Line, SeqProjector, SourceParameters);
-    NoteRequest(framesBefore, QStringLiteral("Read Block"));
-    SeqBlockRequest = Line.QueuedFrames > framesBefore ? Line.QueuedFrames : 0;
+    SeqBlockRequest = Request(QStringLiteral("Read Block"), [this] {
+        BlockCommands::ReadBlock(Line, SeqProjector, SourceParameters);
+    });
     SeqBlockAcknowledged.invalidate();
     SeqStrayAfterBlockRequest = false;
 }
@@ -348,10 +340,21 @@ bool TBlockRun::BlockAnswerOutstanding() const
     return !Line.RxBuffer.isEmpty() || SeqBlockAcknowledged.elapsed() < BlockAnswerWaitMs;
 }
 
-void TBlockRun::NoteRequest(int framesBefore, const QString& what)
+int TBlockRun::Request(const QString& what, const std::function<void()>& queue)
 {
-    if (Line.QueuedFrames > framesBefore)
-        SeqRequests.append({framesBefore + 1, Line.QueuedFrames, what});
+    const int framesBefore = Line.QueuedFrames;
+    queue();
+    if (Line.QueuedFrames == framesBefore)
+        return 0;
+    SeqRequests.append({framesBefore + 1, Line.QueuedFrames, what});
+    return Line.QueuedFrames;
+}
+
+void TBlockRun::AskSourceRecord()
+{
+    SeqLog("Read Source");
+    Request(QStringLiteral("Read Source"),
+            [this] { BlockCommands::ReadSource(Line, SeqProjector); });
 }
 
 void TBlockRun::NoteRefusal(const QString& refusal, bool waitedFor)
@@ -408,10 +411,7 @@ void TBlockRun::HaltOnFile(const QString& trouble)
 {
     SeqLog("ERROR, " + trouble);
     Line.SetErrorFlag(true);
-    EndRun(End::Halted,
-           QStringLiteral("halted at projector %1 source %2: ").arg(SeqProjector).arg(SeqSource) +
-               trouble,
-           "Error while writing blocks to projectors: " + trouble + ", please try again!");
+    EndRun(End::Halted, "halted " + Where() + ": " + trouble, FailureReport(SeqMode, trouble));
 }
 
 bool TBlockRun::KeepReceivedBlock()
@@ -607,10 +607,10 @@ void TBlockRun::FinishRun()
     if (SeqFailedBlocks > 0) {
         // Blocks refused with NAK are named so; among others not accepted, they are counted.
         const bool allRefused = SeqRefusedBlocks == SeqFailedBlocks;
-        const QString failed = BlockCount(SeqFailedBlocks) +
-                               (read         ? QStringLiteral(" not received")
-                                : allRefused ? QStringLiteral(" refused")
-                                             : QStringLiteral(" not accepted"));
+        const QString failed =
+            BlockCount(SeqFailedBlocks) + (read         ? QStringLiteral(" not received")
+                                           : allRefused ? QStringLiteral(" refused")
+                                                        : QStringLiteral(" not accepted"));
         const QString refused = SeqRefusedBlocks > 0 && !allRefused
                                     ? QStringLiteral(", %1 of them refused").arg(SeqRefusedBlocks)
                                     : QString();

@@ -20,6 +20,7 @@
 #include "Line.h"
 
 #include <array>
+#include <functional>
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
@@ -213,8 +214,11 @@ private:
     bool BlockAnswerOutstanding() const;
 
     void SeqLog(const QString& text);
-    // Notes the frames queued since framesBefore as the command named what.
-    void NoteRequest(int framesBefore, const QString& what);
+    // Queues the frames of the command named what and notes them, so that a refusal of one of
+    // them is named; the number of the last frame queued, 0 when none was.
+    int Request(const QString& what, const std::function<void()>& queue);
+    // "Read Source" in the log and the source record asked for.
+    void AskSourceRecord();
     // A refusal of the projector in hand, logged, and kept as the first real cause.
     void NoteRefusal(const QString& refusal, bool waitedFor);
     // The step in hand waits for a source record that a refusal has ruled out.
@@ -223,8 +227,8 @@ private:
     QString Range() const;         // "projectors 1..6"
     void TakeSeqStep();
     void SelectSource(int source);
-    void RequestBlock();         // step 6 of a read run or a compare
-    bool SendBlockFile();        // step 6 of a write run; false while it cannot go on
+    void RequestBlock();  // step 6 of a read run or a compare
+    bool SendBlockFile(); // step 6 of a write run; false while it cannot go on
     // A write run halts at a block file that is missing or no block file (trouble says which).
     void HaltOnFile(const QString& trouble);
     bool KeepReceivedBlock();    // step 7 of a read run; false while the file cannot be saved
