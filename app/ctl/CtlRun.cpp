@@ -198,6 +198,10 @@ TCtlRun::TFrameEnd TCtlRun::SendFrames(const QList<QByteArray>& frames)
     disconnect(answers);
     disconnect(unclear);
     disconnect(notSent);
+    // Frames still queued when the wait gave up on them are told as not sent, and so they must
+    // stay: quorvanectl is the line's one user, and nothing it has given up on goes out later.
+    if (last > Line.FrameOnLine && Line.FrameOutstanding(last))
+        Line.ClearSendQueue();
 
     // The first frame that did not end well tells how the frames ended.
     for (int n = first; n <= last; ++n) {

@@ -95,6 +95,8 @@ private slots:
         QCOMPARE(results.size(), 1);
         QCOMPARE(results[0].Outcome, outcome);
         QCOMPARE(results[0].Reason, reason);
+        // A frame told as not sent never goes out later, once the port has opened.
+        QVERIFY(desk.line.SendQueue.isEmpty());
     }
 
     // Projector 1 acknowledges just after its time-out, projector 2 not at all: the late
