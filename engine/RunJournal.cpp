@@ -2,6 +2,7 @@
 
 #include "BlockRun.h"
 #include "InstanceLock.h"
+#include "UBarco.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -43,7 +44,7 @@ QString Text(const QJsonObject& entry, const QString& key)
 
 bool IsBlock(int projector, int source)
 {
-    return projector >= 1 && projector <= 16 &&
+    return UBarco::IsAddress(projector) &&
            (source == TBlockRun::FirstSource || source == TBlockRun::SecondSource);
 }
 
@@ -55,10 +56,11 @@ QString BlockList(const QList<QPair<int, int>>& blocks)
         sources[projector].append(QString::number(source));
     QStringList parts;
     for (auto it = sources.cbegin(); it != sources.cend(); ++it)
-        parts.append(QStringLiteral("projector %1 %2 %3")
-                         .arg(it.key())
-                         .arg(it->size() == 1 ? QStringLiteral("source") : QStringLiteral("sources"))
-                         .arg(it->join(QStringLiteral(" and "))));
+        parts.append(
+            QStringLiteral("projector %1 %2 %3")
+                .arg(it.key())
+                .arg(it->size() == 1 ? QStringLiteral("source") : QStringLiteral("sources"))
+                .arg(it->join(QStringLiteral(" and "))));
     return parts.join(QStringLiteral(", "));
 }
 
@@ -69,16 +71,16 @@ QString Description(const QJsonObject& entry)
     const QString how = mode == TBlockRun::ReadRun    ? QStringLiteral("reading into")
                         : mode == TBlockRun::WriteRun ? QStringLiteral("writing from")
                                                       : QStringLiteral("comparing with");
-    QString text = QStringLiteral("%1: %2 (%3 \"%4\", projectors %5..%6), started %7 by %8 "
-                                  "(process %9); it stood %10.")
-                       .arg(CutShort, Text(entry, QStringLiteral("run")), how,
-                            Text(entry, QStringLiteral("directory")))
-                       .arg(entry.value(QStringLiteral("first")).toInt())
-                       .arg(entry.value(QStringLiteral("last")).toInt())
-                       .arg(Text(entry, QStringLiteral("started")),
-                            Text(entry, QStringLiteral("program")))
-                       .arg(entry.value(QStringLiteral("process")).toInteger())
-                       .arg(Text(entry, QStringLiteral("at")));
+    QString text =
+        QStringLiteral("%1: %2 (%3 \"%4\", projectors %5..%6), started %7 by %8 "
+                       "(process %9); it stood %10.")
+            .arg(CutShort, Text(entry, QStringLiteral("run")), how,
+                 Text(entry, QStringLiteral("directory")))
+            .arg(entry.value(QStringLiteral("first")).toInt())
+            .arg(entry.value(QStringLiteral("last")).toInt())
+            .arg(Text(entry, QStringLiteral("started")), Text(entry, QStringLiteral("program")))
+            .arg(entry.value(QStringLiteral("process")).toInteger())
+            .arg(Text(entry, QStringLiteral("at")));
     // The blocks by their fate.
     QMap<QString, QList<QPair<int, int>>> byFate;
     for (const QJsonValue& value : entry.value(QStringLiteral("blocks")).toArray()) {
@@ -141,8 +143,7 @@ QString TRunJournal::TakeLeftOver(const QString& fileName)
     return told;
 }
 
-TRunJournal::TRunJournal(const QString& fileName, QObject* parent)
-    : QObject(parent), File(fileName)
+TRunJournal::TRunJournal(const QString& fileName, QObject* parent) : QObject(parent), File(fileName)
 {
 }
 
