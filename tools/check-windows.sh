@@ -210,9 +210,11 @@ part_done "end to end, quorvanectl.exe"
 
 # Ctrl-C in quorvanectl.exe's console (a pseudo-terminal, which Wine's console reads) stops its
 # scan of the network line in order, once the address in hand is done with: it closes saying so
-# and ends with status 1.
+# and ends with status 1. The shell that script(1) starts hands the terminal over to Wine by exec:
+# a shell that waited instead (dash, when SHELL is unset) would itself be ended by the Ctrl-C's
+# SIGINT, and script(1) would report that status, 130.
 mkfifo "$work/keys"
-timeout -k 10 120 script -qefc "wine '$ctl' --port $address scan" /dev/null \
+timeout -k 10 120 script -qefc "exec wine '$ctl' --port $address scan" /dev/null \
     <"$work/keys" >"$work/ctrl-c.txt" &
 scan_pid=$!
 exec {keys}>"$work/keys"
