@@ -2,7 +2,7 @@
 
 #include "BlockFile.h"
 #include "BlockRun.h"
-#include "CtlReport.h"
+#include "DeskReport.h"
 #include "Line.h"
 #include "RunJournal.h"
 
@@ -69,7 +69,7 @@ QString EndName(TBlockRun::End end)
 
 } // namespace
 
-TCtlBlockProgram::TCtlBlockProgram(TLine& line, TCtlCommand command, const QString& name, int mode,
+TCtlBlockProgram::TCtlBlockProgram(TLine& line, TDeskCommand command, const QString& name, int mode,
                                    int firstProjector, int lastProjector, const QString& directory,
                                    QObject* parent)
     : QObject(parent), Line(line), Command(command), Name(name), Mode(mode),
@@ -81,7 +81,7 @@ QByteArray TCtlBlockProgram::BlockJson(int projector, int source, const QString&
                                        const QString& reason) const
 {
     QJsonObject object{
-        {QStringLiteral("command"), CtlCommandName(Command)},
+        {QStringLiteral("command"), DeskCommandName(Command)},
         {QStringLiteral("projector"), projector},
         {QStringLiteral("source"), source},
         {QStringLiteral("result"), result},
@@ -161,7 +161,7 @@ int TCtlBlockProgram::Run()
     ticks.stop();
     Current = nullptr;
 
-    TCtlClosing closing;
+    TDeskClosing closing;
     closing.Command = Command;
     closing.Result = EndName(run.Ending);
     closing.Succeeded = run.Succeeded();
@@ -172,11 +172,11 @@ int TCtlBlockProgram::Run()
     closing.Fields = {{QStringLiteral("directory"), Directory}};
     TellBlocksNotDone(run, run.Ending == TBlockRun::End::Interrupted ? "not done: " + StopReason
                                                                      : run.Outcome);
-    emit Closing(Name + QChar(' ') + run.Outcome, CtlClosingJson(closing));
+    emit Closing(Name + QChar(' ') + run.Outcome, DeskClosingJson(closing));
     if (closing.Succeeded)
-        return CtlExit::Done;
+        return DeskExit::Done;
     // The line failed: the port did not open, or it was lost.
     if (run.Ending == TBlockRun::End::Aborted && !Line.LinkTrouble.isEmpty())
-        return CtlPortFailureStatus(Line.FrameOnLine > 0);
-    return CtlExit::NotAllDone;
+        return DeskPortFailureStatus(Line.FrameOnLine > 0);
+    return DeskExit::NotAllDone;
 }

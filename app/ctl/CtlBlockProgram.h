@@ -29,7 +29,7 @@ public:
 
     // mode: TBlockRun::ReadRun, WriteRun or CompareRun. name: the run's name in its closing line,
     // "fast setup 3.1".
-    TCtlBlockProgram(TLine& line, TCtlCommand command, const QString& name, int mode,
+    TCtlBlockProgram(TLine& line, TDeskCommand command, const QString& name, int mode,
                      int firstProjector, int lastProjector, const QString& directory,
                      QObject* parent = nullptr);
 
@@ -65,7 +65,7 @@ private:
     void TellBlocksNotDone(const TBlockRun& run, const QString& why);
 
     TLine& Line;
-    const TCtlCommand Command;
+    const TDeskCommand Command;
     const QString Name;
     const int Mode;
     const int FirstProjector;

@@ -26,42 +26,41 @@ const NamedKey NamedKeys[] = {
 // The commands, with what follows each on the command line, a note for the short usage and what
 // the command does, in lines of the help.
 struct NamedCommand {
-    const char* name;
-    TCtlCommand command;
+    TDeskCommand command;
     const char* words;
     const char* note;
     const char* description;
 };
 const NamedCommand NamedCommands[] = {
-    {"key", TCtlCommand::Key, "P|all KEY",
+    {TDeskCommand::Key, "P|all KEY",
      "keys: adjust exit enter standby text 0-9 up down left right",
      "press a key of the remote control: adjust, exit, enter,\n"
      "standby, text, 0 to 9, up, down, left, right"},
-    {"beam", TCtlCommand::Beam, "on|off P|all", "",
+    {TDeskCommand::Beam, "on|off P|all", "",
      "switch the beam on or off (the pause off or on)"},
-    {"text", TCtlCommand::Text, "on|off P|all", "", "switch the on-screen text on or off"},
-    {"source", TCtlCommand::Source, "P|all", "", "tell which source each projector is on"},
-    {"read-block", TCtlCommand::ReadBlock, "P SOURCE FILE", "SOURCE: 3 or 93",
+    {TDeskCommand::Text, "on|off P|all", "", "switch the on-screen text on or off"},
+    {TDeskCommand::Source, "P|all", "", "tell which source each projector is on"},
+    {TDeskCommand::ReadBlock, "P SOURCE FILE", "SOURCE: 3 or 93",
      "switch projector P to source 3 or 93 and save that\n"
      "source's block into the block file FILE"},
-    {"write-block", TCtlCommand::WriteBlock, "P SOURCE FILE", "",
+    {TDeskCommand::WriteBlock, "P SOURCE FILE", "",
      "switch projector P to source 3 or 93 and write the block of\n"
      "the block file FILE into it"},
-    {"scan", TCtlCommand::Scan, "", "which of the addresses 1 to 16 answer",
+    {TDeskCommand::Scan, "", "which of the addresses 1 to 16 answer",
      "ask the addresses 1 to 16 which source they are on"},
-    {"fast-setup", TCtlCommand::FastSetup, "3.1|2.32", "write the block set to the projector range",
+    {TDeskCommand::FastSetup, "3.1|2.32", "write the block set to the projector range",
      "write the block set of Digistar 3.1 or 2.32 (the settings'\n"
      "BlockDirVersion3 or BlockDirVersion2) to the range, as\n"
      "quorvane /V3 and /V2 do"},
-    {"compare", TCtlCommand::Compare, "3.1|2.32|DIR", "",
+    {TDeskCommand::Compare, "3.1|2.32|DIR", "",
      "compare the blocks of the range with the block set, or\n"
      "with the block files of DIR; nothing is written"},
-    {"read-all", TCtlCommand::ReadAll, "DIR", "",
+    {TDeskCommand::ReadAll, "DIR", "",
      "save the blocks of sources 3 and 93 of the range into DIR"},
-    {"write-all", TCtlCommand::WriteAll, "DIR", "", "write the block files of DIR to the range"},
+    {TDeskCommand::WriteAll, "DIR", "", "write the block files of DIR to the range"},
 };
 
-const NamedCommand& Named(TCtlCommand command)
+const NamedCommand& Named(TDeskCommand command)
 {
     for (const NamedCommand& named : NamedCommands) {
         if (named.command == command)
@@ -73,7 +72,7 @@ const NamedCommand& Named(TCtlCommand command)
 // "key P|all KEY"
 QString CommandForm(const NamedCommand& named)
 {
-    return (QLatin1String(named.name) + ' ' + QLatin1String(named.words)).trimmed();
+    return (DeskCommandName(named.command) + ' ' + QLatin1String(named.words)).trimmed();
 }
 
 // The commands as --help lists them: each with what it does beside it, from the given column on.
@@ -275,7 +274,7 @@ bool TakeSource(const QString& word, TCtlRequest& request)
 // The words after the command: exactly the number it takes.
 bool TakeCommandWords(const QStringList& words, TCtlRequest& request)
 {
-    const QString name = CtlCommandName(request.Command);
+    const QString name = DeskCommandName(request.Command);
     const auto count = [&](qsizetype n, const char* form) {
         if (words.size() == n)
             return true;
@@ -287,17 +286,17 @@ bool TakeCommandWords(const QStringList& words, TCtlRequest& request)
         return false;
     };
     switch (request.Command) {
-    case TCtlCommand::Key:
+    case TDeskCommand::Key:
         return count(2, "P|all KEY") && TakeProjector(words[0], true, request) &&
                TakeKey(words[1], request);
-    case TCtlCommand::Beam:
-    case TCtlCommand::Text:
+    case TDeskCommand::Beam:
+    case TDeskCommand::Text:
         return count(2, "on|off P|all") && TakeOnOff(words[0], request) &&
                TakeProjector(words[1], true, request);
-    case TCtlCommand::Source:
+    case TDeskCommand::Source:
         return count(1, "P|all") && TakeProjector(words[0], true, request);
-    case TCtlCommand::ReadBlock:
-    case TCtlCommand::WriteBlock:
+    case TDeskCommand::ReadBlock:
+    case TDeskCommand::WriteBlock:
         if (!count(3, "P SOURCE FILE") || !TakeProjector(words[0], false, request) ||
             !TakeSource(words[1], request))
             return false;
@@ -307,9 +306,9 @@ bool TakeCommandWords(const QStringList& words, TCtlRequest& request)
             return false;
         }
         return true;
-    case TCtlCommand::Scan:
+    case TDeskCommand::Scan:
         return count(0, "");
-    case TCtlCommand::FastSetup:
+    case TDeskCommand::FastSetup:
         if (!count(1, "3.1|2.32"))
             return false;
         if (!IsSetVersion(words[0])) {
@@ -319,12 +318,12 @@ bool TakeCommandWords(const QStringList& words, TCtlRequest& request)
         }
         request.SetVersion = words[0];
         return true;
-    case TCtlCommand::Compare:
-    case TCtlCommand::ReadAll:
-    case TCtlCommand::WriteAll:
-        if (!count(1, request.Command == TCtlCommand::Compare ? "3.1|2.32|DIR" : "DIR"))
+    case TDeskCommand::Compare:
+    case TDeskCommand::ReadAll:
+    case TDeskCommand::WriteAll:
+        if (!count(1, request.Command == TDeskCommand::Compare ? "3.1|2.32|DIR" : "DIR"))
             return false;
-        if (request.Command == TCtlCommand::Compare && IsSetVersion(words[0])) {
+        if (request.Command == TDeskCommand::Compare && IsSetVersion(words[0])) {
             request.SetVersion = words[0];
             return true;
         }
@@ -374,7 +373,7 @@ TCtlRequest ParseCtlRequest(const QStringList& arguments)
     const QString commandWord = words.takeFirst();
     bool known = false;
     for (const NamedCommand& command : NamedCommands) {
-        if (commandWord.compare(QLatin1String(command.name), Qt::CaseInsensitive) == 0) {
+        if (commandWord.compare(DeskCommandName(command.command), Qt::CaseInsensitive) == 0) {
             request.Command = command.command;
             known = true;
         }
@@ -391,11 +390,6 @@ TCtlRequest ParseCtlRequest(const QStringList& arguments)
     return request;
 }
 
-QString CtlCommandName(TCtlCommand command)
-{
-    return QLatin1String(Named(command).name);
-}
-
 QString CtlUsageText()
 {
     QString usage = QStringLiteral("Usage: quorvanectl [options] COMMAND\n");
@@ -409,7 +403,7 @@ QString CtlUsageText()
     return usage + OptionsLine;
 }
 
-QString CtlCommandHelpText(TCtlCommand command)
+QString CtlCommandHelpText(TDeskCommand command)
 {
     const NamedCommand& named = Named(command);
     return QStringLiteral("Usage: quorvanectl [options] ") + CommandForm(named) +

@@ -29,11 +29,11 @@ TCtlRun::TCtlRun(TLine& line, TCtlRequest request, int answerWaitMs, QObject* pa
 {
 }
 
-QList<TCtlResult> TCtlRun::Run(const QList<int>& projectors)
+QList<TDeskResult> TCtlRun::Run(const QList<int>& projectors)
 {
-    QList<TCtlResult> results;
+    QList<TDeskResult> results;
     for (qsizetype i = 0; i < projectors.size() && StopReason.isEmpty(); ++i) {
-        TCtlResult result = CtlResultFor(Request, projectors[i]);
+        TDeskResult result = DeskResultFor(Request, projectors[i]);
         emit Doing(QStringLiteral("projector %1 (%2 of %3): %4")
                        .arg(projectors[i])
                        .arg(i + 1)
@@ -52,40 +52,40 @@ void TCtlRun::Stop(const QString& why)
         StopReason = why;
 }
 
-void TCtlRun::RunOne(TCtlResult& result)
+void TCtlRun::RunOne(TDeskResult& result)
 {
     const int projector = result.Projector;
     TFrameEnd end;
     switch (Request.Command) {
-    case TCtlCommand::Key:
+    case TDeskCommand::Key:
         end = SendFrames({Command(projector, Request.KeyCode)});
         break;
-    case TCtlCommand::Beam:
+    case TDeskCommand::Beam:
         // The beam is off while the pause is on.
         end = SendFrames(
             {UBarco::BuildSwitch(Byte(projector), UBarco::SwitchFunction::Pause,
                                  Request.On ? UBarco::SwitchState::Off : UBarco::SwitchState::On)});
         break;
-    case TCtlCommand::Text:
+    case TDeskCommand::Text:
         end = SendFrames(
             {UBarco::BuildSwitch(Byte(projector), UBarco::SwitchFunction::OnScreenText,
                                  Request.On ? UBarco::SwitchState::On : UBarco::SwitchState::Off)});
         break;
-    case TCtlCommand::Source:
+    case TDeskCommand::Source:
         if (const std::optional<TSourceRecord> record = AskSource(projector, end))
             result.ReportedSource = (*record)[2];
         break;
-    case TCtlCommand::ReadBlock:
+    case TDeskCommand::ReadBlock:
         ReadBlock(result);
         return;
-    case TCtlCommand::WriteBlock:
+    case TDeskCommand::WriteBlock:
         WriteBlock(result);
         return;
-    case TCtlCommand::Scan:
-    case TCtlCommand::FastSetup:
-    case TCtlCommand::Compare:
-    case TCtlCommand::ReadAll:
-    case TCtlCommand::WriteAll:
+    case TDeskCommand::Scan:
+    case TDeskCommand::FastSetup:
+    case TDeskCommand::Compare:
+    case TDeskCommand::ReadAll:
+    case TDeskCommand::WriteAll:
         // The engine's scan and block program runs do these (CtlScan, CtlBlockProgram).
         return;
     }
@@ -93,7 +93,7 @@ void TCtlRun::RunOne(TCtlResult& result)
     result.Reason = end.reason;
 }
 
-void TCtlRun::ReadBlock(TCtlResult& result)
+void TCtlRun::ReadBlock(TDeskResult& result)
 {
     TFrameEnd end;
     const std::optional<TSourceRecord> record = SelectSource(result.Projector, Request.Source, end);
@@ -110,17 +110,17 @@ void TCtlRun::ReadBlock(TCtlResult& result)
         return;
     QString reason;
     if (!BlockFile::Save(Request.File, BlockFile::LinesFromBlock(block), reason)) {
-        result.Outcome = TCtlOutcome::FileError;
+        result.Outcome = TDeskOutcome::FileError;
         result.Reason = QStringLiteral("cannot write %1: %2").arg(Request.File, reason);
     }
 }
 
-void TCtlRun::WriteBlock(TCtlResult& result)
+void TCtlRun::WriteBlock(TDeskResult& result)
 {
     // Nothing goes on the line for a file that cannot be read or is no well-formed block file.
     const BlockFile::TBlockRead read = BlockFile::ReadBlock(Request.File);
     if (read.outcome != BlockFile::TBlockRead::Outcome::Block) {
-        result.Outcome = TCtlOutcome::FileError;
+        result.Outcome = TDeskOutcome::FileError;
         result.Reason = QStringLiteral("cannot %1 %2: %3")
                             .arg(read.outcome == BlockFile::TBlockRead::Outcome::Refused
                                      ? QStringLiteral("use")
@@ -166,21 +166,21 @@ TCtlRun::TFrameEnd TCtlRun::SendFrames(const QList<QByteArray>& frames)
     const int last = first + int(frames.size()) - 1;
     // How the line ended each frame it told of, by frame number: answered, unclear, not sent.
     QMap<int, TFrameEnd> told;
-    const auto tell = [&](int n, TCtlOutcome outcome, const QString& reason) {
+    const auto tell = [&](int n, TDeskOutcome outcome, const QString& reason) {
         if (n >= first && n <= last)
             told.insert(n, {outcome, reason});
     };
     const QMetaObject::Connection answers =
         connect(&Line, &TLine::FrameAnswered, this, [&](int n, bool ack) {
-            tell(n, ack ? TCtlOutcome::Done : TCtlOutcome::Refused,
+            tell(n, ack ? TDeskOutcome::Done : TDeskOutcome::Refused,
                  ack ? QString() : QStringLiteral("the projector answered NAK"));
         });
     const QMetaObject::Connection unclear =
         connect(&Line, &TLine::FrameUnclear, this,
-                [&](int n, const QString& reason) { tell(n, TCtlOutcome::Unclear, reason); });
+                [&](int n, const QString& reason) { tell(n, TDeskOutcome::Unclear, reason); });
     const QMetaObject::Connection notSent =
         connect(&Line, &TLine::FrameNotSent, this,
-                [&](int n, const QString& reason) { tell(n, TCtlOutcome::NotSent, reason); });
+                [&](int n, const QString& reason) { tell(n, TDeskOutcome::NotSent, reason); });
     for (const QByteArray& frame : frames)
         Line.QueueFrame(frame);
     // The link ends every frame within its time-out, once the port has opened: a network port may
@@ -207,19 +207,19 @@ TCtlRun::TFrameEnd TCtlRun::SendFrames(const QList<QByteArray>& frames)
     for (int n = first; n <= last; ++n) {
         const auto known = told.constFind(n);
         if (known != told.cend()) {
-            if (known->outcome != TCtlOutcome::Done)
+            if (known->outcome != TDeskOutcome::Done)
                 return *known;
             continue;
         }
         // Frames go on the line in order: one after the last sent never went out.
         if (n > Line.FrameOnLine)
-            return {TCtlOutcome::NotSent,
+            return {TDeskOutcome::NotSent,
                     QStringLiteral("still waiting to go out when the wait for it ended")};
         const QString trouble = Line.LinkTrouble;
-        return {TCtlOutcome::NoAnswer,
+        return {TDeskOutcome::NoAnswer,
                 trouble.isEmpty() ? QStringLiteral("no acknowledgement came") : trouble};
     }
-    return {TCtlOutcome::Done, QString()};
+    return {TDeskOutcome::Done, QString()};
 }
 
 std::optional<TCtlRun::TSourceRecord> TCtlRun::AskSource(int projector, TFrameEnd& end)
@@ -232,11 +232,11 @@ std::optional<TCtlRun::TSourceRecord> TCtlRun::AskSource(int projector, TFrameEn
                         record = TSourceRecord{dat1, dat2, dat3, dat4};
                 });
     end = SendFrames({Command(projector, Cmd::ReadSourceRecord)});
-    if (end.outcome == TCtlOutcome::Done &&
+    if (end.outcome == TDeskOutcome::Done &&
         !WaitUntil([&] { return record.has_value(); }, AnswerWaitMs, true))
         end = NoAnswerUnlessStopped(QStringLiteral("no source record came"));
     disconnect(records);
-    return end.outcome == TCtlOutcome::Done ? record : std::nullopt;
+    return end.outcome == TDeskOutcome::Done ? record : std::nullopt;
 }
 
 std::optional<TCtlRun::TSourceRecord> TCtlRun::SelectSource(int projector, int source,
@@ -249,7 +249,7 @@ std::optional<TCtlRun::TSourceRecord> TCtlRun::SelectSource(int projector, int s
         keys.append(Command(projector, Cmd::KeyDigit9));
     keys.append(Command(projector, Cmd::KeyDigit3));
     end = SendFrames(keys);
-    if (end.outcome != TCtlOutcome::Done)
+    if (end.outcome != TDeskOutcome::Done)
         return std::nullopt;
     QElapsedTimer switching;
     switching.start();
@@ -258,7 +258,7 @@ std::optional<TCtlRun::TSourceRecord> TCtlRun::SelectSource(int projector, int s
         if (!record || (*record)[2] == source)
             return record;
         if (switching.elapsed() + SourceAskPauseMs > SourceSwitchLimitMs) {
-            end = {TCtlOutcome::NoAnswer,
+            end = {TDeskOutcome::NoAnswer,
                    QStringLiteral("the projector stayed on source %1").arg((*record)[2])};
             return std::nullopt;
         }
@@ -274,9 +274,9 @@ QByteArray TCtlRun::AskBlock(int projector, const TSourceRecord& record, TFrameE
         &Line, &TLine::BlockAnswer, this, [&](const QByteArray& answer) { block = answer; });
     const auto [dat1, dat2, dat3, dat4] = record;
     end = SendFrames({Command(projector, Cmd::ReadBlock, dat1, dat2, dat3, dat4)});
-    if (end.outcome == TCtlOutcome::Done &&
+    if (end.outcome == TDeskOutcome::Done &&
         !WaitUntil([&] { return !block.isEmpty(); }, AnswerWaitMs, true))
         end = NoAnswerUnlessStopped(QStringLiteral("no block came"));
     disconnect(blocks);
-    return end.outcome == TCtlOutcome::Done ? block : QByteArray();
+    return end.outcome == TDeskOutcome::Done ? block : QByteArray();
 }

@@ -12,7 +12,7 @@
 //   write-block       the block file read first; then the source as for read-block, and the block
 //                     written with the record's parameters, its two pieces each acknowledged
 
-#include "CtlReport.h"
+#include "DeskReport.h"
 #include "CtlRequest.h"
 
 #include <array>
@@ -38,7 +38,7 @@ public:
 
     // Runs the request for each projector in turn; returns the results when all are known, or
     // those of the projectors addressed before a stop.
-    QList<TCtlResult> Run(const QList<int>& projectors);
+    QList<TDeskResult> Run(const QList<int>& projectors);
     // Ends the run early (why: what asked for it): frames already queued still get their answer,
     // so that a block write on the line is finished, but no frame goes out after them. The
     // projector in hand is stopped, with why as its reason, unless it was done already; the
@@ -49,12 +49,12 @@ signals:
     // What the run is doing now, for the progress line.
     void Doing(const QString& text);
     // A projector's result, as soon as it is known.
-    void ResultReady(const TCtlResult& result);
+    void ResultReady(const TDeskResult& result);
 
 private:
     // How one frame on the line ended.
     struct TFrameEnd {
-        TCtlOutcome outcome = TCtlOutcome::NoAnswer;
+        TDeskOutcome outcome = TDeskOutcome::NoAnswer;
         QString reason; // empty when acknowledged
     };
     // A source record: Dat1 to Dat4, Dat3 the source number.
@@ -76,16 +76,16 @@ private:
     // stoppable; true when done.
     template <class Done> bool WaitUntil(Done done, int waitMs, bool stoppable);
     // The end of a step that a stop cut short.
-    TFrameEnd StoppedEnd() const { return {TCtlOutcome::Stopped, StopReason}; }
+    TFrameEnd StoppedEnd() const { return {TDeskOutcome::Stopped, StopReason}; }
     // The end of a wait for an answer that did not come: no answer (why), or cut short by a stop.
     TFrameEnd NoAnswerUnlessStopped(const QString& why) const
     {
-        return StopReason.isEmpty() ? TFrameEnd{TCtlOutcome::NoAnswer, why} : StoppedEnd();
+        return StopReason.isEmpty() ? TFrameEnd{TDeskOutcome::NoAnswer, why} : StoppedEnd();
     }
 
-    void RunOne(TCtlResult& result);
-    void ReadBlock(TCtlResult& result);
-    void WriteBlock(TCtlResult& result);
+    void RunOne(TDeskResult& result);
+    void ReadBlock(TDeskResult& result);
+    void WriteBlock(TDeskResult& result);
 
     TLine& Line;
     const TCtlRequest Request;

@@ -1,6 +1,6 @@
 #include "CtlScan.h"
 
-#include "CtlReport.h"
+#include "DeskReport.h"
 #include "CtlRequest.h"
 #include "Line.h"
 #include "ScanRun.h"
@@ -119,7 +119,7 @@ int TCtlScan::Run()
             const int addr = told + 1;
             const TScanResult& result = report.Result(addr);
             const bool answered = result.reply == TScanReply::Answered;
-            QJsonObject object{{QStringLiteral("command"), CtlCommandName(TCtlCommand::Scan)},
+            QJsonObject object{{QStringLiteral("command"), DeskCommandName(TDeskCommand::Scan)},
                                {QStringLiteral("projector"), addr},
                                {QStringLiteral("result"), ReplyName(result.reply)}};
             if (answered)
@@ -152,8 +152,8 @@ int TCtlScan::Run()
     tell();
 
     const TScanReport& report = run.Report();
-    TCtlClosing closing;
-    closing.Command = TCtlCommand::Scan;
+    TDeskClosing closing;
+    closing.Command = TDeskCommand::Scan;
     closing.Result = EndName(report.end);
     closing.Succeeded = report.end == TScanReport::End::Complete;
     closing.Outcome = ClosingWords(report, Line.LinkTrouble, StopReason);
@@ -168,22 +168,22 @@ int TCtlScan::Run()
     for (int addr = told + 1; addr <= TScanReport::AddressCount; ++addr) {
         const bool closed = report.end == TScanReport::End::PortClosed;
         const QJsonObject object{
-            {QStringLiteral("command"), CtlCommandName(TCtlCommand::Scan)},
+            {QStringLiteral("command"), DeskCommandName(TDeskCommand::Scan)},
             {QStringLiteral("projector"), addr},
             {QStringLiteral("result"),
              closed ? QStringLiteral("not-sent") : QStringLiteral("stopped")},
             {QStringLiteral("reason"), closed ? closing.Reason : "not asked: " + closing.Reason}};
         emit AddressResult(QString(), QJsonDocument(object).toJson(QJsonDocument::Compact));
     }
-    emit Closing(closing.Outcome, CtlClosingJson(closing));
+    emit Closing(closing.Outcome, DeskClosingJson(closing));
     switch (report.end) {
     case TScanReport::End::Complete:
-        return CtlExit::Done;
+        return DeskExit::Done;
     case TScanReport::End::PortClosed:
-        return CtlPortFailureStatus(Line.FrameOnLine > 0);
+        return DeskPortFailureStatus(Line.FrameOnLine > 0);
     case TScanReport::End::None:
     case TScanReport::End::Cancelled:
         break;
     }
-    return CtlExit::NotAllDone;
+    return DeskExit::NotAllDone;
 }

@@ -8,7 +8,7 @@
 #include "Console.h"
 #include "CtlBlockProgram.h"
 #include "CtlOutput.h"
-#include "CtlReport.h"
+#include "DeskReport.h"
 #include "CtlRequest.h"
 #include "CtlRun.h"
 #include "CtlScan.h"
@@ -47,7 +47,7 @@ int Refuse(const TCtlRequest& request, const QString& result, const QString& rea
     PrintForCommandLine(stderr, ProgramName + QStringLiteral(": ") + reason + '\n');
     if (request.Json)
         PrintForCommandLine(stdout,
-                            QString::fromUtf8(CtlFailureJson(request, result, reason)) + '\n',
+                            QString::fromUtf8(DeskFailureJson(request, result, reason)) + '\n',
                             TCommandLineText::Json);
     return status;
 }
@@ -73,10 +73,10 @@ QList<int> Projectors(const TCtlRequest& request, const TDeskSettings& desk)
     return projectors;
 }
 
-bool IsBlockProgram(TCtlCommand command)
+bool IsBlockProgram(TDeskCommand command)
 {
-    return command == TCtlCommand::FastSetup || command == TCtlCommand::Compare ||
-           command == TCtlCommand::ReadAll || command == TCtlCommand::WriteAll;
+    return command == TDeskCommand::FastSetup || command == TDeskCommand::Compare ||
+           command == TDeskCommand::ReadAll || command == TDeskCommand::WriteAll;
 }
 
 // A block program's run: what it does, in which directory, under which name.
@@ -114,17 +114,17 @@ TBlockProgramPlan PlanBlockProgram(const TCtlRequest& request, const TDeskSettin
                          QDir::toNativeSeparators(settingsFile));
     }
     switch (request.Command) {
-    case TCtlCommand::FastSetup:
+    case TDeskCommand::FastSetup:
         plan.Mode = TBlockRun::WriteRun;
         plan.Name = "fast setup " + request.SetVersion;
         plan.Heading = "Writing all Blocks from " + plan.Directory;
         break;
-    case TCtlCommand::WriteAll:
+    case TDeskCommand::WriteAll:
         plan.Mode = TBlockRun::WriteRun;
         plan.Name = TBlockRun::ModeName(plan.Mode);
         plan.Heading = "Writing all Blocks from " + plan.Directory;
         break;
-    case TCtlCommand::Compare:
+    case TDeskCommand::Compare:
         plan.Mode = TBlockRun::CompareRun;
         plan.Name = request.SetVersion.isEmpty() ? TBlockRun::ModeName(plan.Mode)
                                                  : "compare with set " + request.SetVersion;
@@ -174,17 +174,17 @@ int main(int argc, char* argv[])
     switch (request.kind) {
     case TCtlRequest::Kind::Help:
         PrintForCommandLine(stdout, CtlHelpText());
-        return CtlExit::Done;
+        return DeskExit::Done;
     case TCtlRequest::Kind::CommandHelp:
         PrintForCommandLine(stdout, CtlCommandHelpText(request.Command));
-        return CtlExit::Done;
+        return DeskExit::Done;
     case TCtlRequest::Kind::Version:
         PrintForCommandLine(stdout, VersionText() + '\n');
-        return CtlExit::Done;
+        return DeskExit::Done;
     case TCtlRequest::Kind::UsageError:
         PrintForCommandLine(stderr, ProgramName + QStringLiteral(": ") + request.Error + '\n' +
                                         CtlUsageText());
-        return CtlExit::Usage;
+        return DeskExit::Usage;
     case TCtlRequest::Kind::Run:
         break;
     }
@@ -194,13 +194,13 @@ int main(int argc, char* argv[])
                       QStringLiteral("the settings file %1 is not a regular file and is not read; "
                                      "nothing was sent")
                           .arg(QDir::toNativeSeparators(file)),
-                      CtlExit::NotAllDone);
+                      DeskExit::NotAllDone);
     // The line has one owner: the window, or one quorvanectl at a time.
     const std::unique_ptr<SettingsStore> settings = OpenSettingsStore();
     TInstanceLock lock(settings->fileName());
     if (!lock.TryLock())
         return Refuse(request, QStringLiteral("line-held"), HolderWords(lock.Holder()),
-                      CtlExit::LineHeld);
+                      DeskExit::LineHeld);
 
     // The traffic log goes into the window's daily log file, with the command and its results.
     TDailyLogFile logFile(TDailyLogFile::StandardDirectory());
@@ -248,17 +248,17 @@ int main(int argc, char* argv[])
                                      "DEVICE chooses one")
                           .arg(desk.ComPort)
                           .arg(QDir::toNativeSeparators(settings->fileName())),
-                      CtlExit::LineUnavailable);
+                      DeskExit::LineUnavailable);
     const QList<int> projectors = Projectors(request, desk);
-    if (projectors.isEmpty() && request.Command != TCtlCommand::Scan)
+    if (projectors.isEmpty() && request.Command != TDeskCommand::Scan)
         return Refuse(request, QStringLiteral("no-projector"),
                       QStringLiteral("no projector in the range %1 to %2; nothing was sent")
                           .arg(desk.FirstProjector)
                           .arg(desk.LastProjector),
-                      CtlExit::NotAllDone);
+                      DeskExit::NotAllDone);
     const TBlockProgramPlan plan = PlanBlockProgram(request, desk, settings->fileName());
     if (IsBlockProgram(request.Command) && !plan.Refusal.isEmpty())
-        return Refuse(request, QStringLiteral("no-directory"), plan.Refusal, CtlExit::NotAllDone);
+        return Refuse(request, QStringLiteral("no-directory"), plan.Refusal, DeskExit::NotAllDone);
 
     logLine(QCoreApplication::arguments().mid(1).join(QLatin1Char(' ')));
 
@@ -304,8 +304,8 @@ int main(int argc, char* argv[])
         stopReason = QStringLiteral("asked to end (%1)").arg(signalName);
         logLine(stopReason);
     });
-    int status = CtlExit::Done;
-    if (request.Command == TCtlCommand::Scan) {
+    int status = DeskExit::Done;
+    if (request.Command == TDeskCommand::Scan) {
         TCtlScan scan(line, SendIntervalMs);
         QObject::connect(&termination, &TerminationRequest::Requested, &scan,
                          [&] { scan.Stop(stopReason); });
@@ -329,7 +329,7 @@ int main(int argc, char* argv[])
             if (!request.Json)
                 output.Print(text);
         };
-        if (request.Command == TCtlCommand::FastSetup)
+        if (request.Command == TDeskCommand::FastSetup)
             logFile.Append(QStringLiteral("[fast setup] ") + plan.Heading);
         blocksLog(plan.Heading);
         if (plan.Mode == TBlockRun::ReadRun && !QFileInfo(plan.Directory).isDir()) {
@@ -337,13 +337,13 @@ int main(int argc, char* argv[])
                 return Refuse(request, QStringLiteral("no-directory"),
                               NoDirectoryWords(plan.Directory) +
                                   QStringLiteral("; nothing was read"),
-                              CtlExit::NotAllDone);
+                              DeskExit::NotAllDone);
             if (!QDir().mkpath(plan.Directory))
                 return Refuse(request, QStringLiteral("no-directory"),
                               QStringLiteral("the directory %1 does not exist and cannot be made; "
                                              "nothing was read")
                                   .arg(QDir::toNativeSeparators(plan.Directory)),
-                              CtlExit::NotAllDone);
+                              DeskExit::NotAllDone);
             blocksLog("Made the directory \"" + plan.Directory + '"');
         }
         TCtlBlockProgram program(line, request.Command, plan.Name, plan.Mode, projectors.first(),
@@ -376,11 +376,11 @@ int main(int argc, char* argv[])
         QObject::connect(&termination, &TerminationRequest::Requested, &run,
                          [&] { run.Stop(stopReason); });
         QObject::connect(&run, &TCtlRun::Doing, showProgress);
-        QObject::connect(&run, &TCtlRun::ResultReady, [&](const TCtlResult& result) {
-            print(CtlResultLine(result), CtlResultJson(result));
-            logLine(CtlResultLine(result));
+        QObject::connect(&run, &TCtlRun::ResultReady, [&](const TDeskResult& result) {
+            print(DeskResultLine(result), DeskResultJson(result));
+            logLine(DeskResultLine(result));
         });
-        QList<TCtlResult> results = run.Run(projectors);
+        QList<TDeskResult> results = run.Run(projectors);
         // Projectors that a stop left out are not done either; a program gets their results too.
         if (results.size() < projectors.size()) {
             const QString left = QStringLiteral("stopped: %1; projectors %2..%3 not addressed")
@@ -391,18 +391,18 @@ int main(int argc, char* argv[])
             PrintForCommandLine(stderr, ProgramName + QStringLiteral(": ") + left + '\n');
             logLine(left);
             for (qsizetype i = results.size(); i < projectors.size(); ++i) {
-                TCtlResult result = CtlResultFor(request, projectors[i]);
-                result.Outcome = TCtlOutcome::Stopped;
+                TDeskResult result = DeskResultFor(request, projectors[i]);
+                result.Outcome = TDeskOutcome::Stopped;
                 result.Reason = QStringLiteral("not addressed: ") + stopReason;
                 if (request.Json)
-                    output.Print(QString::fromUtf8(CtlResultJson(result)));
+                    output.Print(QString::fromUtf8(DeskResultJson(result)));
                 results.append(result);
             }
         }
-        status = CtlExitStatus(results, line.FrameOnLine > 0);
-        const TCtlClosing closing = CtlCommandClosing(request, results, stopReason, status);
+        status = DeskExitStatus(results, line.FrameOnLine > 0);
+        const TDeskClosing closing = DeskCommandClosing(request, results, stopReason, status);
         if (request.Json)
-            output.Print(QString::fromUtf8(CtlClosingJson(closing)));
+            output.Print(QString::fromUtf8(DeskClosingJson(closing)));
         logLine(closing.Outcome);
     }
     if (!stopReason.isEmpty())

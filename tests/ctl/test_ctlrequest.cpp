@@ -5,7 +5,7 @@
 
 #include <QTest>
 
-Q_DECLARE_METATYPE(TCtlCommand)
+Q_DECLARE_METATYPE(TDeskCommand)
 
 namespace
 {
@@ -14,28 +14,28 @@ namespace
 // command's own values, then the options.
 QString Summary(const TCtlRequest& request)
 {
-    QStringList parts{CtlCommandName(request.Command),
+    QStringList parts{DeskCommandName(request.Command),
                       request.Projector ? QString::number(*request.Projector) : "all"};
     switch (request.Command) {
-    case TCtlCommand::Key:
+    case TDeskCommand::Key:
         parts << request.KeyName << QString::number(request.KeyCode, 16);
         break;
-    case TCtlCommand::Beam:
-    case TCtlCommand::Text:
+    case TDeskCommand::Beam:
+    case TDeskCommand::Text:
         parts << (request.On ? "on" : "off");
         break;
-    case TCtlCommand::Source:
+    case TDeskCommand::Source:
         break;
-    case TCtlCommand::ReadBlock:
-    case TCtlCommand::WriteBlock:
+    case TDeskCommand::ReadBlock:
+    case TDeskCommand::WriteBlock:
         parts << QString::number(request.Source) << request.File;
         break;
-    case TCtlCommand::Scan:
+    case TDeskCommand::Scan:
         break;
-    case TCtlCommand::FastSetup:
-    case TCtlCommand::Compare:
-    case TCtlCommand::ReadAll:
-    case TCtlCommand::WriteAll:
+    case TDeskCommand::FastSetup:
+    case TDeskCommand::Compare:
+    case TDeskCommand::ReadAll:
+    case TDeskCommand::WriteAll:
         parts << (request.SetVersion.isEmpty() ? "dir " + request.Directory
                                                : "set " + request.SetVersion);
         break;
@@ -164,7 +164,7 @@ private slots:
         const TCtlRequest parsed = ParseCtlRequest(arguments);
         QCOMPARE(int(parsed.kind), kind);
         if (!command.isEmpty()) {
-            QCOMPARE(CtlCommandName(parsed.Command), command);
+            QCOMPARE(DeskCommandName(parsed.Command), command);
             const QString usage = CtlCommandHelpText(parsed.Command);
             QVERIFY2(usage.startsWith("Usage: quorvanectl [options] " + command + ' '),
                      qPrintable(usage));

@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
-Q_DECLARE_METATYPE(TCtlOutcome)
+Q_DECLARE_METATYPE(TDeskOutcome)
 
 namespace
 {
@@ -41,7 +41,7 @@ struct Desk {
 
     Desk() { line.ComPortIndex = 1; }
 
-    QList<TCtlResult> Key(const QList<int>& projectors)
+    QList<TDeskResult> Key(const QList<int>& projectors)
     {
         TCtlRun run(line, ParseCtlRequest({"key", "all", "enter"}), AnswerWaitMs);
         return run.Run(projectors);
@@ -60,29 +60,29 @@ private slots:
     {
         QTest::addColumn<QString>("port"); // "open", "none" (no port chosen), "opening"
         QTest::addColumn<QByteArray>("answer");
-        QTest::addColumn<TCtlOutcome>("outcome");
+        QTest::addColumn<TDeskOutcome>("outcome");
         QTest::addColumn<QString>("reason");
         QTest::newRow("acknowledged")
-            << "open" << QByteArray("\x06") << TCtlOutcome::Done << QString();
-        QTest::newRow("refused") << "open" << QByteArray("\x15") << TCtlOutcome::Refused
+            << "open" << QByteArray("\x06") << TDeskOutcome::Done << QString();
+        QTest::newRow("refused") << "open" << QByteArray("\x15") << TDeskOutcome::Refused
                                  << "the projector answered NAK";
         QTest::newRow("acknowledged after a stray byte")
-            << "open" << QByteArray("\x41\x06") << TCtlOutcome::Unclear
+            << "open" << QByteArray("\x41\x06") << TDeskOutcome::Unclear
             << "the ACK came after 1 stray byte: 41";
-        QTest::newRow("no acknowledgement") << "open" << QByteArray() << TCtlOutcome::NoAnswer
+        QTest::newRow("no acknowledgement") << "open" << QByteArray() << TDeskOutcome::NoAnswer
                                             << "no acknowledgement came (TIMEOUT)";
         QTest::newRow("no port chosen")
-            << "none" << QByteArray("\x06") << TCtlOutcome::NotSent << "no port chosen";
+            << "none" << QByteArray("\x06") << TDeskOutcome::NotSent << "no port chosen";
         // The frame waits for the port the whole time: it never went on the line.
         QTest::newRow("the port still opening when the wait ends")
-            << "opening" << QByteArray("\x06") << TCtlOutcome::NotSent
+            << "opening" << QByteArray("\x06") << TDeskOutcome::NotSent
             << "still waiting to go out when the wait for it ended";
     }
     void aFramesEnd()
     {
         QFETCH(QString, port);
         QFETCH(QByteArray, answer);
-        QFETCH(TCtlOutcome, outcome);
+        QFETCH(TDeskOutcome, outcome);
         QFETCH(QString, reason);
         Desk desk;
         desk.port->answers[1] = answer;
@@ -90,7 +90,7 @@ private slots:
             desk.line.ComPortIndex = 0;
         desk.port->opensLater = port == "opening";
 
-        const QList<TCtlResult> results = desk.Key({1});
+        const QList<TDeskResult> results = desk.Key({1});
 
         QCOMPARE(results.size(), 1);
         QCOMPARE(results[0].Outcome, outcome);
@@ -109,11 +109,11 @@ private slots:
                 QTimer::singleShot(0, desk.port, [&desk] { desk.port->Receive("\x06"); });
         });
 
-        const QList<TCtlResult> results = desk.Key({1, 2});
+        const QList<TDeskResult> results = desk.Key({1, 2});
 
         QCOMPARE(results.size(), 2);
-        for (const TCtlResult& result : results) {
-            QCOMPARE(result.Outcome, TCtlOutcome::NoAnswer);
+        for (const TDeskResult& result : results) {
+            QCOMPARE(result.Outcome, TDeskOutcome::NoAnswer);
             QCOMPARE(result.Reason, QStringLiteral("no acknowledgement came (TIMEOUT)"));
         }
         QCOMPARE(desk.port->written.size(), 2);

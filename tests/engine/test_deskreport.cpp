@@ -1,21 +1,23 @@
-// quorvanectl's report: the line for people and the JSON object of each kind of result, the
-// closing object of a run, and the exit status that a run's results give.
+// The desk's report, for requests as quorvanectl's command line makes them: the line for people
+// and the JSON object of each kind of result, the closing object of a run, and the exit status
+// that a run's results give.
 
-#include "CtlReport.h"
+#include "CtlRequest.h"
+#include "DeskReport.h"
 
 #include <QJsonDocument>
 #include <QTest>
 
-Q_DECLARE_METATYPE(TCtlOutcome)
+Q_DECLARE_METATYPE(TDeskOutcome)
 
 namespace
 {
 
-TCtlResult Result(const QStringList& arguments, int projector, TCtlOutcome outcome,
+TDeskResult Result(const QStringList& arguments, int projector, TDeskOutcome outcome,
                   const QString& reason = QString(), std::optional<int> source = std::nullopt)
 {
     const TCtlRequest request = ParseCtlRequest(arguments);
-    TCtlResult result = CtlResultFor(request, projector);
+    TDeskResult result = DeskResultFor(request, projector);
     result.Outcome = outcome;
     result.Reason = reason;
     result.ReportedSource = source;
@@ -24,29 +26,29 @@ TCtlResult Result(const QStringList& arguments, int projector, TCtlOutcome outco
 
 } // namespace
 
-class TestCtlReport : public QObject
+class TestDeskReport : public QObject
 {
     Q_OBJECT
 
 private slots:
     void lines_data()
     {
-        QTest::addColumn<TCtlResult>("result");
+        QTest::addColumn<TDeskResult>("result");
         QTest::addColumn<QString>("line");
         QTest::addColumn<QByteArray>("json");
         QTest::newRow("key done")
-            << Result({"key", "all", "adjust"}, 3, TCtlOutcome::Done)
+            << Result({"key", "all", "adjust"}, 3, TDeskOutcome::Done)
             << "projector 3: key adjust: done"
             << QByteArray(
                    "{\"command\":\"key\",\"key\":\"adjust\",\"projector\":3,\"result\":\"done\"}");
         QTest::newRow("beam refused")
-            << Result({"beam", "off", "4"}, 4, TCtlOutcome::Refused, "the projector answered NAK")
+            << Result({"beam", "off", "4"}, 4, TDeskOutcome::Refused, "the projector answered NAK")
             << "projector 4: beam off: refused (the projector answered NAK)"
             << QByteArray(
                    "{\"command\":\"beam\",\"projector\":4,\"reason\":\"the projector answered "
                    "NAK\",\"result\":\"refused\",\"state\":\"off\"}");
         QTest::newRow("key unclear")
-            << Result({"key", "all", "enter"}, 2, TCtlOutcome::Unclear,
+            << Result({"key", "all", "enter"}, 2, TDeskOutcome::Unclear,
                       "the ACK came after 23 stray bytes: 41 42 43 44 45 46 47 48 ...")
             << "projector 2: key enter: unclear (the ACK came after 23 stray bytes: 41 42 43 44 45 "
                "46 47 48 ...)"
@@ -54,30 +56,30 @@ private slots:
                           "ACK came after 23 stray bytes: 41 42 43 44 45 46 47 48 ...\",\"result\":"
                           "\"unclear\"}");
         QTest::newRow("text not sent")
-            << Result({"text", "on", "all"}, 1, TCtlOutcome::NotSent,
+            << Result({"text", "on", "all"}, 1, TDeskOutcome::NotSent,
                       "PORT: cannot open /dev/ttyS0: No such file")
             << "projector 1: text on: not sent (PORT: cannot open /dev/ttyS0: No such file)"
             << QByteArray("{\"command\":\"text\",\"projector\":1,\"reason\":\"PORT: cannot open "
                           "/dev/ttyS0: No such file\",\"result\":\"not-sent\",\"state\":\"on\"}");
         QTest::newRow("source reported")
-            << Result({"source", "all"}, 2, TCtlOutcome::Done, QString(), 93)
+            << Result({"source", "all"}, 2, TDeskOutcome::Done, QString(), 93)
             << "projector 2: source 93"
             << QByteArray(
                    "{\"command\":\"source\",\"projector\":2,\"result\":\"done\",\"source\":93}");
         QTest::newRow("source without an answer")
-            << Result({"source", "all"}, 5, TCtlOutcome::NoAnswer, "no source record came")
+            << Result({"source", "all"}, 5, TDeskOutcome::NoAnswer, "no source record came")
             << "projector 5: source: no answer (no source record came)"
             << QByteArray(
                    "{\"command\":\"source\",\"projector\":5,\"reason\":\"no source record came\","
                    "\"result\":\"no-answer\"}");
         QTest::newRow("read-block")
-            << Result({"read-block", "2", "93", "/tmp/b \"x\".txt"}, 2, TCtlOutcome::Done)
+            << Result({"read-block", "2", "93", "/tmp/b \"x\".txt"}, 2, TDeskOutcome::Done)
             << "projector 2: read-block source 93 to /tmp/b \"x\".txt: done"
             << QByteArray(
                    "{\"command\":\"read-block\",\"file\":\"/tmp/b \\\"x\\\".txt\",\"projector\":2,"
                    "\"result\":\"done\",\"source\":93}");
         QTest::newRow("write-block, file error")
-            << Result({"write-block", "1", "3", "f.txt"}, 1, TCtlOutcome::FileError,
+            << Result({"write-block", "1", "3", "f.txt"}, 1, TDeskOutcome::FileError,
                       "f.txt: No such file or directory")
             << "projector 1: write-block source 3 from f.txt: file error (f.txt: No such file or "
                "directory)"
@@ -85,7 +87,7 @@ private slots:
                    "{\"command\":\"write-block\",\"file\":\"f.txt\",\"projector\":1,\"reason\":"
                    "\"f.txt: No such file or directory\",\"result\":\"file-error\",\"source\":3}");
         QTest::newRow("read-block stopped")
-            << Result({"read-block", "1", "93", "f.txt"}, 1, TCtlOutcome::Stopped,
+            << Result({"read-block", "1", "93", "f.txt"}, 1, TDeskOutcome::Stopped,
                       "asked to end (SIGINT)")
             << "projector 1: read-block source 93 to f.txt: stopped (asked to end (SIGINT))"
             << QByteArray("{\"command\":\"read-block\",\"file\":\"f.txt\",\"projector\":1,"
@@ -94,11 +96,11 @@ private slots:
     }
     void lines()
     {
-        QFETCH(TCtlResult, result);
+        QFETCH(TDeskResult, result);
         QFETCH(QString, line);
         QFETCH(QByteArray, json);
-        QCOMPARE(CtlResultLine(result), line);
-        const QByteArray written = CtlResultJson(result);
+        QCOMPARE(DeskResultLine(result), line);
+        const QByteArray written = DeskResultJson(result);
         QCOMPARE(written, json);
         // One object on one line, whatever the texts hold.
         QVERIFY(!written.contains('\n'));
@@ -110,44 +112,44 @@ private slots:
     {
         QTest::addColumn<QByteArray>("written");
         QTest::addColumn<QByteArray>("json");
-        using O = TCtlOutcome;
+        using O = TDeskOutcome;
         const TCtlRequest key = ParseCtlRequest({"key", "all", "up"});
-        const QList<TCtlResult> done{Result({"key", "all", "up"}, 1, O::Done),
+        const QList<TDeskResult> done{Result({"key", "all", "up"}, 1, O::Done),
                                      Result({"key", "all", "up"}, 2, O::Done)};
         QTest::newRow("a command finished")
-            << CtlClosingJson(CtlCommandClosing(key, done, QString(), 0))
+            << DeskClosingJson(DeskCommandClosing(key, done, QString(), 0))
             << QByteArray("{\"command\":\"key\",\"outcome\":\"finished: 2 of 2 projectors "
                           "done\",\"result\":\"finished\",\"succeeded\":true}");
-        const QList<TCtlResult> notAll{
+        const QList<TDeskResult> notAll{
             Result({"key", "all", "up"}, 1, O::Done),
             Result({"key", "all", "up"}, 2, O::NoAnswer, "no acknowledgement came (TIMEOUT)"),
             Result({"key", "all", "up"}, 3, O::Refused, "the projector answered NAK")};
         QTest::newRow("a command finished, not all done: the first failure")
-            << CtlClosingJson(CtlCommandClosing(key, notAll, QString(), 1))
+            << DeskClosingJson(DeskCommandClosing(key, notAll, QString(), 1))
             << QByteArray("{\"command\":\"key\",\"outcome\":\"finished: 1 of 3 projectors "
                           "done\",\"reason\":\"projector 2: no acknowledgement came "
                           "(TIMEOUT)\",\"result\":\"finished\",\"succeeded\":false}");
-        const QList<TCtlResult> stopped{
+        const QList<TDeskResult> stopped{
             Result({"key", "all", "up"}, 1, O::Done),
             Result({"key", "all", "up"}, 2, O::Stopped, "not addressed: asked to end (SIGINT)")};
         QTest::newRow("a command stopped")
-            << CtlClosingJson(CtlCommandClosing(key, stopped, "asked to end (SIGINT)", 1))
+            << DeskClosingJson(DeskCommandClosing(key, stopped, "asked to end (SIGINT)", 1))
             << QByteArray("{\"command\":\"key\",\"outcome\":\"stopped: asked to end (SIGINT); "
                           "1 of 2 projectors done\",\"reason\":\"asked to end (SIGINT)\","
                           "\"result\":\"stopped\",\"succeeded\":false}");
-        TCtlClosing scan;
-        scan.Command = TCtlCommand::Scan;
+        TDeskClosing scan;
+        scan.Command = TDeskCommand::Scan;
         scan.Result = "port-closed";
         scan.Outcome = "scan stopped: the port is not open.";
         scan.Reason = "PORT: cannot open /dev/ttyS0";
         scan.Fields = {{"answered", 0}};
         QTest::newRow("a run's own fields")
-            << CtlClosingJson(scan)
+            << DeskClosingJson(scan)
             << QByteArray("{\"answered\":0,\"command\":\"scan\",\"outcome\":\"scan stopped: the "
                           "port is not open.\",\"reason\":\"PORT: cannot open /dev/ttyS0\","
                           "\"result\":\"port-closed\",\"succeeded\":false}");
         QTest::newRow("a run that did not start")
-            << CtlFailureJson(ParseCtlRequest({"source", "all"}), "line-held",
+            << DeskFailureJson(ParseCtlRequest({"source", "all"}), "line-held",
                               "the line is held by quorvane (process 12)")
             << QByteArray("{\"command\":\"source\",\"outcome\":\"did not start\",\"reason\":"
                           "\"the line is held by quorvane (process 12)\",\"result\":\"line-held\","
@@ -164,10 +166,10 @@ private slots:
     // again then does nothing twice.
     void exitStatus_data()
     {
-        QTest::addColumn<QList<TCtlOutcome>>("outcomes");
+        QTest::addColumn<QList<TDeskOutcome>>("outcomes");
         QTest::addColumn<bool>("frameSent");
         QTest::addColumn<int>("status");
-        using O = TCtlOutcome;
+        using O = TDeskOutcome;
         QTest::newRow("all done") << QList<O>{O::Done, O::Done} << true << 0;
         QTest::newRow("one") << QList<O>{O::Done} << true << 0;
         QTest::newRow("nothing to do") << QList<O>{} << false << 1;
@@ -184,15 +186,15 @@ private slots:
     }
     void exitStatus()
     {
-        QFETCH(QList<TCtlOutcome>, outcomes);
+        QFETCH(QList<TDeskOutcome>, outcomes);
         QFETCH(bool, frameSent);
         QFETCH(int, status);
-        QList<TCtlResult> results;
-        for (const TCtlOutcome outcome : outcomes)
+        QList<TDeskResult> results;
+        for (const TDeskOutcome outcome : outcomes)
             results.append(Result({"key", "all", "up"}, 1, outcome));
-        QCOMPARE(CtlExitStatus(results, frameSent), status);
+        QCOMPARE(DeskExitStatus(results, frameSent), status);
     }
 };
 
-QTEST_GUILESS_MAIN(TestCtlReport)
-#include "test_ctlreport.moc"
+QTEST_GUILESS_MAIN(TestDeskReport)
+#include "test_deskreport.moc"

@@ -1,6 +1,6 @@
 #pragma once
 
-// What quorvanectl reports: one result per projector that a command went to, as a line for people
+// What the desk reports: one result per projector that a command went to, as a line for people
 // or as one JSON object per line for programs, how the run ended, and the exit status of the run.
 //
 //   projector 3: key adjust: done
@@ -10,7 +10,7 @@
 //   {"command":"source","outcome":"finished: 1 of 1 projectors done","result":"finished",
 //    "succeeded":true}
 
-#include "CtlRequest.h"
+#include "DeskCommand.h"
 
 #include <optional>
 #include <QByteArray>
@@ -18,7 +18,7 @@
 #include <QList>
 #include <QString>
 
-enum class TCtlOutcome {
+enum class TDeskOutcome {
     Done,      // acknowledged, and what was asked for came
     Refused,   // the projector answered NAK
     Unclear,   // an ACK or NAK came, but after stray bytes: it may have been noise
@@ -28,20 +28,20 @@ enum class TCtlOutcome {
     Stopped,   // the program was asked to end before it was done
 };
 
-// The exit statuses of quorvanectl.
-namespace CtlExit
+// The exit statuses of a request, as a program that asked for it ends with them.
+namespace DeskExit
 {
 inline constexpr int Done = 0;            // every result done
 inline constexpr int NotAllDone = 1;      // a result not done, or no projector to do it for
 inline constexpr int Usage = 2;           // the command line is wrong
 inline constexpr int LineUnavailable = 3; // no port chosen, or the port does not open
 inline constexpr int LineHeld = 4;        // another Quorvane program holds the line
-} // namespace CtlExit
+} // namespace DeskExit
 
-struct TCtlResult {
-    TCtlCommand Command = TCtlCommand::Key;
+struct TDeskResult {
+    TDeskCommand Command = TDeskCommand::Key;
     int Projector = 0;
-    TCtlOutcome Outcome = TCtlOutcome::NoAnswer;
+    TDeskOutcome Outcome = TDeskOutcome::NoAnswer;
     // For people: what was done, "key adjust", "read-block source 93 to FILE".
     QString What;
     // The command's own fields of the JSON object: "key", "state", "source", "file".
@@ -53,23 +53,23 @@ struct TCtlResult {
 };
 
 // A result for projector of what request asks, not done yet (no answer).
-TCtlResult CtlResultFor(const TCtlRequest& request, int projector);
+TDeskResult DeskResultFor(const TDeskRequest& request, int projector);
 
 // The outcome's word in the JSON object: "done", "refused", "unclear", "no-answer", "not-sent",
 // "file-error", "stopped".
-QString CtlOutcomeName(TCtlOutcome outcome);
+QString DeskOutcomeName(TDeskOutcome outcome);
 
 // The result as one line for people, without its line end.
-QString CtlResultLine(const TCtlResult& result);
+QString DeskResultLine(const TDeskResult& result);
 // The result as one JSON object on one line, without its line end: "command", "projector",
 // "result", the command's own fields, "reason" when not done, "source" as reported.
-QByteArray CtlResultJson(const TCtlResult& result);
+QByteArray DeskResultJson(const TDeskResult& result);
 
 // How a run ended, as the closing object that every run writes last: "command", "result" (how it
 // ended: "finished", "stopped", "complete", "line-held", ...), "succeeded", "outcome" (the words
 // of its closing line) and, when it did not succeed, "reason"; then the run's own fields.
-struct TCtlClosing {
-    TCtlCommand Command = TCtlCommand::Key;
+struct TDeskClosing {
+    TDeskCommand Command = TDeskCommand::Key;
     QString Result;
     bool Succeeded = false;
     QString Outcome;
@@ -78,24 +78,24 @@ struct TCtlClosing {
     // The run's own: "directory" of a block program, "answered" of a scan, ...
     QJsonObject Fields;
 };
-QByteArray CtlClosingJson(const TCtlClosing& closing);
+QByteArray DeskClosingJson(const TDeskClosing& closing);
 
 // The closing of a command (key, beam, text, source, read-block, write-block) that gave these
 // results, one per projector asked for: finished, or stopped (stopReason: why) before it had
 // addressed them all; status: the run's exit status.
-TCtlClosing CtlCommandClosing(const TCtlRequest& request, const QList<TCtlResult>& results,
+TDeskClosing DeskCommandClosing(const TDeskRequest& request, const QList<TDeskResult>& results,
                               const QString& stopReason, int status);
 
 // A run that did not start (the line held, no port, no projector in the range, no directory), as
 // its closing object: {"command":"key","outcome":"did not start","reason":"...",
 // "result":"line-held","succeeded":false}.
-QByteArray CtlFailureJson(const TCtlRequest& request, const QString& result, const QString& reason);
+QByteArray DeskFailureJson(const TDeskRequest& request, const QString& result, const QString& reason);
 
 // The exit status of a run that its port failed (it did not open, or was lost): the port
 // unavailable while no frame had gone out on the line, so that a script may start it again
 // without anything done twice; not all done once one had.
-int CtlPortFailureStatus(bool frameSent);
+int DeskPortFailureStatus(bool frameSent);
 // The exit status of a run that gave these results, frameSent telling whether a frame went out on
 // the line: done when every result is done, the port's failure when a frame could not reach the
 // line, else not all done (also when there is no result).
-int CtlExitStatus(const QList<TCtlResult>& results, bool frameSent);
+int DeskExitStatus(const QList<TDeskResult>& results, bool frameSent);

@@ -1,4 +1,4 @@
-#include "CtlReport.h"
+#include "DeskReport.h"
 
 #include <QJsonDocument>
 
@@ -11,22 +11,22 @@ QString OnOff(bool on)
 }
 
 // The outcome in words for people.
-QString OutcomeWords(TCtlOutcome outcome)
+QString OutcomeWords(TDeskOutcome outcome)
 {
     switch (outcome) {
-    case TCtlOutcome::Done:
+    case TDeskOutcome::Done:
         return QStringLiteral("done");
-    case TCtlOutcome::Refused:
+    case TDeskOutcome::Refused:
         return QStringLiteral("refused");
-    case TCtlOutcome::Unclear:
+    case TDeskOutcome::Unclear:
         return QStringLiteral("unclear");
-    case TCtlOutcome::NoAnswer:
+    case TDeskOutcome::NoAnswer:
         return QStringLiteral("no answer");
-    case TCtlOutcome::NotSent:
+    case TDeskOutcome::NotSent:
         return QStringLiteral("not sent");
-    case TCtlOutcome::FileError:
+    case TDeskOutcome::FileError:
         return QStringLiteral("file error");
-    case TCtlOutcome::Stopped:
+    case TDeskOutcome::Stopped:
         return QStringLiteral("stopped");
     }
     return QString();
@@ -39,41 +39,41 @@ QByteArray CompactJson(const QJsonObject& object)
 
 } // namespace
 
-TCtlResult CtlResultFor(const TCtlRequest& request, int projector)
+TDeskResult DeskResultFor(const TDeskRequest& request, int projector)
 {
-    TCtlResult result;
+    TDeskResult result;
     result.Command = request.Command;
     result.Projector = projector;
-    const QString name = CtlCommandName(request.Command);
+    const QString name = DeskCommandName(request.Command);
     switch (request.Command) {
-    case TCtlCommand::Key:
+    case TDeskCommand::Key:
         result.What = name + ' ' + request.KeyName;
         result.Fields.insert(QStringLiteral("key"), request.KeyName);
         break;
-    case TCtlCommand::Beam:
-    case TCtlCommand::Text:
+    case TDeskCommand::Beam:
+    case TDeskCommand::Text:
         result.What = name + ' ' + OnOff(request.On);
         result.Fields.insert(QStringLiteral("state"), OnOff(request.On));
         break;
-    case TCtlCommand::Source:
+    case TDeskCommand::Source:
         result.What = name;
         break;
-    case TCtlCommand::ReadBlock:
-    case TCtlCommand::WriteBlock:
+    case TDeskCommand::ReadBlock:
+    case TDeskCommand::WriteBlock:
         result.What = QStringLiteral("%1 source %2 %3 %4")
                           .arg(name)
                           .arg(request.Source)
-                          .arg(request.Command == TCtlCommand::ReadBlock ? QStringLiteral("to")
+                          .arg(request.Command == TDeskCommand::ReadBlock ? QStringLiteral("to")
                                                                          : QStringLiteral("from"),
                                request.File);
         result.Fields.insert(QStringLiteral("source"), request.Source);
         result.Fields.insert(QStringLiteral("file"), request.File);
         break;
-    case TCtlCommand::Scan:
-    case TCtlCommand::FastSetup:
-    case TCtlCommand::Compare:
-    case TCtlCommand::ReadAll:
-    case TCtlCommand::WriteAll:
+    case TDeskCommand::Scan:
+    case TDeskCommand::FastSetup:
+    case TDeskCommand::Compare:
+    case TDeskCommand::ReadAll:
+    case TDeskCommand::WriteAll:
         // Runs of their own, which report per address or per block.
         result.What = name;
         break;
@@ -81,16 +81,16 @@ TCtlResult CtlResultFor(const TCtlRequest& request, int projector)
     return result;
 }
 
-QString CtlOutcomeName(TCtlOutcome outcome)
+QString DeskOutcomeName(TDeskOutcome outcome)
 {
     return OutcomeWords(outcome).replace(' ', '-');
 }
 
-QString CtlResultLine(const TCtlResult& result)
+QString DeskResultLine(const TDeskResult& result)
 {
     QString line = QStringLiteral("projector %1: ").arg(result.Projector);
     // What a source query found is its result.
-    if (result.Outcome == TCtlOutcome::Done && result.ReportedSource)
+    if (result.Outcome == TDeskOutcome::Done && result.ReportedSource)
         return line + result.What + ' ' + QString::number(*result.ReportedSource);
     line += result.What + QStringLiteral(": ") + OutcomeWords(result.Outcome);
     if (!result.Reason.isEmpty())
@@ -98,12 +98,12 @@ QString CtlResultLine(const TCtlResult& result)
     return line;
 }
 
-QByteArray CtlResultJson(const TCtlResult& result)
+QByteArray DeskResultJson(const TDeskResult& result)
 {
     QJsonObject object = result.Fields;
-    object.insert(QStringLiteral("command"), CtlCommandName(result.Command));
+    object.insert(QStringLiteral("command"), DeskCommandName(result.Command));
     object.insert(QStringLiteral("projector"), result.Projector);
-    object.insert(QStringLiteral("result"), CtlOutcomeName(result.Outcome));
+    object.insert(QStringLiteral("result"), DeskOutcomeName(result.Outcome));
     if (!result.Reason.isEmpty())
         object.insert(QStringLiteral("reason"), result.Reason);
     if (result.ReportedSource)
@@ -111,10 +111,10 @@ QByteArray CtlResultJson(const TCtlResult& result)
     return CompactJson(object);
 }
 
-QByteArray CtlClosingJson(const TCtlClosing& closing)
+QByteArray DeskClosingJson(const TDeskClosing& closing)
 {
     QJsonObject object = closing.Fields;
-    object.insert(QStringLiteral("command"), CtlCommandName(closing.Command));
+    object.insert(QStringLiteral("command"), DeskCommandName(closing.Command));
     object.insert(QStringLiteral("result"), closing.Result);
     object.insert(QStringLiteral("succeeded"), closing.Succeeded);
     object.insert(QStringLiteral("outcome"), closing.Outcome);
@@ -123,15 +123,15 @@ QByteArray CtlClosingJson(const TCtlClosing& closing)
     return CompactJson(object);
 }
 
-TCtlClosing CtlCommandClosing(const TCtlRequest& request, const QList<TCtlResult>& results,
+TDeskClosing DeskCommandClosing(const TDeskRequest& request, const QList<TDeskResult>& results,
                               const QString& stopReason, int status)
 {
-    TCtlClosing closing;
+    TDeskClosing closing;
     closing.Command = request.Command;
-    closing.Succeeded = status == CtlExit::Done;
+    closing.Succeeded = status == DeskExit::Done;
     qsizetype done = 0;
-    for (const TCtlResult& result : results) {
-        if (result.Outcome == TCtlOutcome::Done)
+    for (const TDeskResult& result : results) {
+        if (result.Outcome == TDeskOutcome::Done)
             ++done;
         else if (closing.Reason.isEmpty())
             closing.Reason =
@@ -151,30 +151,30 @@ TCtlClosing CtlCommandClosing(const TCtlRequest& request, const QList<TCtlResult
     return closing;
 }
 
-QByteArray CtlFailureJson(const TCtlRequest& request, const QString& result, const QString& reason)
+QByteArray DeskFailureJson(const TDeskRequest& request, const QString& result, const QString& reason)
 {
-    TCtlClosing closing;
+    TDeskClosing closing;
     closing.Command = request.Command;
     closing.Result = result;
     closing.Outcome = QStringLiteral("did not start");
     closing.Reason = reason;
-    return CtlClosingJson(closing);
+    return DeskClosingJson(closing);
 }
 
-int CtlPortFailureStatus(bool frameSent)
+int DeskPortFailureStatus(bool frameSent)
 {
-    return frameSent ? CtlExit::NotAllDone : CtlExit::LineUnavailable;
+    return frameSent ? DeskExit::NotAllDone : DeskExit::LineUnavailable;
 }
 
-int CtlExitStatus(const QList<TCtlResult>& results, bool frameSent)
+int DeskExitStatus(const QList<TDeskResult>& results, bool frameSent)
 {
     bool allDone = !results.isEmpty();
     bool portFailed = false;
-    for (const TCtlResult& result : results) {
-        portFailed = portFailed || result.Outcome == TCtlOutcome::NotSent;
-        allDone = allDone && result.Outcome == TCtlOutcome::Done;
+    for (const TDeskResult& result : results) {
+        portFailed = portFailed || result.Outcome == TDeskOutcome::NotSent;
+        allDone = allDone && result.Outcome == TDeskOutcome::Done;
     }
     if (portFailed)
-        return CtlPortFailureStatus(frameSent);
-    return allDone ? CtlExit::Done : CtlExit::NotAllDone;
+        return DeskPortFailureStatus(frameSent);
+    return allDone ? DeskExit::Done : DeskExit::NotAllDone;
 }

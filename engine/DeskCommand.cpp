@@ -1,0 +1,30 @@
+#include "DeskCommand.h"
+
+QString DeskCommandName(TDeskCommand command)
+{
+    switch (command) {
+    case TDeskCommand::Key:
+        return QStringLiteral("key");
+    case TDeskCommand::Beam:
+        return QStringLiteral("beam");
+    case TDeskCommand::Text:
+        return QStringLiteral("text");
+    case TDeskCommand::Source:
+        return QStringLiteral("source");
+    case TDeskCommand::ReadBlock:
+        return QStringLiteral("read-block");
+    case TDeskCommand::WriteBlock:
+        return QStringLiteral("write-block");
+    case TDeskCommand::Scan:
+        return QStringLiteral("scan");
+    case TDeskCommand::FastSetup:
+        return QStringLiteral("fast-setup");
+    case TDeskCommand::Compare:
+        return QStringLiteral("compare");
+    case TDeskCommand::ReadAll:
+        return QStringLiteral("read-all");
+    case TDeskCommand::WriteAll:
+        return QStringLiteral("write-all");
+    }
+    return QString();
+}

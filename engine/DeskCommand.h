@@ -1,0 +1,49 @@
+#pragma once
+
+// What an operator can ask of the installation, by name: a command for one projector or the
+// range (a key, a switch, the source, a block read or written) or a program over the range (the
+// scan, the fast setup, a compare, read all, write all). Every face of the desk (the window,
+// quorvanectl) names a command by these words and asks for it with a TDeskRequest.
+
+#include "UBarco.h"
+
+#include <optional>
+#include <QString>
+
+enum class TDeskCommand {
+    Key,        // a key of the remote control
+    Beam,       // the beam on or off
+    Text,       // the on-screen text on or off
+    Source,     // which source a projector is on
+    ReadBlock,  // a source's block into a block file
+    WriteBlock, // a block file into a source
+    Scan,       // which of the addresses answer
+    FastSetup,  // a block set written to the range
+    Compare,    // the range's blocks compared with a block set or directory
+    ReadAll,    // every block of the range into a directory
+    WriteAll,   // every block file of a directory into the range
+};
+
+// The command's name: "key", "beam", "text", "source", "read-block", "write-block", "scan",
+// "fast-setup", "compare", "read-all", "write-all".
+QString DeskCommandName(TDeskCommand command);
+
+// One request to the desk.
+struct TDeskRequest {
+    TDeskCommand Command = TDeskCommand::Key;
+    // The projector address; nothing for the projector range.
+    std::optional<int> Projector;
+    // Key: the key as it is named (lower case) and its command code.
+    QString KeyName;
+    UBarco::Byte KeyCode = 0;
+    // Beam, Text: on or off. The beam is on while the pause is off.
+    bool On = false;
+    // ReadBlock, WriteBlock: source 3 or 93, and the block file.
+    int Source = 0;
+    QString File;
+    // FastSetup, Compare: the block set "3.1" or "2.32", whose directory the settings name;
+    // empty for a compare with a directory named outright.
+    QString SetVersion;
+    // Compare, ReadAll, WriteAll: the directory of block files named outright.
+    QString Directory;
+};
