@@ -122,7 +122,7 @@ std::vector<double> MeasureAckToNextFrame(int pairs, TFormMain& form, PseudoTerm
         const Clock::time_point next = readFrame("second");
         micros.push_back(std::chrono::duration<double, std::micro>(next - acknowledged).count());
         line.Write(QByteArray(1, char(0x06)));
-        if (!QTest::qWaitFor([&form] { return form.Line->AwaitedAnswers == 0; }, 5000))
+        if (!QTest::qWaitFor([&form] { return form.Line->AwaitedAnswers() == 0; }, 5000))
             qFatal("the window did not take the acknowledgement");
     }
     return micros;
@@ -157,7 +157,7 @@ int main(int argc, char* argv[])
     if (!QTest::qWaitForWindowExposed(&form))
         qFatal("the window was not shown");
     const auto acknowledged = [&form] {
-        if (!QTest::qWaitFor([&form] { return form.Line->AwaitedAnswers == 0; }, 5000))
+        if (!QTest::qWaitFor([&form] { return form.Line->AwaitedAnswers() == 0; }, 5000))
             qFatal("the window did not take the acknowledgement");
     };
     const Figures window = Summarise(Measure(

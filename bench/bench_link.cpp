@@ -78,7 +78,7 @@ std::unique_ptr<TFormMain> NewWindow(const QString& logDirectory = QString())
     options.message = [](TMessageKind, const QString&) {};
     options.confirm = [](const QString&) { return false; };
     auto form = std::make_unique<TFormMain>(std::move(options));
-    form->Line->TimerSend->stop();
+    form->Line->StopSendTick();
     form->TimerStartup->stop();
     return form;
 }
@@ -92,7 +92,7 @@ void BM_AnswerStream(benchmark::State& state)
         for (const QByteArray& chunk : chunks)
             form->Line->ReceiveData(chunk);
     }
-    if (!form->Line->RxBuffer.isEmpty())
+    if (!form->Line->HeldBytes().isEmpty())
         state.SkipWithError("the stream did not decode whole");
     state.counters["answers"] = (RecordsPerStream + BlocksPerStream) * scale;
     state.counters["per_answer"] = benchmark::Counter(

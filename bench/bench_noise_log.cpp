@@ -49,8 +49,8 @@ qint64 LogBytes(const Situation& situation, qint64 hours, bool digest)
         });
         auto* port = new FakeCommPortDriver;
         TLine line(port, int(TickMs));
-        line.TimerSend->stop();
-        line.ComPortIndex = 1;
+        line.StopSendTick();
+        line.ChoosePort(1);
         QObject::connect(&line, &TLine::LogLine, [&](const QString& text, const TLogNoise& noise) {
             if (digest)
                 digester.AddAt(now, text, noise);

@@ -44,7 +44,7 @@ Burst MeasureBurst(TFormMain& form, PseudoTerminal& line, const QByteArray& nois
 {
     qsizetype received = 0;
     const QMetaObject::Connection counting =
-        QObject::connect(form.Line->CommPortDriver1, &CommPortDriver::ReceiveData,
+        QObject::connect(&form.Line->Port(), &CommPortDriver::ReceiveData,
                          [&received](const QByteArray& chunk) { received += chunk.size(); });
     QElapsedTimer clock;
     qint64 lastBeat = 0;
@@ -78,8 +78,11 @@ Burst MeasureBurst(TFormMain& form, PseudoTerminal& line, const QByteArray& nois
     if (!QTest::qWaitFor([&form] { return !form.ScanRun; }, 60000))
         qFatal("the scan did not end");
     // The frame's wait and what the burst left held end in the link's time-out.
-    if (!QTest::qWaitFor([&form] { return form.Line->AwaitedAnswers == 0 && form.Line->RxBuffer.isEmpty(); },
-                         60000))
+    if (!QTest::qWaitFor(
+            [&form] {
+                return form.Line->AwaitedAnswers() == 0 && form.Line->HeldBytes().isEmpty();
+            },
+            60000))
         qFatal("the link did not become idle");
     return {double(longestGap) / 1e6, double(taken) / 1e6};
 }
@@ -108,7 +111,7 @@ int main(int argc, char* argv[])
     // A first frame opens the port; its acknowledgement ends the wait.
     form.Line->QueueFrame(UBarco::BuildCommand(1, UBarco::Cmd::KeyAdjust, 0, 0, 0, 0));
     line.Write(QByteArray(1, char(0x06)));
-    if (!QTest::qWaitFor([&form] { return form.Line->AwaitedAnswers == 0; }, 5000))
+    if (!QTest::qWaitFor([&form] { return form.Line->AwaitedAnswers() == 0; }, 5000))
         qFatal("the window did not take the acknowledgement");
 
     QRandomGenerator random(20);

@@ -84,7 +84,6 @@ QString TBlockRun::ModeName(int mode)
 void TBlockRun::Start()
 {
     Started = true;
-    Line.LinkTrouble.clear();
     SeqProjector = FirstProjector;
     SeqSource = FirstSource;
     SeqStep = 0;
@@ -104,13 +103,13 @@ void TBlockRun::Start()
     connect(&Line, &TLine::OpenFailureLogged, this, &TBlockRun::SeqLog);
     // A frame that does not go out cannot be answered: the next tick aborts, with the line's
     // trouble as the cause.
-    connect(&Line, &TLine::FrameNotSent, this, [this] { Line.SetErrorFlag(true); });
+    connect(&Line, &TLine::FrameNotSent, this, [this] { Line.FlagRunFailure(); });
     connect(&Line, &TLine::StrayBytes, this, [this](int n) {
         if (n > 0 && SeqBlockAcknowledged.isValid())
             SeqStrayAfterBlockRequest = true;
     });
     emit ProjectorInHand(SeqProjector);
-    Line.SetErrorFlag(false);
+    Line.BeginRun();
 }
 
 void TBlockRun::SeqLog(const QString& text)
@@ -142,13 +141,13 @@ void TBlockRun::Tick()
     emit TickBegins(SeqProjector, SeqSource, SeqStep);
     SettleLateBlockWrites();
     if (SeqIdle > IdleLimit) {
-        Line.SetErrorFlag(true);
+        Line.FlagRunFailure();
         SeqLog("TIMEOUT!");
     }
     // What a refusal has ruled out is not waited for until the idle limit.
-    if (!Line.ErrorFlag && WaitRuledOut())
-        Line.SetErrorFlag(true);
-    if (Line.ErrorFlag) {
+    if (!Line.ErrorFlag() && WaitRuledOut())
+        Line.FlagRunFailure();
+    if (Line.ErrorFlag()) {
         Abort();
     } else if (!SeqAwaitingVerdict || SeqProjector <= LastProjector) {
         SeqAwaitingVerdict = false;
@@ -201,7 +200,7 @@ void TBlockRun::Interrupt(const QString& why)
 void TBlockRun::Abort()
 {
     SeqLog("ERRORFLAG set, program aborted!");
-    const QString lineTrouble = !Line.LinkTrouble.isEmpty() ? Line.LinkTrouble
+    const QString lineTrouble = !Line.LinkTrouble().isEmpty() ? Line.LinkTrouble()
                                 : SeqIdle > IdleLimit
                                     ? QStringLiteral("no answer within %1 ticks").arg(IdleLimit)
                                     : QString();
@@ -262,7 +261,7 @@ void TBlockRun::TakeSeqStep()
         break;
     case 5:
     case 12:
-        if (Line.AwaitedAnswers != 0)
+        if (Line.AwaitedAnswers() != 0)
             return;
         AskSourceRecord();
         ++SeqStep;
@@ -337,17 +336,17 @@ bool TBlockRun::BlockAnswerOutstanding() const
     if (!SeqBlockAcknowledged.isValid() || SeqStrayAfterBlockRequest)
         return false;
     // The line's time-out runs for an answer begun.
-    return !Line.RxBuffer.isEmpty() || SeqBlockAcknowledged.elapsed() < BlockAnswerWaitMs;
+    return !Line.HeldBytes().isEmpty() || SeqBlockAcknowledged.elapsed() < BlockAnswerWaitMs;
 }
 
 int TBlockRun::Request(const QString& what, const std::function<void()>& queue)
 {
-    const int framesBefore = Line.QueuedFrames;
+    const int framesBefore = Line.LastQueuedFrame();
     queue();
-    if (Line.QueuedFrames == framesBefore)
+    if (Line.LastQueuedFrame() == framesBefore)
         return 0;
-    SeqRequests.append({framesBefore + 1, Line.QueuedFrames, what});
-    return Line.QueuedFrames;
+    SeqRequests.append({framesBefore + 1, Line.LastQueuedFrame(), what});
+    return Line.LastQueuedFrame();
 }
 
 void TBlockRun::AskSourceRecord()
@@ -397,11 +396,11 @@ bool TBlockRun::SendBlockFile()
     }
     SeqFileTrouble.clear();
     emit BlockLoaded(read.lines);
-    const int framesBefore = Line.QueuedFrames;
+    const int framesBefore = Line.LastQueuedFrame();
     BlockCommands::WriteBlock(Line, SeqProjector, SourceParameters, read.block);
     SeqBlockWrite write{SeqProjector, SeqSource, framesBefore + 1};
     // Both pieces must have been queued; a block that was never queued cannot be accepted.
-    write.refused = Line.QueuedFrames != framesBefore + 2;
+    write.refused = Line.LastQueuedFrame() != framesBefore + 2;
     SeqBlockWrites.append(write);
     SeqLog("Block readed from " + Quoted(fileName) + ", writting to Projector");
     return true;
@@ -410,7 +409,7 @@ bool TBlockRun::SendBlockFile()
 void TBlockRun::HaltOnFile(const QString& trouble)
 {
     SeqLog("ERROR, " + trouble);
-    Line.SetErrorFlag(true);
+    Line.FlagRunFailure();
     EndRun(End::Halted, "halted " + Where() + ": " + trouble, FailureReport(SeqMode, trouble));
 }
 
@@ -547,7 +546,7 @@ bool TBlockRun::NoteSourceBeforeCompare()
 {
     // The record asked for at step 0; a projector that does not send it runs into the idle limit,
     // as at step 6.
-    if (Line.AwaitedAnswers != 0 || SourceRecords == SeqRecordsBefore)
+    if (Line.AwaitedAnswers() != 0 || SourceRecords == SeqRecordsBefore)
         return false;
     SeqSourceBefore = ReportedSource;
     SeqLog(QStringLiteral("Projector %1 is on Source %2").arg(SeqProjector).arg(SeqSourceBefore));

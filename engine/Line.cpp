@@ -8,6 +8,7 @@
 #include "UTools.h"
 
 #include <algorithm>
+#include <QStringList>
 #include <QTimer>
 #include <utility>
 
@@ -44,8 +45,7 @@ TLine::TLine(CommPortDriver* port, int sendIntervalMs, QObject* parent)
 void TLine::QueueFrame(const QByteArray& frame)
 {
     const QString line = UTools::BytesToHexLine(frame);
-    SendQueue.append(line);
-    ++QueuedFrames;
+    Queued.append({++QueuedFrames, frame});
     emit FrameQueued(line);
     Log(QStringLiteral("ADD: ") + line);
     TimerSendTimer();
@@ -53,7 +53,7 @@ void TLine::QueueFrame(const QByteArray& frame)
 
 void TLine::ClearSendQueue()
 {
-    SendQueue.clear();
+    Queued.clear();
     emit SendQueueCleared();
 }
 
@@ -81,7 +81,7 @@ quint8 TLine::TakeByte()
 
 void TLine::SetAwaitedAnswers(int n)
 {
-    AwaitedAnswers = n;
+    Awaited = n;
     // With nothing awaited, bytes held from before a send are read as answers again.
     if (n == 0)
         HeldAtSend = 0;
@@ -90,49 +90,82 @@ void TLine::SetAwaitedAnswers(int n)
 
 void TLine::SetTimeoutCounter(int n)
 {
-    TimeoutCounter = n;
+    TicksToTimeout = n;
     emit TimeoutCounterChanged(n);
+}
+
+void TLine::ChangeErrorFlag(bool value)
+{
+    ErrorFlagUp = value;
+    emit ErrorFlagSet(value);
 }
 
 void TLine::SetErrorFlag(bool value)
 {
-    ErrorFlag = value;
-    emit ErrorFlagSet(value);
+    ChangeErrorFlag(value);
+}
+
+void TLine::BeginRun()
+{
+    Trouble.clear();
+    ChangeErrorFlag(false);
+}
+
+void TLine::FlagRunFailure()
+{
+    ChangeErrorFlag(true);
+}
+
+void TLine::RestoreErrorFlag(bool value)
+{
+    ChangeErrorFlag(value);
+}
+
+void TLine::GiveUpAnswer()
+{
+    SetAwaitedAnswers(0);
+    SetTimeoutCounter(TimeoutResetTicks);
+}
+
+void TLine::DropHeldBytes()
+{
+    RxBuffer.clear();
+    SetTimeoutCounter(TimeoutResetTicks);
 }
 
 void TLine::TimerSendTimer()
 {
-    if (LateAnswerTicksLeft > 0)
-        --LateAnswerTicksLeft;
+    if (LateAnswerWait > 0)
+        --LateAnswerWait;
     // Supervision: count ticks while an acknowledgement or a started answer is outstanding.
-    if (!RxBuffer.isEmpty() || AwaitedAnswers > 0) {
-        SetTimeoutCounter(TimeoutCounter - 1);
-        if (TimeoutCounter <= 0) {
+    if (!RxBuffer.isEmpty() || Awaited > 0) {
+        SetTimeoutCounter(TicksToTimeout - 1);
+        if (TicksToTimeout <= 0) {
             if (!RxBuffer.isEmpty()) {
-                LinkTrouble = QStringLiteral("an answer from the line stayed incomplete (TIMEOUT)");
-                Log(QStringLiteral("TIMEOUT (%1):").arg(TimeoutCounter) +
+                Trouble = QStringLiteral("an answer from the line stayed incomplete (TIMEOUT)");
+                Log(QStringLiteral("TIMEOUT (%1):").arg(TicksToTimeout) +
                         UTools::BytesToHexLine(RxBuffer),
                     TLogNoise{TLogNoise::Kind::HeldTimedOut, {}});
                 RxBuffer.clear();
                 SetAwaitedAnswers(0);
-                SetErrorFlag(true);
+                ChangeErrorFlag(true);
             }
-            if (AwaitedAnswers != 0) {
-                LinkTrouble = QStringLiteral("no acknowledgement came (TIMEOUT)");
-                Log(QStringLiteral("TIMEOUT (answers):%1").arg(AwaitedAnswers));
+            if (Awaited != 0) {
+                Trouble = QStringLiteral("no acknowledgement came (TIMEOUT)");
+                Log(QStringLiteral("TIMEOUT (answers):%1").arg(Awaited));
                 SetAwaitedAnswers(0);
-                SetErrorFlag(true);
+                ChangeErrorFlag(true);
             }
             SetTimeoutCounter(TimeoutResetTicks);
-            LateAnswerTicksLeft = LateAnswerTicks;
+            LateAnswerWait = LateAnswerTicks;
         }
-    } else if (TimeoutCounter < TimeoutResetTicks) {
+    } else if (TicksToTimeout < TimeoutResetTicks) {
         SetTimeoutCounter(TimeoutResetTicks);
     }
 
     // Sending: at most one queued frame per tick, and only while no acknowledgement is awaited and
     // no late answer after a time-out.
-    if (LateAnswerTicksLeft == 0 && AwaitedAnswers == 0 && !SendQueue.isEmpty())
+    if (LateAnswerWait == 0 && Awaited == 0 && !Queued.isEmpty())
         SendFirstQueuedFrame();
     RestOrWakeSendTick();
 }
@@ -152,8 +185,7 @@ void TLine::SendFirstQueuedFrame()
     if (PortOpening == TPortOpening::UnderWay)
         return;
     PortOpening = TPortOpening::None;
-    const int number = QueuedFrames - int(SendQueue.size()) + 1;
-    const QByteArray frame = UTools::HexLineToBytes(SendQueue.takeFirst());
+    const auto [number, frame] = Queued.takeFirst();
     emit FirstFrameTaken();
     const QString line = UTools::BytesToHexLine(frame);
     if (CommPortDriver1->IsOpen()) {
@@ -167,9 +199,9 @@ void TLine::SendFirstQueuedFrame()
     } else {
         // A port that failed or was lost has said why already.
         if (!IsPortNumber(ComPortIndex))
-            LinkTrouble = QStringLiteral("no port chosen");
+            Trouble = QStringLiteral("no port chosen");
         Log(QStringLiteral(">* ") + line);
-        emit FrameNotSent(number, LinkTrouble);
+        emit FrameNotSent(number, Trouble);
     }
 }
 
@@ -177,7 +209,7 @@ void TLine::PortOpened()
 {
     PortOpening = TPortOpening::None;
     ReportedOpenFailure.clear();
-    LinkTrouble.clear();
+    Trouble.clear();
 }
 
 void TLine::PortOpenFailed(const QString& reason)
@@ -188,7 +220,7 @@ void TLine::PortOpenFailed(const QString& reason)
 
 void TLine::ReceiveData(const QByteArray& chunk)
 {
-    if (LateAnswerTicksLeft > 0) {
+    if (LateAnswerWait > 0) {
         Log(QStringLiteral("< late answer dropped: ") + UTools::BytesToHexLine(chunk),
             StrayNoise(TLogNoise::Kind::LateAnswer, chunk));
         return;
@@ -220,7 +252,7 @@ void TLine::TakeChunk(const QByteArray& chunk)
 
     bool waitForMore = false;
     while (!waitForMore && !RxBuffer.isEmpty()) {
-        if (AwaitedAnswers < 1) {
+        if (Awaited < 1) {
             waitForMore = DecodeRecord();
             continue;
         }
@@ -235,7 +267,7 @@ void TLine::TakeChunk(const QByteArray& chunk)
             SetTimeoutCounter(TimeoutResetTicks);
             const QString name = byte == Ack ? QStringLiteral("ACK") : QStringLiteral("NAK");
             Log(QStringLiteral("< ") + name);
-            SetAwaitedAnswers(AwaitedAnswers - 1);
+            SetAwaitedAnswers(Awaited - 1);
             if (AwaitedStray.IsEmpty())
                 emit FrameAnswered(FrameOnLine, byte == Ack);
             else
@@ -244,19 +276,19 @@ void TLine::TakeChunk(const QByteArray& chunk)
                     QStringLiteral("the %1 came after %2").arg(name, AwaitedStray.Text()));
         } else {
             AwaitedStray.Add(QByteArray(1, char(byte)));
-            LinkTrouble = QStringLiteral("the byte %1 came where an acknowledgement was awaited")
-                              .arg(UTools::ByteToHex(byte));
+            Trouble = QStringLiteral("the byte %1 came where an acknowledgement was awaited")
+                          .arg(UTools::ByteToHex(byte));
             if (ShowDetail(1))
                 Log(QStringLiteral("< ??? : ") + UTools::ByteToHex(byte),
                     StrayNoise(TLogNoise::Kind::Stray, QByteArray(1, char(byte))));
-            SetErrorFlag(true);
+            ChangeErrorFlag(true);
         }
     }
     LogUnshownDetail();
     emit StrayBytes(EventDetail.strayBytes);
     // An answer still incomplete keeps the counter running down towards its time-out, and so do
     // stray bytes where an acknowledgement is still awaited.
-    if (!waitForMore && AwaitedAnswers == 0)
+    if (!waitForMore && Awaited == 0)
         SetTimeoutCounter(TimeoutResetTicks);
     RestOrWakeSendTick();
 }
@@ -354,8 +386,8 @@ void TLine::LogUnshownDetail()
 
 bool TLine::LinkIdle() const
 {
-    return SendQueue.isEmpty() && AwaitedAnswers == 0 && RxBuffer.isEmpty() &&
-           TimeoutCounter == TimeoutResetTicks && LateAnswerTicksLeft == 0;
+    return Queued.isEmpty() && Awaited == 0 && RxBuffer.isEmpty() &&
+           TicksToTimeout == TimeoutResetTicks && LateAnswerWait == 0;
 }
 
 void TLine::RestOrWakeSendTick()
@@ -388,23 +420,36 @@ void TLine::SendTickFired()
 
 bool TLine::FrameOutstanding(int n) const
 {
-    // The queue holds the frames numbered QueuedFrames - size + 1 up to QueuedFrames: frames leave
-    // it only from the front or all at once.
-    const int firstQueued = QueuedFrames - int(SendQueue.size()) + 1;
-    return (n >= firstQueued && n <= QueuedFrames) || (AwaitedAnswers > 0 && n == FrameOnLine);
+    // The queue holds its frames in the order of their numbers.
+    const bool queued =
+        !Queued.isEmpty() && n >= Queued.front().number && n <= Queued.back().number;
+    return queued || (Awaited > 0 && n == FrameOnLine);
 }
 
 void TLine::ReportOpenFailure(const QString& reason)
 {
     const QString line = QStringLiteral("PORT: cannot open ") +
                          (reason.isEmpty() ? QStringLiteral("COM%1").arg(ComPortIndex) : reason);
-    LinkTrouble = line;
+    Trouble = line;
     // Once per reason, not once per frame: the first failure, and each time the reason changes.
     if (line == ReportedOpenFailure)
         return;
     ReportedOpenFailure = line;
     Log(line);
     emit OpenFailureLogged(line);
+}
+
+bool TLine::PortOpen() const
+{
+    return CommPortDriver1->IsOpen();
+}
+
+void TLine::ChoosePort(int n)
+{
+    if (n != ComPortIndex)
+        ReleasePort(IsPortNumber(n) ? QStringLiteral("COM%1 chosen").arg(n)
+                                    : QStringLiteral("no port chosen"));
+    ComPortIndex = n;
 }
 
 void TLine::ReleasePort(const QString& why)
@@ -422,23 +467,23 @@ void TLine::ReleasePort(const QString& why)
 void TLine::DeviceLost(const QString& reason)
 {
     // The driver has closed the port; the next frame the send tick takes opens it again.
-    LinkTrouble = QStringLiteral("PORT LOST: ") + reason;
-    Log(LinkTrouble);
-    EndWaitOnClosedPort(LinkTrouble);
+    Trouble = QStringLiteral("PORT LOST: ") + reason;
+    Log(Trouble);
+    EndWaitOnClosedPort(Trouble);
 }
 
 void TLine::EndWaitOnClosedPort(const QString& trouble)
 {
-    LateAnswerTicksLeft = 0;
-    if (AwaitedAnswers == 0 && RxBuffer.isEmpty()) {
+    LateAnswerWait = 0;
+    if (Awaited == 0 && RxBuffer.isEmpty()) {
         RestOrWakeSendTick();
         return;
     }
-    LinkTrouble = trouble;
+    Trouble = trouble;
     RxBuffer.clear();
     SetAwaitedAnswers(0);
     SetTimeoutCounter(TimeoutResetTicks);
-    SetErrorFlag(true);
+    ChangeErrorFlag(true);
     RestOrWakeSendTick();
 }
 
@@ -450,4 +495,16 @@ void TLine::Notice(const QString& text)
 void TLine::SetReceiveFilter(std::function<bool(const QByteArray& chunk)> filter)
 {
     ReceiveFilter = std::move(filter);
+}
+
+void TLine::StopSendTick()
+{
+    TimerSend->stop();
+    SendTickResting = false;
+}
+
+void TLine::StartSendTick()
+{
+    TimerSend->start();
+    SendTickResting = false;
 }

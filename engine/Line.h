@@ -6,7 +6,7 @@
 // One frame is on the line at a time: the send tick sends the oldest queued frame only while no
 // acknowledgement is awaited, and counts down while an acknowledgement or a started answer is
 // outstanding; after a time-out it lets a late answer come and drops it before the next frame goes
-// out. Received bytes collect in RxBuffer; while an acknowledgement is awaited they are taken one
+// out. Received bytes are held (HeldBytes); while an acknowledgement is awaited they are taken one
 // by one as acknowledgement bytes, otherwise they are read as answers (AnswerDecoder.h), which the
 // line reports with signals. Only an answer restarts the count: bytes that are none do not hold a
 // time-out off.
@@ -23,7 +23,6 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
-#include <QStringList>
 
 class CommPortDriver;
 class QTimer;
@@ -48,42 +47,40 @@ public:
     // The line takes port over. The send tick runs every sendIntervalMs.
     TLine(CommPortDriver* port, int sendIntervalMs, QObject* parent = nullptr);
 
-    // ---- State --------------------------------------------------------------------------------
-    QByteArray RxBuffer;
-    int AwaitedAnswers = 0;
-    int TimeoutCounter = TimeoutResetTicks;
+    // A frame in the send queue, with its number: frames are numbered from 1 in the order they
+    // are queued.
+    struct TQueuedFrame {
+        int number = 0;
+        QByteArray bytes;
+    };
+
+    // ---- What the line tells ------------------------------------------------------------------
+    // Bytes received and not read yet: an answer begun, or bytes held while an acknowledgement is
+    // awaited.
+    const QByteArray& HeldBytes() const { return RxBuffer; }
+    // Acknowledgements awaited: 1 while a frame on the line awaits its own, else 0.
+    int AwaitedAnswers() const { return Awaited; }
+    // Send ticks left until the time-out; TimeoutResetTicks while nothing is outstanding.
+    int TimeoutCounter() const { return TicksToTimeout; }
     // Send ticks left of the wait for late answers after a time-out; 0 when none is waited for.
-    int LateAnswerTicksLeft = 0;
-    bool ErrorFlag = false;
+    int LateAnswerTicksLeft() const { return LateAnswerWait; }
+    bool ErrorFlag() const { return ErrorFlagUp; }
     // The port number (1..16) that the next opening opens; any other number opens nothing.
-    int ComPortIndex = 0;
-    // The send queue: one hex line per queued frame, the oldest first.
-    QStringList SendQueue;
-    // Frames are numbered from 1 in the order they are queued. QueuedFrames is the number of the
-    // last one queued, FrameOnLine that of the last one sent through the open port.
-    int QueuedFrames = 0;
-    int FrameOnLine = 0;
+    int ChosenPort() const { return ComPortIndex; }
+    // The frames waiting to go out, the oldest first.
+    const QList<TQueuedFrame>& SendQueue() const { return Queued; }
+    // The number of the last frame queued, and that of the last one sent through the open port;
+    // 0 before the first.
+    int LastQueuedFrame() const { return QueuedFrames; }
+    int LastSentFrame() const { return FrameOnLine; }
     // Why the error flag went up, as the traffic log told it: the latest problem of the line (a
     // port that did not open, was closed or lost, a time-out, a stray byte), or why the last
-    // frame dropped unsent was not sent; whoever starts a run may clear it.
-    QString LinkTrouble;
-
-    CommPortDriver* CommPortDriver1 = nullptr;
-    QTimer* TimerSend = nullptr;
-
-    // ---- The line's steps ---------------------------------------------------------------------
-    // Appends the frame's hex line to the send queue, logs "ADD: " and the line, and runs the send
-    // tick at once.
-    void QueueFrame(const QByteArray& frame);
-    // Empties the send queue ("Clear Sendqueue").
-    void ClearSendQueue();
-    void TimerSendTimer();
-    void ReceiveData(const QByteArray& chunk);
-    void SetAwaitedAnswers(int n);
-    void SetTimeoutCounter(int n);
-    void SetErrorFlag(bool value);
-    // A line of the traffic log, a fact.
-    void Log(const QString& line);
+    // frame dropped unsent was not sent; empty once a run has begun or the port has opened.
+    const QString& LinkTrouble() const { return Trouble; }
+    bool PortOpen() const;
+    const CommPortDriver& Port() const { return *CommPortDriver1; }
+    // The send tick's timer.
+    const QTimer& SendTick() const { return *TimerSend; }
     // True while frame n may still be answered: it waits in the send queue, or it is on the line
     // and its acknowledgement is awaited. A frame sent and answered, dropped unsent, cleared from
     // the queue or timed out is no longer outstanding.
@@ -91,13 +88,56 @@ public:
     // Nothing queued, awaited or half received, no time-out counting down and no late answer
     // waited for.
     bool LinkIdle() const;
+
+    // ---- The line's steps ---------------------------------------------------------------------
+    // Appends the frame to the send queue, logs "ADD: " and its hex line, and runs the send tick
+    // at once.
+    void QueueFrame(const QByteArray& frame);
+    void TimerSendTimer();
+    void ReceiveData(const QByteArray& chunk);
+    // Sets the count towards the time-out; on a line with nothing outstanding the next send tick
+    // puts it back to TimeoutResetTicks.
+    void SetTimeoutCounter(int n);
+    // A line of the traffic log, a fact.
+    void Log(const QString& line);
+    // A run that listens on the line (the scan) may take a received chunk before the line does:
+    // the filter returns true for a chunk it drops. One filter at a time; an empty one takes none.
+    void SetReceiveFilter(std::function<bool(const QByteArray& chunk)> filter);
+    // The send tick's timer stops, and stays stopped until StartSendTick: whoever stops it drives
+    // the line's ticks by calling TimerSendTimer.
+    void StopSendTick();
+    void StartSendTick();
+
+    // ---- The operator's operations --------------------------------------------------------------
+    // Empties the send queue ("Clear Sendqueue").
+    void ClearSendQueue();
+    // The error flag as the operator sets or clears it.
+    void SetErrorFlag(bool value);
+    // The port that the next frame opens; choosing another one closes the port open now (see
+    // ReleasePort).
+    void ChoosePort(int n);
     // Closes the port, or ends its opening, so that the next frame opens the port chosen then;
     // why says what changed, for the traffic log. An answer awaited then can no longer come: its
     // wait ends at once, with the error flag.
     void ReleasePort(const QString& why);
-    // A run that listens on the line (the scan) may take a received chunk before the line does:
-    // the filter returns true for a chunk it drops. One filter at a time; an empty one takes none.
-    void SetReceiveFilter(std::function<bool(const QByteArray& chunk)> filter);
+
+    // ---- What the runs ask of the line ----------------------------------------------------------
+    // A run begins a fresh account of trouble: the line's trouble is forgotten and the error flag
+    // lowered.
+    void BeginRun();
+    // A run cannot go on (a frame of it was not sent, no answer came within its wait, a refusal
+    // ruled its wait out, a file of it cannot be used): the error flag goes up, so that the run
+    // aborts at its next tick. The line's trouble stays as the line told it.
+    void FlagRunFailure();
+    // A run that leaves the error flag as it found it puts it back at its end: what its own
+    // frames raised was the run's alone.
+    void RestoreErrorFlag(bool value);
+    // Ends the wait for the acknowledgement awaited, without a time-out: no error flag, no
+    // trouble and no wait for a late answer. The count towards the time-out starts again.
+    void GiveUpAnswer();
+    // Forgets the bytes held (HeldBytes), as bytes nobody asked for; the count towards the
+    // time-out starts again.
+    void DropHeldBytes();
 
 signals:
     // A line of the traffic log, in the order of events, and what it tells of noise. The lines of
@@ -110,7 +150,7 @@ signals:
     void SendQueueCleared();
     void AwaitedAnswersChanged(int n);
     void TimeoutCounterChanged(int n);
-    // SetErrorFlag was called, whoever called it.
+    // The error flag was raised or lowered, whatever the cause; also when it stood so already.
     void ErrorFlagSet(bool value);
     // The acknowledgement step took an ACK (acknowledged) or a NAK for frame n, and nothing else
     // came while it was awaited.
@@ -133,12 +173,15 @@ signals:
     void StrayBytes(int n);
 
 private:
+    void SetAwaitedAnswers(int n);
+    // Raises or lowers the error flag, whatever the cause, and tells so.
+    void ChangeErrorFlag(bool value);
     quint8 TakeByte();
     void Log(const QString& line, const TLogNoise& noise);
     // The data event without its first log line: the scan's filter, the acknowledgement step and
     // the record step.
     void TakeChunk(const QByteArray& chunk);
-    // Reads the answer at the front of RxBuffer; true while it waits for more bytes.
+    // Reads the answer at the front of the bytes held; true while it waits for more bytes.
     bool DecodeRecord();
     // The sending half of the send tick: takes the oldest queued frame and writes it, or drops it
     // when no port opens; leaves it queued while the port is still opening.
@@ -189,6 +232,19 @@ private:
     // Restores the period after the first tick of a wake, which came at the next point of the old
     // grid.
     void SendTickFired();
+
+    QByteArray RxBuffer;
+    int Awaited = 0;
+    int TicksToTimeout = TimeoutResetTicks;
+    int LateAnswerWait = 0;
+    bool ErrorFlagUp = false;
+    int ComPortIndex = 0;
+    QList<TQueuedFrame> Queued;
+    int QueuedFrames = 0;
+    int FrameOnLine = 0;
+    QString Trouble;
+    CommPortDriver* CommPortDriver1 = nullptr;
+    QTimer* TimerSend = nullptr;
     bool SendTickResting = false;
     // Where the grid stood when the send tick went to rest: the time to its next tick then, and
     // the time since.

@@ -24,7 +24,7 @@ struct TLineScan {
     bool otherRecordSeen = false;
     bool askedAgain = false; // the address in hand is being asked for the second time
     bool askAgain = false;   // after the quiet time, ask the address in hand again
-    int frame = 0;           // the number of the question's frame (QueuedFrames)
+    int frame = 0;           // the number of the question's frame
     bool answered = false;   // the question was answered with ACK or NAK
     bool refused = false;    // the question was answered with NAK
     bool stray = false;      // stray bytes came while the address in hand was waited for
@@ -35,7 +35,7 @@ struct TLineScan {
     bool operatorAnswer = false;
     int operatorTicks = 0;     // scan ticks since the operator's frame went out
     int operatorIdleTicks = 0; // scan ticks the link has been idle since
-    int frameSeen = 0;         // FrameOnLine at the last look
+    int frameSeen = 0;         // the line's last frame sent, at the last look
     bool errorFlagAtStart = false;
     // ErrorFlag was set or cleared meanwhile by the operator or over an operator's frame: the
     // scan leaves it as it stands.

@@ -69,10 +69,10 @@ void TScanRun::Start()
 {
     if (Scan.Running() || Found.end != TScanReport::End::None)
         return;
-    Scan.errorFlagAtStart = Line.ErrorFlag;
-    Scan.frameSeen = Line.FrameOnLine;
+    Scan.errorFlagAtStart = Line.ErrorFlag();
+    Scan.frameSeen = Line.LastSentFrame();
     // What the link is busy with is the operator's.
-    Scan.operatorAnswer = Line.AwaitedAnswers != 0 || !Line.RxBuffer.isEmpty();
+    Scan.operatorAnswer = Line.AwaitedAnswers() != 0 || !Line.HeldBytes().isEmpty();
     Scan.address = 1;
     Scan.phase = TLineScan::Phase::WaitLine;
     Line.SetReceiveFilter([this](const QByteArray& chunk) { return DropsChunk(chunk); });
@@ -106,7 +106,7 @@ void TScanRun::Tick()
         return;
     WatchOperatorFrames();
     const bool linkBusy =
-        Line.AwaitedAnswers != 0 || !Line.RxBuffer.isEmpty() || Line.SendQueue.size() != 0;
+        Line.AwaitedAnswers() != 0 || !Line.HeldBytes().isEmpty() || !Line.SendQueue().isEmpty();
     if (Scan.operatorAnswer) {
         ++Scan.operatorTicks;
         Scan.operatorIdleTicks = linkBusy ? 0 : Scan.operatorIdleTicks + 1;
@@ -120,7 +120,7 @@ void TScanRun::Tick()
     case TLineScan::Phase::WaitLine:
         // Frames of the operator and their answers go first; the question goes out on an idle
         // line. Bytes held then are nobody's.
-        if (Scan.operatorAnswer || Line.AwaitedAnswers != 0 || Line.SendQueue.size() != 0)
+        if (Scan.operatorAnswer || Line.AwaitedAnswers() != 0 || !Line.SendQueue().isEmpty())
             return;
         DropHeldBytes();
         AskAddress();
@@ -190,7 +190,7 @@ void TScanRun::AskAddress()
     Scan.stray = false;
     Line.QueueFrame(UBarco::BuildCommand(UBarco::Byte(Scan.address), UBarco::Cmd::ReadSourceRecord,
                                          0, 0, 0, 0));
-    Scan.frame = Line.QueuedFrames;
+    Scan.frame = Line.LastQueuedFrame();
     QuestionSent();
     if (Scan.Running())
         emit Changed();
@@ -198,7 +198,7 @@ void TScanRun::AskAddress()
 
 bool TScanRun::QuestionSent()
 {
-    if (Line.FrameOnLine == Scan.frame)
+    if (Line.LastSentFrame() == Scan.frame)
         return true;
     // Not sent yet: the port is still being opened (a network serial server connecting), and the
     // question waits in the queue; or it was dropped, for there is no open port to send it.
@@ -212,10 +212,9 @@ void TScanRun::GiveUpQuestion()
     // Nobody there, or nobody to be told from the noise: the wait is given up rather than let the
     // link run into its time-out. The frame awaited is the question, for one frame is on the line
     // at a time.
-    if (Scan.answered || Line.AwaitedAnswers == 0)
+    if (Scan.answered || Line.AwaitedAnswers() == 0)
         return;
-    Line.SetAwaitedAnswers(0);
-    Line.SetTimeoutCounter(TLine::TimeoutResetTicks);
+    Line.GiveUpAnswer();
 }
 
 void TScanRun::EndAddressInNoise()
@@ -264,12 +263,12 @@ void TScanRun::EnterQuiet()
 
 void TScanRun::DropHeldBytes()
 {
-    if (Line.RxBuffer.isEmpty())
+    const QByteArray& held = Line.HeldBytes();
+    if (held.isEmpty())
         return;
-    Line.Log(QStringLiteral("SCAN: dropped ") + UTools::BytesToHexLine(Line.RxBuffer));
-    Found.strayBytes += int(Line.RxBuffer.size());
-    Line.RxBuffer.clear();
-    Line.SetTimeoutCounter(TLine::TimeoutResetTicks);
+    Line.Log(QStringLiteral("SCAN: dropped ") + UTools::BytesToHexLine(held));
+    Found.strayBytes += int(held.size());
+    Line.DropHeldBytes();
 }
 
 void TScanRun::NextAddress()
@@ -300,7 +299,7 @@ void TScanRun::End(TScanReport::End end)
     Found.end = end;
     Line.SetReceiveFilter({});
     if (!Scan.errorFlagKept)
-        Line.SetErrorFlag(Scan.errorFlagAtStart);
+        Line.RestoreErrorFlag(Scan.errorFlagAtStart);
     const int present = Found.Present();
     const QString noise =
         Found.strayBytes > 0
@@ -351,7 +350,7 @@ bool TScanRun::DropsChunk(const QByteArray& chunk)
         Scan.operatorIdleTicks = 0;
         return false;
     }
-    if (Scan.phase != TLineScan::Phase::Quiet || Line.AwaitedAnswers != 0)
+    if (Scan.phase != TLineScan::Phase::Quiet || Line.AwaitedAnswers() != 0)
         return false;
     if (IsLateAnswer(chunk)) {
         Line.Log(QStringLiteral("SCAN: late answer dropped"));
@@ -391,10 +390,10 @@ void TScanRun::NoteErrorFlagSet()
 
 void TScanRun::WatchOperatorFrames()
 {
-    if (Line.FrameOnLine == Scan.frameSeen)
+    if (Line.LastSentFrame() == Scan.frameSeen)
         return;
-    Scan.frameSeen = Line.FrameOnLine;
-    if (Line.FrameOnLine == Scan.frame)
+    Scan.frameSeen = Line.LastSentFrame();
+    if (Line.LastSentFrame() == Scan.frame)
         return;
     Scan.operatorAnswer = true;
     Scan.operatorTicks = 0;

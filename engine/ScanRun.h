@@ -78,7 +78,7 @@ private:
     // Notes a frame of the operator gone out on the line since the last look; its answer may
     // still come (see TLineScan::operatorAnswer).
     void WatchOperatorFrames();
-    // Drops what RxBuffer holds, as bytes nobody asked for.
+    // Drops the bytes the line holds, as bytes nobody asked for.
     void DropHeldBytes();
 
     TLine& Line;

@@ -64,8 +64,8 @@ public:
     ~TFormMain() override;
 
     // ---- State (in declared order) ------------------------------------------------------------
-    // The line to the projectors, with its state (RxBuffer, AwaitedAnswers, TimeoutCounter,
-    // ComPortIndex, ErrorFlag); the window shows it.
+    // The line to the projectors, with its state (the bytes held, AwaitedAnswers, TimeoutCounter,
+    // the port chosen, ErrorFlag); the window shows it.
     TLine* Line = nullptr;
     std::unique_ptr<SettingsStore> Settings;
     int FirstProjector = 1;

@@ -260,9 +260,8 @@ void TFormMain::FormCreate()
 {
     SetUnattended(false);
 
-    Line->RxBuffer.clear();
-    Line->SetAwaitedAnswers(0);
-    Line->SetTimeoutCounter(TLine::TimeoutResetTicks);
+    Line->DropHeldBytes();
+    Line->GiveUpAnswer();
 
     Settings = OpenSettingsStore();
 
@@ -324,7 +323,7 @@ void TFormMain::CommitSessionData()
 QString TFormMain::SaveSettings()
 {
     TDeskSettings values;
-    values.ComPort = Line->ComPortIndex;
+    values.ComPort = Line->ChosenPort();
     values.FirstProjector = FirstProjector;
     values.LastProjector = LastProjector;
     values.BlockDirVersion2 = EditPath232->Path();
@@ -348,10 +347,7 @@ void TFormMain::StoreChangedSettings()
 void TFormMain::SetComPortIndex(int n)
 {
     // The next frame opens the port now chosen.
-    if (n != Line->ComPortIndex)
-        Line->ReleasePort(IsPortNumber(n) ? QStringLiteral("COM%1 chosen").arg(n)
-                                          : QStringLiteral("no port chosen"));
-    Line->ComPortIndex = n;
+    Line->ChoosePort(n);
     UpdateTagged(ComboBoxComPort,
                  [&] { ComboBoxComPort->setCurrentIndex(n == 0 || IsPortNumber(n) ? n : -1); });
     StoreChangedSettings();
@@ -476,7 +472,7 @@ void TFormMain::About1Click()
 
 void TFormMain::SerialPorts1Click()
 {
-    TSerialPortsDialog dialog(*Settings, *Line->CommPortDriver1, Options.listSerialDevices, this);
+    TSerialPortsDialog dialog(*Settings, Line->Port(), Options.listSerialDevices, this);
     connect(&dialog, &TSerialPortsDialog::LinkDeviceReassigned, this, [this](int n) {
         Line->ReleasePort(QStringLiteral("COM%1 assigned to %2")
                               .arg(n)

@@ -176,7 +176,7 @@ int TCtlBlockProgram::Run()
     if (closing.Succeeded)
         return DeskExit::Done;
     // The line failed: the port did not open, or it was lost.
-    if (run.Ending == TBlockRun::End::Aborted && !Line.LinkTrouble.isEmpty())
-        return DeskPortFailureStatus(Line.FrameOnLine > 0);
+    if (run.Ending == TBlockRun::End::Aborted && !Line.LinkTrouble().isEmpty())
+        return DeskPortFailureStatus(Line.LastSentFrame() > 0);
     return DeskExit::NotAllDone;
 }

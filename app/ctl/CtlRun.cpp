@@ -162,7 +162,7 @@ TCtlRun::TFrameEnd TCtlRun::SendFrames(const QList<QByteArray>& frames)
 {
     if (!StopReason.isEmpty())
         return StoppedEnd();
-    const int first = Line.QueuedFrames + 1;
+    const int first = Line.LastQueuedFrame() + 1;
     const int last = first + int(frames.size()) - 1;
     // How the line ended each frame it told of, by frame number: answered, unclear, not sent.
     QMap<int, TFrameEnd> told;
@@ -200,7 +200,7 @@ TCtlRun::TFrameEnd TCtlRun::SendFrames(const QList<QByteArray>& frames)
     disconnect(notSent);
     // Frames still queued when the wait gave up on them are told as not sent, and so they must
     // stay: quorvanectl is the line's one user, and nothing it has given up on goes out later.
-    if (last > Line.FrameOnLine && Line.FrameOutstanding(last))
+    if (last > Line.LastSentFrame() && Line.FrameOutstanding(last))
         Line.ClearSendQueue();
 
     // The first frame that did not end well tells how the frames ended.
@@ -212,10 +212,10 @@ TCtlRun::TFrameEnd TCtlRun::SendFrames(const QList<QByteArray>& frames)
             continue;
         }
         // Frames go on the line in order: one after the last sent never went out.
-        if (n > Line.FrameOnLine)
+        if (n > Line.LastSentFrame())
             return {TDeskOutcome::NotSent,
                     QStringLiteral("still waiting to go out when the wait for it ended")};
-        const QString trouble = Line.LinkTrouble;
+        const QString trouble = Line.LinkTrouble();
         return {TDeskOutcome::NoAnswer,
                 trouble.isEmpty() ? QStringLiteral("no acknowledgement came") : trouble};
     }

@@ -156,10 +156,10 @@ int TCtlScan::Run()
     closing.Command = TDeskCommand::Scan;
     closing.Result = EndName(report.end);
     closing.Succeeded = report.end == TScanReport::End::Complete;
-    closing.Outcome = ClosingWords(report, Line.LinkTrouble, StopReason);
+    closing.Outcome = ClosingWords(report, Line.LinkTrouble(), StopReason);
     closing.Reason = report.end == TScanReport::End::PortClosed
-                         ? (Line.LinkTrouble.isEmpty() ? QStringLiteral("the port is not open")
-                                                       : Line.LinkTrouble)
+                         ? (Line.LinkTrouble().isEmpty() ? QStringLiteral("the port is not open")
+                                                         : Line.LinkTrouble())
                      : StopReason.isEmpty() ? closing.Result
                                             : StopReason;
     closing.Fields = {{QStringLiteral("answered"), report.Present()},
@@ -180,7 +180,7 @@ int TCtlScan::Run()
     case TScanReport::End::Complete:
         return DeskExit::Done;
     case TScanReport::End::PortClosed:
-        return DeskPortFailureStatus(Line.FrameOnLine > 0);
+        return DeskPortFailureStatus(Line.LastSentFrame() > 0);
     case TScanReport::End::None:
     case TScanReport::End::Cancelled:
         break;

@@ -154,9 +154,9 @@ void FinishQueuedFrames(TLine& line)
 {
     QTimer limit;
     limit.setSingleShot(true);
-    limit.start(int(line.SendQueue.size() + 1) * LinkTimeoutMs);
-    while ((!line.SendQueue.isEmpty() || line.AwaitedAnswers > 0) && limit.isActive() &&
-           line.CommPortDriver1->IsOpen())
+    limit.start(int(line.SendQueue().size() + 1) * LinkTimeoutMs);
+    while ((!line.SendQueue().isEmpty() || line.AwaitedAnswers() > 0) && limit.isActive() &&
+           line.PortOpen())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
@@ -268,7 +268,7 @@ int main(int argc, char* argv[])
     });
     TLine line(port.release(), SendIntervalMs);
     QObject::connect(&line, &TLine::LogLine, &linkLog, &TLineLogDigest::Add);
-    line.ComPortIndex = portNumber;
+    line.ChoosePort(portNumber);
 
     TCtlOutput output(!request.Json && IsTerminal(stdout),
                       request.Json ? TCommandLineText::Json : TCommandLineText::ForPeople);
@@ -399,7 +399,7 @@ int main(int argc, char* argv[])
                 results.append(result);
             }
         }
-        status = DeskExitStatus(results, line.FrameOnLine > 0);
+        status = DeskExitStatus(results, line.LastSentFrame() > 0);
         const TDeskClosing closing = DeskCommandClosing(request, results, stopReason, status);
         if (request.Json)
             output.Print(QString::fromUtf8(DeskClosingJson(closing)));

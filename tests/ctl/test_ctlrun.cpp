@@ -39,7 +39,7 @@ struct Desk {
     AnsweringPort* port = new AnsweringPort; // owned by the line
     TLine line{port, SendIntervalMs};
 
-    Desk() { line.ComPortIndex = 1; }
+    Desk() { line.ChoosePort(1); }
 
     QList<TDeskResult> Key(const QList<int>& projectors)
     {
@@ -87,7 +87,7 @@ private slots:
         Desk desk;
         desk.port->answers[1] = answer;
         if (port == "none")
-            desk.line.ComPortIndex = 0;
+            desk.line.ChoosePort(0);
         desk.port->opensLater = port == "opening";
 
         const QList<TDeskResult> results = desk.Key({1});
@@ -96,7 +96,7 @@ private slots:
         QCOMPARE(results[0].Outcome, outcome);
         QCOMPARE(results[0].Reason, reason);
         // A frame told as not sent never goes out later, once the port has opened.
-        QVERIFY(desk.line.SendQueue.isEmpty());
+        QVERIFY(desk.line.SendQueue().isEmpty());
     }
 
     // Projector 1 acknowledges just after its time-out, projector 2 not at all: the late
@@ -105,7 +105,7 @@ private slots:
     {
         Desk desk;
         connect(&desk.line, &TLine::LogLine, desk.port, [&desk](const QString& line) {
-            if (line.startsWith(QLatin1String("TIMEOUT")) && desk.line.FrameOnLine == 1)
+            if (line.startsWith(QLatin1String("TIMEOUT")) && desk.line.LastSentFrame() == 1)
                 QTimer::singleShot(0, desk.port, [&desk] { desk.port->Receive("\x06"); });
         });
 

@@ -71,14 +71,14 @@ private slots:
         TFormMainOptions options = QuietBoxes(boxes);
         ShortenTicks(options);
         TFormMain form(std::move(options));
-        QCOMPARE(form.Line->ComPortIndex, 1);
+        QCOMPARE(form.Line->ChosenPort(), 1);
         form.EditBlockDir->SetPath(blockDir.path());
 
         // Read all: two files per projector, each the simulator's block in the block file form.
         form.ButtonReadAllClick();
         QTRY_VERIFY_WITH_TIMEOUT(!form.TimerBlocks->isActive(), RunTimeoutMs);
         QCOMPARE(boxes, QStringList{"All projectors successfully readed!"});
-        QCOMPARE(form.Line->ErrorFlag, false);
+        QCOMPARE(form.Line->ErrorFlag(), false);
         for (int p : Projectors)
             for (int s : Sources) {
                 const QByteArray block = Sim::Projector(p).Block(s);
@@ -98,7 +98,7 @@ private slots:
         form.ButtonWriteAllClick();
         QTRY_VERIFY_WITH_TIMEOUT(!form.TimerBlocks->isActive(), RunTimeoutMs);
         QCOMPARE(boxes, QStringList{"All projectors successfully updated!"});
-        QCOMPARE(form.Line->ErrorFlag, false);
+        QCOMPARE(form.Line->ErrorFlag(), false);
         for (int p : Projectors)
             for (int s : Sources) {
                 QString error;

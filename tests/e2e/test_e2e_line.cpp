@@ -469,8 +469,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(desk.traffic->Lines.contains(notSent), 5000);
         QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(turnsOfTheEventLoop > 0);
-        QCOMPARE(desk.form->Line->AwaitedAnswers, 0);
-        QCOMPARE(desk.form->Line->ErrorFlag, false);
+        QCOMPARE(desk.form->Line->AwaitedAnswers(), 0);
+        QCOMPARE(desk.form->Line->ErrorFlag(), false);
     }
 
     void faultOnTheLine()

@@ -284,7 +284,7 @@ private:
     {
         if (!QTest::qWaitFor(
                 [this] {
-                    return Form->Line->AwaitedAnswers == 0 &&
+                    return Form->Line->AwaitedAnswers() == 0 &&
                            LineView::LineCount(Form->MemoSendQueue) == 0;
                 },
                 RunBoundMs))

@@ -73,7 +73,8 @@ private slots:
         QVERIFY(form.ScanRun);
         bool errorFlagSeen = false;
         QTimer watch;
-        connect(&watch, &QTimer::timeout, [&] { errorFlagSeen = errorFlagSeen || form.Line->ErrorFlag; });
+        connect(&watch, &QTimer::timeout,
+                [&] { errorFlagSeen = errorFlagSeen || form.Line->ErrorFlag(); });
         watch.start(10);
         QTRY_VERIFY_WITH_TIMEOUT(!form.ScanRun, ScanTimeoutMs);
 

@@ -2,9 +2,10 @@
 // in chunks, with and without an acknowledgement awaited, and with time-outs in between. No window
 // and no event loop take part: the line and its decoder alone.
 // After every event the line must be in one of its states: at most one acknowledgement awaited,
-// the time-out counter in its range, and, with none awaited, nothing left in RxBuffer but the
+// the time-out counter in its range, and, with none awaited, nothing held but the
 // start of an answer still to be completed. A broken rule stops the run with the input that broke
-// it; so does a decoder that takes part of an answer. Built with -DQUORVANE_FUZZ=ON by clang (see tests/CMakeLists.txt); not part of CTest.
+// it; so does a decoder that takes part of an answer. Built with -DQUORVANE_FUZZ=ON by clang (see
+// tests/CMakeLists.txt); not part of CTest.
 //
 // Input: a sequence of chunks, each a header byte and up to 64 bytes. Header bits 0-5: the
 // chunk's size - 1; bit 6: a frame is queued first, so that an acknowledgement is awaited; bit 7:
@@ -65,10 +66,10 @@ bool HoldsOnlyAnIncompleteAnswer(const QByteArray& held)
 
 void CheckLine(const TLine& line)
 {
-    Require(line.AwaitedAnswers == 0 || line.AwaitedAnswers == 1);
-    Require(line.TimeoutCounter >= 1 && line.TimeoutCounter <= TLine::TimeoutResetTicks);
-    if (line.AwaitedAnswers == 0)
-        Require(HoldsOnlyAnIncompleteAnswer(line.RxBuffer));
+    Require(line.AwaitedAnswers() == 0 || line.AwaitedAnswers() == 1);
+    Require(line.TimeoutCounter() >= 1 && line.TimeoutCounter() <= TLine::TimeoutResetTicks);
+    if (line.AwaitedAnswers() == 0)
+        Require(HoldsOnlyAnIncompleteAnswer(line.HeldBytes()));
 }
 
 // The decoder alone takes whole answers or nothing: 7 bytes for a record (good or not), 248 for a
@@ -106,8 +107,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static QCoreApplication application(*argc, *argv);
     Line = new TLine(new SwallowingPort, 50);
-    Line->TimerSend->stop();
-    Line->ComPortIndex = 1;
+    Line->StopSendTick();
+    Line->ChoosePort(1);
     return 0;
 }
 
@@ -117,9 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckDecoder(QByteArray(bytes, qsizetype(size)));
 
     TLine& line = *Line;
-    line.RxBuffer.clear();
-    line.SetAwaitedAnswers(0);
-    line.SetTimeoutCounter(TLine::TimeoutResetTicks);
+    line.DropHeldBytes();
+    line.GiveUpAnswer();
     line.ClearSendQueue();
 
     for (std::size_t at = 0; at < size;) {

@@ -46,8 +46,8 @@ struct Desk {
 
     Desk()
     {
-        line.TimerSend->stop();
-        line.ComPortIndex = 1;
+        line.StopSendTick();
+        line.ChoosePort(1);
         port->SetSource(1, 93);
         port->SetSource(2, 3);
         for (int p : {1, 2})
@@ -85,7 +85,7 @@ struct Desk {
         for (int round = 0; round < 1000; ++round) {
             if (port->HasAnswers())
                 port->Deliver();
-            else if (line.AwaitedAnswers == 0 && !line.SendQueue.isEmpty())
+            else if (line.AwaitedAnswers() == 0 && !line.SendQueue().isEmpty())
                 line.TimerSendTimer();
             else
                 return;
@@ -210,7 +210,7 @@ private slots:
         QSignalSpy ended(&run, &TBlockRun::Ended);
         desk.line.SetErrorFlag(true); // from before the run
         run.Start();
-        QCOMPARE(desk.line.ErrorFlag, false);
+        QCOMPARE(desk.line.ErrorFlag(), false);
         QCOMPARE(desk.RunToEnd(run), 2 * TicksPerProjector);
 
         QCOMPARE(ended.size(), 1);
@@ -274,7 +274,7 @@ private slots:
                 desk.Settle();
             }
             first.Tick(); // step 6: the block write is queued
-            QVERIFY(desk.line.FrameOutstanding(desk.line.QueuedFrames));
+            QVERIFY(desk.line.FrameOutstanding(desk.line.LastQueuedFrame()));
             first.Stop();
             QCOMPARE(first.Ending, TBlockRun::End::Stopped);
             QCOMPARE(first.Outcome, "stopped at projector 1 source 3 by the operator");
@@ -357,7 +357,7 @@ private slots:
         QCOMPARE(ended.size(), 1);
         QCOMPARE(int(run.Ending), end);
         QCOMPARE(run.Outcome, outcome.contains("%1") ? outcome.arg(desk.File(1, 3)) : outcome);
-        QCOMPARE(desk.line.ErrorFlag, errorFlag);
+        QCOMPARE(desk.line.ErrorFlag(), errorFlag);
         QCOMPARE(run.SeqStep, step);
         QVERIFY(!run.Succeeded());
         // A halted write sent nothing of its block.
@@ -381,7 +381,7 @@ private slots:
             run.Tick();
             desk.Settle();
         }
-        QVERIFY(desk.line.ErrorFlag);
+        QVERIFY(desk.line.ErrorFlag());
         desk.line.SetErrorFlag(false);
         run.Tick(); // step 7
 
@@ -411,14 +411,13 @@ private slots:
         QFETCH(QString, cause);
         Desk desk;
         if (how == "none")
-            desk.line.ComPortIndex = 0;
+            desk.line.ChoosePort(0);
         TBlockRun run(desk.line, TBlockRun::ReadRun, 1, 2, desk.dir.path());
         run.Start();
         run.Tick(); // step 0
         run.Tick(); // step 1: the digit key of source 3 is queued
         if (how == "closed") {
-            desk.line.ComPortIndex = 0;
-            desk.line.ReleasePort(QStringLiteral("no port chosen"));
+            desk.line.ChoosePort(0); // closes the port
         } else if (how == "lost") {
             desk.port->PullOut(QStringLiteral("Input/output error"));
         }
@@ -549,7 +548,7 @@ private slots:
             run.Tick();
             desk.Settle();
             // The line's time-out for an acknowledgement that does not come.
-            for (int tick = 0; tick < TLine::TimeoutResetTicks && desk.line.AwaitedAnswers > 0;
+            for (int tick = 0; tick < TLine::TimeoutResetTicks && desk.line.AwaitedAnswers() > 0;
                  ++tick)
                 desk.line.TimerSendTimer();
             ++taken;

@@ -34,8 +34,8 @@ struct ToldLine {
     // awaiting: a frame is sent whose acknowledgement is awaited.
     explicit ToldLine(bool awaiting)
     {
-        line.TimerSend->stop();
-        line.ComPortIndex = 1;
+        line.StopSendTick();
+        line.ChoosePort(1);
         if (awaiting)
             line.QueueFrame(UBarco::BuildCommand(1, UBarco::Cmd::KeyAdjust, 0, 0, 0, 0));
         QObject::connect(&line, &TLine::LogLine,

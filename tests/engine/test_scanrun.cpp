@@ -51,8 +51,8 @@ struct ScannedLine {
 
     ScannedLine()
     {
-        line.TimerSend->stop();
-        line.ComPortIndex = 1;
+        line.StopSendTick();
+        line.ChoosePort(1);
         QObject::connect(&line, &TLine::LogLine, [this](const QString& text) { log.append(text); });
         NewRun();
     }
@@ -182,7 +182,7 @@ private slots:
         QVERIFY2(ticks <= 16 * (TScanRun::AckWaitTicks + TScanRun::QuietTicks + 1),
                  qPrintable(QString::number(ticks)));
         QVERIFY(s.line.LinkIdle());
-        QVERIFY(!s.line.ErrorFlag);
+        QVERIFY(!s.line.ErrorFlag());
     }
 
     // However it ends, the run says so once and then does nothing more: ticks ask no address,
@@ -205,7 +205,7 @@ private slots:
         ScannedLine s;
         s.sources = {{1, 3}, {2, 3}};
         if (how == "no port")
-            s.line.ComPortIndex = 0;
+            s.line.ChoosePort(0);
         s.Start();
         if (how == "cancel") {
             s.TickUntil(3, TLineScan::Phase::AwaitAck);

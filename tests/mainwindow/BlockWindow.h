@@ -37,7 +37,7 @@ struct BlockWindow {
     explicit BlockWindow(const QStringList& arguments = {}, const QString& runJournal = {})
         : form(Options(arguments, runJournal))
     {
-        form.Line->TimerSend->stop();
+        form.Line->StopSendTick();
         form.TimerStartup->stop();
         form.SetComPortIndex(1);
     }
@@ -50,8 +50,8 @@ struct BlockWindow {
         for (int round = 0; round < 1000; ++round) {
             if (line->HasAnswers())
                 line->Deliver();
-            else if (form.Line->AwaitedAnswers == 0 && LineView::LineCount(form.MemoSendQueue) > 0 &&
-                     !line->IsOpening())
+            else if (form.Line->AwaitedAnswers() == 0 &&
+                     LineView::LineCount(form.MemoSendQueue) > 0 && !line->IsOpening())
                 form.Line->TimerSendTimer();
             else
                 return;

@@ -20,7 +20,7 @@ struct FakePortWindow {
 
     FakePortWindow()
     {
-        form.Line->TimerSend->stop();
+        form.Line->StopSendTick();
         form.TimerStartup->stop();
         form.SetComPortIndex(1);
     }

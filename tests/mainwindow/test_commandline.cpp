@@ -195,7 +195,7 @@ private slots:
         }
         if (fault == "stray") {
             w.SeqTick(); // "read source" goes out and awaits its acknowledgement
-            QCOMPARE(w.form.Line->AwaitedAnswers, 1);
+            QCOMPARE(w.form.Line->AwaitedAnswers(), 1);
             w.line->Receive(QByteArray(1, 0x41));
         }
         if (fault == "close" || fault == "close after projector 1") {

@@ -182,7 +182,7 @@ private slots:
         QVERIFY(!w.CommandsSent().contains(0x71));
         QCOMPARE(w.line->blocks, blocksBefore);
         QCOMPARE(w.Files(), filesBefore);
-        QCOMPARE(w.form.Line->ErrorFlag, false);
+        QCOMPARE(w.form.Line->ErrorFlag(), false);
     }
 
     // The run before the last one, ended or stopped part-way, leaves nothing in the last one's

@@ -91,12 +91,12 @@ private slots:
         w.port->Receive(record.first(3));
         w.Ticks(5);
         w.port->Receive(record.mid(3, 3));
-        QCOMPARE(w.form.Line->TimeoutCounter, 95);
+        QCOMPARE(w.form.Line->TimeoutCounter(), 95);
         QCOMPARE(w.LogLines().first(), QStringLiteral("< 00 5D 00"));
 
         w.port->Receive(record.mid(6));
-        QCOMPARE(w.form.Line->TimeoutCounter, 100);
-        QVERIFY(w.form.Line->RxBuffer.isEmpty());
+        QCOMPARE(w.form.Line->TimeoutCounter(), 100);
+        QVERIFY(w.form.Line->HeldBytes().isEmpty());
     }
 
     void sourceRecord_data()
@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(ParameterTexts(w.form), parameters);
         QCOMPARE(w.form.ReportedSource, source);
         QCOMPARE(w.form.LabelSource->text(), QStringLiteral("Source = %1").arg(source));
-        QVERIFY(w.form.Line->RxBuffer.isEmpty());
+        QVERIFY(w.form.Line->HeldBytes().isEmpty());
     }
 
     void recordChecksumError_data()
@@ -163,11 +163,11 @@ private slots:
 
         QCOMPARE(w.LogLines().mid(0, lines.size() + 1),
                  lines + QStringList{"< " + UTools::BytesToHexLine(bytes)});
-        QCOMPARE(w.form.Line->RxBuffer, held);
+        QCOMPARE(w.form.Line->HeldBytes(), held);
         QCOMPARE(ParameterTexts(w.form), parameters);
         QCOMPARE(ColourLabelTexts(w.form), colours);
         QCOMPARE(w.form.LabelSource->text(), source);
-        QCOMPARE(w.form.Line->ErrorFlag, false);
+        QCOMPARE(w.form.Line->ErrorFlag(), false);
     }
 
     void colourValue_data()
@@ -201,7 +201,7 @@ private slots:
 
         QCOMPARE(ColourLabelTexts(w.form), expected);
         QVERIFY(w.LogLines().first().startsWith("< RECORD: ADPR=01 CMD="));
-        QVERIFY(w.form.Line->RxBuffer.isEmpty());
+        QVERIFY(w.form.Line->HeldBytes().isEmpty());
     }
 
     void blockAnswerInPieces()
@@ -212,13 +212,13 @@ private slots:
 
         w.port->Receive(answer.first(107));
         QCOMPARE(w.LogLines().mid(0, 2), QStringList({"Data missing :140", BlockRecordLine}));
-        QCOMPARE(w.form.Line->RxBuffer, answer.first(107));
+        QCOMPARE(w.form.Line->HeldBytes(), answer.first(107));
 
         w.port->Receive(answer.mid(107, 100));
         QCOMPARE(w.LogLines().mid(0, 2), QStringList({"Data missing :40", BlockRecordLine}));
         w.port->Receive(answer.mid(207, 40));
         QCOMPARE(w.LogLines().mid(0, 2), QStringList({"Data missing :0", BlockRecordLine}));
-        QCOMPARE(w.form.Line->RxBuffer, answer.first(247));
+        QCOMPARE(w.form.Line->HeldBytes(), answer.first(247));
         QCOMPARE(w.form.BlockReceived, false);
 
         w.port->Receive(answer.mid(247));
@@ -227,7 +227,7 @@ private slots:
                               "< " + UTools::BytesToHexLine(answer.mid(247))}));
         QCOMPARE(LineView::Lines(w.form.MemoBlock), BlockLines(block));
         QCOMPARE(w.form.BlockReceived, true);
-        QVERIFY(w.form.Line->RxBuffer.isEmpty());
+        QVERIFY(w.form.Line->HeldBytes().isEmpty());
     }
 
     void blockAnswerByteByByte()
@@ -240,7 +240,7 @@ private slots:
 
         QCOMPARE(LineView::Lines(w.form.MemoBlock), BlockLines(block));
         QCOMPARE(w.form.BlockReceived, true);
-        QVERIFY(w.form.Line->RxBuffer.isEmpty());
+        QVERIFY(w.form.Line->HeldBytes().isEmpty());
     }
 
     void blockChecksumErrorKeepsShownBlock()
@@ -257,8 +257,8 @@ private slots:
         QCOMPARE(w.LogLines().mid(0, 2), QStringList({"BLOCK240 Checksum Error", BlockRecordLine}));
         QCOMPARE(LineView::Lines(w.form.MemoBlock), BlockLines(shown));
         QCOMPARE(w.form.BlockReceived, false);
-        QCOMPARE(w.form.Line->ErrorFlag, false);
-        QVERIFY(w.form.Line->RxBuffer.isEmpty());
+        QCOMPARE(w.form.Line->ErrorFlag(), false);
+        QVERIFY(w.form.Line->HeldBytes().isEmpty());
     }
 
     void bytesAfterBlockAnswerStayForTheNextStep()
@@ -270,14 +270,14 @@ private slots:
 
         w.port->Receive(answer.first(50));
         w.Ticks(10);
-        QCOMPARE(w.form.Line->TimeoutCounter, 90);
+        QCOMPARE(w.form.Line->TimeoutCounter(), 90);
         w.port->Receive(answer.mid(50) + value + nextStart);
 
         QCOMPARE(w.form.BlockReceived, true);
         QCOMPARE(w.form.LabelRedGain->text(), QStringLiteral("50"));
-        QCOMPARE(w.form.Line->RxBuffer, nextStart);
+        QCOMPARE(w.form.Line->HeldBytes(), nextStart);
         // The complete block answer restarts the count for the answer that follows it.
-        QCOMPARE(w.form.Line->TimeoutCounter, 100);
+        QCOMPARE(w.form.Line->TimeoutCounter(), 100);
     }
 
     void showBlockReplacesViewWith24Lines()
@@ -351,8 +351,8 @@ private slots:
             QCOMPARE(lines.takeFirst(), summary);
         QCOMPARE(lines.size(), details);
         QCOMPARE(lines.last(), detail);
-        QCOMPARE(w.form.Line->AwaitedAnswers, awaiting ? 1 : 0);
-        QCOMPARE(w.form.Line->ErrorFlag, awaiting);
+        QCOMPARE(w.form.Line->AwaitedAnswers(), awaiting ? 1 : 0);
+        QCOMPARE(w.form.Line->ErrorFlag(), awaiting);
         if (chunk.startsWith(Record(1, UBarco::Cmd::ReadSourceRecord, 0, 0, 1, 0)))
             QCOMPARE(w.form.ReportedSource, 3 * TLine::DetailLinesPerEvent);
     }

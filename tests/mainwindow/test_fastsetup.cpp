@@ -55,7 +55,7 @@ struct Window {
                 atErrorBox();
         };
         form = std::make_unique<TFormMain>(std::move(options));
-        form->Line->TimerSend->stop();
+        form->Line->StopSendTick();
         form->EditPath31->SetPath(Dir31);
         form->EditPath232->SetPath(Dir232);
     }

@@ -43,7 +43,7 @@ private slots:
         QCOMPARE(w.QueueLines(), QStringList());
         QCOMPARE(w.port->selectedPorts, QList<int>({1}));
         QCOMPARE(w.port->written, QByteArrayList({Adjust}));
-        QCOMPARE(w.form.Line->AwaitedAnswers, 1);
+        QCOMPARE(w.form.Line->AwaitedAnswers(), 1);
         QCOMPARE(w.form.Labelaswercount->text(), QStringLiteral("1"));
         QCOMPARE(w.form.LabelTimeout->text(), QStringLiteral("100"));
     }
@@ -58,14 +58,14 @@ private slots:
         QCOMPARE(w.port->written, QByteArrayList({Adjust}));
         QCOMPARE(w.QueueLines().size(), 2);
         // Every frame queued while an acknowledgement is awaited takes one tick off the counter.
-        QCOMPARE(w.form.Line->TimeoutCounter, 98);
+        QCOMPARE(w.form.Line->TimeoutCounter(), 98);
         QCOMPARE(w.form.LabelTimeout->text(), QStringLiteral("98"));
 
         w.Ticks(5);
         QCOMPARE(w.port->written.size(), 1);
 
         w.port->Receive(AckByte);
-        QCOMPARE(w.form.Line->AwaitedAnswers, 0);
+        QCOMPARE(w.form.Line->AwaitedAnswers(), 0);
         QCOMPARE(w.form.LabelTimeout->text(), QStringLiteral("100"));
         QCOMPARE(w.port->written.size(), 1);
         w.Ticks(1);
@@ -115,7 +115,7 @@ private slots:
         w.Ticks(10);
         QSignalSpy answers(w.form.Line, &TLine::FrameAnswered);
         QSignalSpy unclear(w.form.Line, &TLine::FrameUnclear);
-        QCOMPARE(w.form.Line->TimeoutCounter, 90);
+        QCOMPARE(w.form.Line->TimeoutCounter(), 90);
         const QStringList before = w.LogLines();
 
         w.port->Receive(chunk);
@@ -123,9 +123,9 @@ private slots:
         const QStringList expected =
             lines + QStringList{"< " + UTools::BytesToHexLine(chunk)} + before;
         QCOMPARE(w.LogLines(), expected);
-        QCOMPARE(w.form.Line->AwaitedAnswers, awaited);
+        QCOMPARE(w.form.Line->AwaitedAnswers(), awaited);
         QCOMPARE(w.form.Labelaswercount->text(), QString::number(awaited));
-        QCOMPARE(w.form.Line->ErrorFlag, errorFlag);
+        QCOMPARE(w.form.Line->ErrorFlag(), errorFlag);
         QCOMPARE(w.form.CheckBoxErrorFlag->isChecked(), errorFlag);
         const bool clear = answer == "ACK" || answer == "NAK";
         QCOMPARE(answers.size(), clear ? 1 : 0);
@@ -135,8 +135,8 @@ private slots:
         if (!unclear.isEmpty())
             QCOMPARE(unclear[0], QVariantList({1, answer}));
         QCOMPARE(w.form.Line->FrameOutstanding(1), answer.isEmpty());
-        QCOMPARE(w.form.Line->TimeoutCounter, counter);
-        QVERIFY(w.form.Line->RxBuffer.isEmpty());
+        QCOMPARE(w.form.Line->TimeoutCounter(), counter);
+        QVERIFY(w.form.Line->HeldBytes().isEmpty());
     }
 
     // A line that trickles a stray byte every 0.9 s (18 ticks) while an acknowledgement is
@@ -153,8 +153,8 @@ private slots:
         QCOMPARE(w.LogLines().filter("TIMEOUT").size(), 0);
         w.Ticks(1);
         QCOMPARE(w.LogLines().first(), QStringLiteral("TIMEOUT (answers):1"));
-        QCOMPARE(w.form.Line->AwaitedAnswers, 0);
-        QCOMPARE(w.form.Line->LinkTrouble, QStringLiteral("no acknowledgement came (TIMEOUT)"));
+        QCOMPARE(w.form.Line->AwaitedAnswers(), 0);
+        QCOMPARE(w.form.Line->LinkTrouble(), QStringLiteral("no acknowledgement came (TIMEOUT)"));
     }
 
     // After a time-out the line waits LateAnswerTicks for a late answer before the next frame
@@ -195,8 +195,8 @@ private slots:
         if (dropped) {
             QCOMPARE(w.LogLines().first(),
                      "< late answer dropped: " + UTools::BytesToHexLine(late));
-            QVERIFY(w.form.Line->RxBuffer.isEmpty());
-            QCOMPARE(w.form.Line->AwaitedAnswers, 0);
+            QVERIFY(w.form.Line->HeldBytes().isEmpty());
+            QCOMPARE(w.form.Line->AwaitedAnswers(), 0);
             QVERIFY(answers.isEmpty());
             w.Ticks(TLine::LateAnswerTicks - lateTicks);
             QCOMPARE(w.port->written, QByteArrayList({Adjust, Enter}));
@@ -241,11 +241,11 @@ private slots:
         else
             w.form.SetComPortIndex(how == "none" ? 0 : 2);
 
-        QCOMPARE(w.form.Line->AwaitedAnswers, 0);
-        QVERIFY(w.form.Line->RxBuffer.isEmpty());
-        QCOMPARE(w.form.Line->TimeoutCounter, 100);
-        QCOMPARE(w.form.Line->ErrorFlag, true);
-        QCOMPARE(w.form.Line->LinkTrouble, trouble);
+        QCOMPARE(w.form.Line->AwaitedAnswers(), 0);
+        QVERIFY(w.form.Line->HeldBytes().isEmpty());
+        QCOMPARE(w.form.Line->TimeoutCounter(), 100);
+        QCOMPARE(w.form.Line->ErrorFlag(), true);
+        QCOMPARE(w.form.Line->LinkTrouble(), trouble);
         QCOMPARE(w.form.Line->FrameOutstanding(1), false);
         QSignalSpy notSent(w.form.Line, &TLine::FrameNotSent);
         w.form.Line->QueueFrame(Enter);
@@ -280,7 +280,7 @@ private slots:
             w.form.SetComPortIndex(0);
         }
         w.form.Line->QueueFrame(Enter); // frame 2
-        QCOMPARE(w.form.Line->QueuedFrames, 2);
+        QCOMPARE(w.form.Line->LastQueuedFrame(), 2);
         if (event == "no port") {
             QVERIFY(w.LogLines().contains(">* " + UTools::BytesToHexLine(Enter)));
         } else if (event == "clear") {
@@ -288,7 +288,7 @@ private slots:
         } else if (!event.isEmpty()) {
             w.port->Receive(AckByte);
             w.Ticks(1);
-            QCOMPARE(w.form.Line->FrameOnLine, 2);
+            QCOMPARE(w.form.Line->LastSentFrame(), 2);
         }
         if (event == "ACK" || event == "NAK")
             w.port->Receive(event == "ACK" ? AckByte : QByteArray("\x15"));
@@ -309,9 +309,9 @@ private slots:
         QCOMPARE(w.LogLines().mid(0, 3),
                  QStringList({"< RECORD: ADPR=01 CMD=09 DAT1=00 DAT2=00 DAT3=00 DAT4=00", "< ACK",
                               "< 06 01 09 00 00 00 00 0A"}));
-        QVERIFY(w.form.Line->RxBuffer.isEmpty());
-        QCOMPARE(w.form.Line->AwaitedAnswers, 0);
-        QCOMPARE(w.form.Line->ErrorFlag, false);
+        QVERIFY(w.form.Line->HeldBytes().isEmpty());
+        QCOMPARE(w.form.Line->AwaitedAnswers(), 0);
+        QCOMPARE(w.form.Line->ErrorFlag(), false);
     }
 
     void surplusAcknowledgementIsHeldUntilTimeout()
@@ -321,19 +321,19 @@ private slots:
         w.port->Receive(QByteArray("\x06\x06"));
 
         // The second byte is taken as the start of an answer, which never completes.
-        QCOMPARE(w.form.Line->RxBuffer, QByteArray("\x06"));
-        QCOMPARE(w.form.Line->TimeoutCounter, 100);
+        QCOMPARE(w.form.Line->HeldBytes(), QByteArray("\x06"));
+        QCOMPARE(w.form.Line->TimeoutCounter(), 100);
         w.Ticks(99);
-        QCOMPARE(w.form.Line->TimeoutCounter, 1);
-        QCOMPARE(w.form.Line->ErrorFlag, false);
+        QCOMPARE(w.form.Line->TimeoutCounter(), 1);
+        QCOMPARE(w.form.Line->ErrorFlag(), false);
         w.Ticks(1);
 
         QCOMPARE(w.LogLines().first(), QStringLiteral("TIMEOUT (0):06"));
         QCOMPARE(w.LogLines().filter("TIMEOUT").size(), 1);
-        QVERIFY(w.form.Line->RxBuffer.isEmpty());
-        QCOMPARE(w.form.Line->ErrorFlag, true);
+        QVERIFY(w.form.Line->HeldBytes().isEmpty());
+        QCOMPARE(w.form.Line->ErrorFlag(), true);
         QCOMPARE(w.form.CheckBoxErrorFlag->isChecked(), true);
-        QCOMPARE(w.form.Line->TimeoutCounter, 100);
+        QCOMPARE(w.form.Line->TimeoutCounter(), 100);
         QCOMPARE(w.form.LabelTimeout->text(), QStringLiteral("100"));
     }
 
@@ -349,13 +349,13 @@ private slots:
         w.Ticks(1);
 
         QCOMPARE(w.LogLines().filter("TIMEOUT"), QStringList({"TIMEOUT (answers):1"}));
-        QCOMPARE(w.form.Line->ErrorFlag, true);
-        QCOMPARE(w.form.Line->TimeoutCounter, 100);
+        QCOMPARE(w.form.Line->ErrorFlag(), true);
+        QCOMPARE(w.form.Line->TimeoutCounter(), 100);
         // The next queued frame goes out once the wait for a late answer has passed.
         QCOMPARE(w.port->written, QByteArrayList({Adjust}));
         w.Ticks(TLine::LateAnswerTicks);
         QCOMPARE(w.port->written, QByteArrayList({Adjust, Enter}));
-        QCOMPARE(w.form.Line->AwaitedAnswers, 1);
+        QCOMPARE(w.form.Line->AwaitedAnswers(), 1);
         QCOMPARE(w.LogLines().mid(0, 2),
                  QStringList({"> " + UTools::BytesToHexLine(Enter), "TIMEOUT (answers):1"}));
     }
@@ -368,7 +368,7 @@ private slots:
         w.port->Receive(AckByte);
         w.form.Line->SetTimeoutCounter(42);
         w.Ticks(1);
-        QCOMPARE(w.form.Line->TimeoutCounter, 100);
+        QCOMPARE(w.form.Line->TimeoutCounter(), 100);
         QCOMPARE(w.form.LabelTimeout->text(), QStringLiteral("100"));
     }
 
@@ -405,14 +405,14 @@ private slots:
         QCOMPARE(w.QueueLines(), QStringList());
         QCOMPARE(w.port->selectedPorts, selectedPorts); // every frame tries again
         QVERIFY(w.port->written.isEmpty());
-        QCOMPARE(w.form.Line->AwaitedAnswers, 0);
-        QCOMPARE(w.form.Line->ErrorFlag, false);
+        QCOMPARE(w.form.Line->AwaitedAnswers(), 0);
+        QCOMPARE(w.form.Line->ErrorFlag(), false);
         // Each frame is told as not sent, and why.
         const QString reason = why.isEmpty() ? QStringLiteral("no port chosen") : why.first();
         QCOMPARE(notSent.size(), 2);
         QCOMPARE(notSent[0], QVariantList({1, reason}));
         QCOMPARE(notSent[1], QVariantList({2, reason}));
-        QCOMPARE(w.form.Line->LinkTrouble, reason);
+        QCOMPARE(w.form.Line->LinkTrouble(), reason);
     }
 
     void frameWaitsWhileThePortIsOpening_data()
@@ -439,15 +439,15 @@ private slots:
         // Neither sent nor dropped while the opening goes on, and the ticks do not wait for it.
         QCOMPARE(w.QueueLines(), QStringList{AdjustLine});
         QCOMPARE(w.LogLines(), QStringList{"ADD: " + AdjustLine});
-        QCOMPARE(w.form.Line->AwaitedAnswers, 0);
+        QCOMPARE(w.form.Line->AwaitedAnswers(), 0);
 
         w.port->EndOpening(opened);
         w.Ticks(1);
         QCOMPARE(w.LogLines(), outcomeLines + QStringList{"ADD: " + AdjustLine});
         QCOMPARE(w.QueueLines(), QStringList());
         QCOMPARE(w.port->written, opened ? QByteArrayList{Adjust} : QByteArrayList());
-        QCOMPARE(w.form.Line->AwaitedAnswers, awaited);
-        QCOMPARE(w.form.Line->ErrorFlag, false);
+        QCOMPARE(w.form.Line->AwaitedAnswers(), awaited);
+        QCOMPARE(w.form.Line->ErrorFlag(), false);
     }
 
     void frameAfterAFailedOpeningStartsANewOne()
@@ -551,15 +551,15 @@ private slots:
         w.port->Receive(held); // nothing awaited
         w.form.Line->QueueFrame(Adjust);
         QCOMPARE(w.port->written.size(), 1);
-        QCOMPARE(w.form.Line->AwaitedAnswers, 1);
+        QCOMPARE(w.form.Line->AwaitedAnswers(), 1);
         QSignalSpy answered(w.form.Line, &TLine::FrameAnswered);
         QSignalSpy unclear(w.form.Line, &TLine::FrameUnclear);
 
         w.port->Receive(AckByte);
         QCOMPARE(w.LogLines().mid(0, lines.size() + 1), lines + QStringList{"< 06"});
-        QVERIFY(w.form.Line->RxBuffer.isEmpty());
-        QCOMPARE(w.form.Line->AwaitedAnswers, 0);
-        QCOMPARE(w.form.Line->ErrorFlag, true);
+        QVERIFY(w.form.Line->HeldBytes().isEmpty());
+        QCOMPARE(w.form.Line->AwaitedAnswers(), 0);
+        QCOMPARE(w.form.Line->ErrorFlag(), true);
         QVERIFY(answered.isEmpty());
         QCOMPARE(unclear.size(), 1);
         QCOMPARE(unclear[0], QVariantList({1, reason}));
@@ -585,7 +585,7 @@ private slots:
         w.form.ButtonClearSendQueue->click();
 
         QCOMPARE(w.QueueLines(), QStringList());
-        QCOMPARE(w.form.Line->AwaitedAnswers, 1);
+        QCOMPARE(w.form.Line->AwaitedAnswers(), 1);
         w.Ticks(98);
         QCOMPARE(w.LogLines().first(), QStringLiteral("TIMEOUT (answers):1"));
         QCOMPARE(w.port->written.size(), 1);
@@ -597,16 +597,16 @@ private slots:
         w.form.Line->QueueFrame(Adjust);
         w.form.ButtonClearLog->click();
         QCOMPARE(w.LogLines(), QStringList());
-        QCOMPARE(w.form.Line->AwaitedAnswers, 1);
+        QCOMPARE(w.form.Line->AwaitedAnswers(), 1);
     }
 
     void errorFlagFollowsCheckBox()
     {
         FakePortWindow w;
         w.form.CheckBoxErrorFlag->click();
-        QCOMPARE(w.form.Line->ErrorFlag, true);
+        QCOMPARE(w.form.Line->ErrorFlag(), true);
         w.form.CheckBoxErrorFlag->click();
-        QCOMPARE(w.form.Line->ErrorFlag, false);
+        QCOMPARE(w.form.Line->ErrorFlag(), false);
     }
 
     void setErrorFlagShowsItWithoutEcho()
@@ -623,7 +623,7 @@ private slots:
 
         QCOMPARE(tagsSeen, QList<int>({1, 1})); // the change handler saw the programmatic mark
         QCOMPARE(w.form.CheckBoxErrorFlag->property("Tag").toInt(), 0);
-        QCOMPARE(w.form.Line->ErrorFlag, false);
+        QCOMPARE(w.form.Line->ErrorFlag(), false);
     }
 
     // The send tick rests while a tick would change nothing (no queued line, no acknowledgement
@@ -661,25 +661,25 @@ private slots:
         QFETCH(QByteArray, closingBytes);
         FakePortWindow w; // ticks come from the test only: the event loop never runs here
         w.form.SetComPortIndex(portIndex);
-        w.form.Line->TimerSend->start();
+        w.form.Line->StartSendTick();
         w.Ticks(1);
-        QVERIFY(!w.form.Line->TimerSend->isActive());
+        QVERIFY(!w.form.Line->SendTick().isActive());
 
         for (const QByteArray& frame : queued)
             w.form.Line->QueueFrame(frame);
         if (!arriving.isEmpty())
             w.port->Receive(arriving);
         for (int tick = 0; tick < ticksUntilIdle; ++tick) {
-            QVERIFY2(w.form.Line->TimerSend->isActive(), qPrintable(QString::number(tick)));
+            QVERIFY2(w.form.Line->SendTick().isActive(), qPrintable(QString::number(tick)));
             w.Ticks(1);
         }
         if (!closingBytes.isEmpty())
             w.port->Receive(closingBytes);
 
-        QVERIFY(!w.form.Line->TimerSend->isActive());
-        QCOMPARE(w.form.Line->TimeoutCounter, 100);
-        QCOMPARE(w.form.Line->AwaitedAnswers, 0);
-        QVERIFY(w.form.Line->RxBuffer.isEmpty());
+        QVERIFY(!w.form.Line->SendTick().isActive());
+        QCOMPARE(w.form.Line->TimeoutCounter(), 100);
+        QCOMPARE(w.form.Line->AwaitedAnswers(), 0);
+        QVERIFY(w.form.Line->HeldBytes().isEmpty());
         QCOMPARE(w.QueueLines(), QStringList());
     }
 
@@ -710,8 +710,8 @@ private slots:
     void sendTickWakesOnItsOldGrid()
     {
         FakePortWindow w;
-        QTimer& timer = *w.form.Line->TimerSend;
-        timer.start();
+        const QTimer& timer = w.form.Line->SendTick();
+        w.form.Line->StartSendTick();
         // Wait for a phase well away from a whole period, where a fresh start would stand.
         const QDeadlineTimer bound(1000);
         while (timer.remainingTime() > 30 && !bound.hasExpired()) {
@@ -744,7 +744,7 @@ private slots:
         w.port->Receive(AckByte);
         w.Ticks(1);
         QCOMPARE(w.port->written, QByteArrayList({Adjust, Enter}));
-        QVERIFY(!w.form.Line->TimerSend->isActive());
+        QVERIFY(!w.form.Line->SendTick().isActive());
     }
 
     void lostDeviceIsReopenedByTheNextFrame()
@@ -754,7 +754,7 @@ private slots:
         w.port->PullOut(QStringLiteral("Input/output error"));
 
         QCOMPARE(w.LogLines().first(), QStringLiteral("PORT LOST: Input/output error"));
-        QCOMPARE(w.form.Line->CommPortDriver1->IsOpen(), false);
+        QCOMPARE(w.form.Line->PortOpen(), false);
 
         // Nothing can answer through the lost port: the next frame opens it again at once.
         w.form.Line->QueueFrame(Enter);

@@ -31,19 +31,20 @@ namespace
 
 // A window on a fake port, no port chosen, whose logs go to directory.
 struct Window {
+    FakeCommPortDriver* port = new FakeCommPortDriver; // owned by the window
     QStringList openedFolders;
     std::unique_ptr<TFormMain> form;
 
     explicit Window(const QString& directory)
     {
         TFormMainOptions options;
-        options.port = std::make_unique<FakeCommPortDriver>();
+        options.port.reset(port);
         options.message = [](TMessageKind, const QString&) {};
         options.confirm = [](const QString&) { return false; };
         options.logDirectory = directory;
         options.openFolder = [this](const QString& folder) { openedFolders.append(folder); };
         form = std::make_unique<TFormMain>(std::move(options));
-        form->Line->TimerSend->stop();
+        form->Line->StopSendTick();
         form->TimerStartup->stop();
     }
     TFormMain* operator->() const { return form.get(); }
@@ -170,10 +171,9 @@ private slots:
         const QByteArray noise(49, 'A'); // seven records failing their checksum
         {
             Window w(dir.path());
-            auto* port = static_cast<FakeCommPortDriver*>(w->Line->CommPortDriver1);
-            port->Receive(record);
+            w.port->Receive(record);
             for (int n = 0; n < 20; ++n)
-                port->Receive(noise);
+                w.port->Receive(noise);
             QCOMPARE(LineView::LineCount(w->MemoLog), 100);
             QVERIFY(LineView::Line(w->MemoLog, 0).startsWith("CHKS-Error"));
         }

@@ -202,7 +202,7 @@ private slots:
 
         if (idle) {
             desk.clicks.stop();
-            QTRY_VERIFY_WITH_TIMEOUT(desk.form.Line->AwaitedAnswers == 0 &&
+            QTRY_VERIFY_WITH_TIMEOUT(desk.form.Line->AwaitedAnswers() == 0 &&
                                          LineView::LineCount(desk.form.MemoSendQueue) == 0,
                                      WaitMs);
         }

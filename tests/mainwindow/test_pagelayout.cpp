@@ -92,7 +92,7 @@ private slots:
     {
         QFETCH(int, page);
         TFormMain form(Options());
-        form.Line->TimerSend->stop();
+        form.Line->StopSendTick();
         form.TimerStartup->stop();
         form.PageControl1->setCurrentIndex(page);
         form.show();

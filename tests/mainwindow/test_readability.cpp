@@ -242,7 +242,7 @@ class TestReadability : public QObject
     // A window whose logs, fields and views hold text, as after some work on the line.
     static void FillWindow(TFormMain& form)
     {
-        form.Line->TimerSend->stop();
+        form.Line->StopSendTick();
         form.TimerStartup->stop();
         LineView::SetLines(form.MemoLog, {"< ACK", "> 02 2A 03 0B 03 03 03 03 3A",
                                           "ADD: 02 2A 03 0B 03 03 03 03 3A"});

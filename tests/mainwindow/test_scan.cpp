@@ -77,7 +77,7 @@ struct ScanWindow : BlockWindow {
         form.Line->TimerSendTimer();
         form.TimerScanTimer();
         Settle();
-        errorFlagSeen = errorFlagSeen || form.Line->ErrorFlag;
+        errorFlagSeen = errorFlagSeen || form.Line->ErrorFlag();
     }
     // Ticks until the scan has ended; the number of ticks taken.
     int ScanToEnd()
@@ -178,8 +178,8 @@ private slots:
         QVERIFY2(ticks <= 16 * (TScanRun::AckWaitTicks + TScanRun::QuietTicks + 1),
                  qPrintable(QString::number(ticks)));
         QVERIFY(!w.errorFlagSeen);
-        QCOMPARE(w.form.Line->AwaitedAnswers, 0);
-        QVERIFY(w.form.Line->RxBuffer.isEmpty());
+        QCOMPARE(w.form.Line->AwaitedAnswers(), 0);
+        QVERIFY(w.form.Line->HeldBytes().isEmpty());
         QCOMPARE(w.Dialog()->ProgressBarScan->value(), 16);
         QCOMPARE(w.Dialog()->LabelScanStatus->text(),
                  present ? QString("Scan finished: %1 of 16 addresses answered.").arg(present)
@@ -217,10 +217,10 @@ private slots:
         w.TickUntilAsking(2);
         if (strayByte) {
             w.line->Receive(QByteArray(1, 0x41)); // "< ??? : 41" sets the flag
-            QVERIFY(w.form.Line->ErrorFlag);
+            QVERIFY(w.form.Line->ErrorFlag());
         }
         w.ScanToEnd();
-        QCOMPARE(w.form.Line->ErrorFlag, flag);
+        QCOMPARE(w.form.Line->ErrorFlag(), flag);
         QCOMPARE(w.form.CheckBoxErrorFlag->isChecked(), flag);
     }
 
@@ -243,7 +243,7 @@ private slots:
         }
         QCOMPARE(w.FramesTo(2), 0);
         QVERIFY(w.Logged("SCAN: late answer dropped"));
-        QVERIFY(w.form.Line->RxBuffer.isEmpty());
+        QVERIFY(w.form.Line->HeldBytes().isEmpty());
         QCOMPARE(w.form.ReportedSource, 0);
 
         for (int i = 0; i < TScanRun::QuietTicks; ++i)
@@ -294,11 +294,11 @@ private slots:
         w.line->Receive(AnswerBytes::Record(1, 0x4A, 0, 0, 3, 0).left(3));
         w.ScanToEnd();
         QCOMPARE(w.Answer(1), "no source record");
-        QVERIFY(w.form.Line->RxBuffer.isEmpty());
+        QVERIFY(w.form.Line->HeldBytes().isEmpty());
         for (int i = 0; i < 2 * TLine::TimeoutResetTicks; ++i)
             w.form.Line->TimerSendTimer();
         QVERIFY(!w.errorFlagSeen);
-        QVERIFY(!w.form.Line->ErrorFlag);
+        QVERIFY(!w.form.Line->ErrorFlag());
     }
 
     // A frame of the operator queued during the scan goes out, and its answer is the link's.
@@ -362,7 +362,7 @@ private slots:
             w.form.TimerScanTimer();
         }
         w.line->Deliver(); // the acknowledgement alone
-        QCOMPARE(w.form.Line->AwaitedAnswers, 0);
+        QCOMPARE(w.form.Line->AwaitedAnswers(), 0);
         for (int i = 0; i < ticks; ++i) {
             w.form.Line->TimerSendTimer();
             w.form.TimerScanTimer();
@@ -378,7 +378,7 @@ private slots:
         w.ScanToEnd();
         QCOMPARE(w.Answer(3), "no answer");
         QCOMPARE(w.FramesTo(3), 1);
-        QVERIFY(!w.form.Line->ErrorFlag);
+        QVERIFY(!w.form.Line->ErrorFlag());
     }
 
     // The operator's part in ErrorFlag stands after the scan: the operator changed it, or a frame
@@ -412,7 +412,7 @@ private slots:
         w.ScanToEnd();
         QCOMPARE(w.form.LastScan.end, TScanReport::End::Complete);
         QCOMPARE(w.Logged("TIMEOUT (answers):1"), action == "time-out");
-        QCOMPARE(w.form.Line->ErrorFlag, after);
+        QCOMPARE(w.form.Line->ErrorFlag(), after);
         QCOMPARE(w.form.CheckBoxErrorFlag->isChecked(), after);
     }
 
@@ -473,7 +473,7 @@ private slots:
         // Bytes that keep coming hold no address up beyond its wait and the quiet time's limit.
         QVERIFY2(ticks <= 16 * (TScanRun::AckWaitTicks + TScanRun::QuietLimitTicks + 1),
                  qPrintable(QString::number(ticks)));
-        QVERIFY(!w.form.Line->ErrorFlag);
+        QVERIFY(!w.form.Line->ErrorFlag());
     }
 
     void cancelEndsAfterTheAddressInHand_data()
@@ -499,7 +499,7 @@ private slots:
         QCOMPARE(w.Answer(3), "no answer");
         QCOMPARE(w.FramesTo(4), 0);
         QCOMPARE(w.Answer(4), QString());
-        QCOMPARE(w.form.Line->AwaitedAnswers, 0);
+        QCOMPARE(w.form.Line->AwaitedAnswers(), 0);
         QCOMPARE(w.Dialog()->LabelScanStatus->text(),
                  "Scan cancelled: 3 addresses asked, 2 answered.");
         QVERIFY(w.Logged("SCAN: cancelled after 3 addresses, 2 answered"));

@@ -96,7 +96,7 @@ struct Sequencer : BlockWindow {
     {
         TickUntil(projector, source, 6);
         form.TimerBlocksTimer(); // step 6: the head goes out
-        QVERIFY(form.Line->FrameOutstanding(form.Line->QueuedFrames));
+        QVERIFY(form.Line->FrameOutstanding(form.Line->LastQueuedFrame()));
         form.TimerBlocksTimer(); // step 7: neither piece has been answered
         QVERIFY(SeqLogLines().first().startsWith("Block readed from ")); // step 7 logged nothing
         Settle();
@@ -167,7 +167,7 @@ private slots:
         QCOMPARE(w.form.ProgressBar1->value(), 140);
         QCOMPARE(w.form.CurrentProjector, 3);
         QCOMPARE(w.form.ButtonStopPrg->isEnabled(), false);
-        QCOMPARE(w.form.Line->ErrorFlag, false);
+        QCOMPARE(w.form.Line->ErrorFlag(), false);
     }
 
     void writeRunOverTwoProjectors()
@@ -390,7 +390,7 @@ private slots:
         w.form.TimerBlocksTimer(); // step 7: open
         for (int tick = 0; tick < TLine::TimeoutResetTicks; ++tick)
             w.form.Line->TimerSendTimer();
-        QCOMPARE(w.form.Line->ErrorFlag, true);
+        QCOMPARE(w.form.Line->ErrorFlag(), true);
         w.SeqTick();
 
         QCOMPARE(w.SeqLogLines().mid(0, 3),
@@ -429,7 +429,7 @@ private slots:
         QCOMPARE(w.FastLogLines().mid(0, 2), w.SeqLogLines().mid(0, 2));
         QCOMPARE(w.BoxTexts(), QStringList{box});
         QCOMPARE(w.boxes[0].kind, TMessageKind::Error);
-        QCOMPARE(w.form.Line->ErrorFlag, true);
+        QCOMPARE(w.form.Line->ErrorFlag(), true);
         QCOMPARE(w.form.CheckBoxErrorFlag->isChecked(), true);
         QCOMPARE(w.form.Unattended, false);
         QCOMPARE(w.form.ButtonStopPrg->isEnabled(), false);
@@ -467,7 +467,7 @@ private slots:
         for (int i = 0; i < 3; ++i)
             w.SeqTick();
         w.form.CheckBoxErrorFlag->click();
-        QCOMPARE(w.form.Line->ErrorFlag, true);
+        QCOMPARE(w.form.Line->ErrorFlag(), true);
         w.SeqTick();
 
         QCOMPARE(w.SeqLogLines().mid(0, 2),
@@ -486,7 +486,7 @@ private slots:
         w.form.ButtonReadAllClick();
         w.SeqTick();               // step 0
         w.form.TimerBlocksTimer(); // step 1: the digit key goes out, its answer held
-        QCOMPARE(w.form.Line->AwaitedAnswers, 1);
+        QCOMPARE(w.form.Line->AwaitedAnswers(), 1);
         w.form.ComboBoxComPort->setCurrentIndex(0);
 
         QCOMPARE(w.RunToEnd(), 1);
@@ -506,7 +506,7 @@ private slots:
         Sequencer w;
         w.form.Line->SetErrorFlag(true);
         w.form.ButtonReadAllClick();
-        QCOMPARE(w.form.Line->ErrorFlag, false);
+        QCOMPARE(w.form.Line->ErrorFlag(), false);
         QCOMPARE(w.form.CheckBoxErrorFlag->isChecked(), false);
     }
 
@@ -563,7 +563,7 @@ private slots:
         QCOMPARE(w.line->blocks.value(ScriptedLine::Key(2, 3)),
                  w.FileBlock(2, 3)); // sent before the halt
         QCOMPARE(w.line->blocks.value(ScriptedLine::Key(2, 93)), ScriptedLine::Block(293));
-        QCOMPARE(w.form.Line->ErrorFlag, true);
+        QCOMPARE(w.form.Line->ErrorFlag(), true);
         QCOMPARE(w.form.CheckBoxErrorFlag->isChecked(), true);
         QCOMPARE(w.form.TimerBlocks->isActive(), false);
         QCOMPARE(w.form.ButtonStopPrg->isEnabled(), false);
@@ -712,7 +712,7 @@ private slots:
         QCOMPARE(w.SeqLogLines(), QStringList({error, "an earlier run"}));
         QCOMPARE(w.FastLogLines(), QStringList{error});
         QVERIFY(!w.form.Run);
-        QCOMPARE(w.form.Line->ErrorFlag, true); // no run started, so none cleared it
+        QCOMPARE(w.form.Line->ErrorFlag(), true); // no run started, so none cleared it
         QVERIFY(w.line->written.isEmpty());
     }
 

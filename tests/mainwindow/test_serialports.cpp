@@ -78,7 +78,7 @@ struct Window {
         options.listSerialDevices = [this] { return devices; };
         options.showSerialPorts = [this](TSerialPortsDialog& dialog) { step(dialog); };
         form = std::make_unique<TFormMain>(std::move(options));
-        form->Line->TimerSend->stop();
+        form->Line->StopSendTick();
         form->TimerStartup->stop();
     }
     // Opens "Tools", "Serial ports..." and does step in the dialog before it closes.

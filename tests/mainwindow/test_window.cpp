@@ -53,7 +53,7 @@ struct Window {
         options.showAbout = [this] { ++aboutShown; };
         options.printError = [this](const QString& line) { printed.append(line); };
         form = std::make_unique<TFormMain>(std::move(options));
-        form->Line->TimerSend->stop();
+        form->Line->StopSendTick();
     }
     TFormMain* operator->() const { return form.get(); }
     // Closing the window writes the settings; destroying it does not.
@@ -276,7 +276,7 @@ private slots:
         }
 
         Window w;
-        QCOMPARE(w->Line->ComPortIndex, comPort);
+        QCOMPARE(w->Line->ChosenPort(), comPort);
         QCOMPARE(w->ComboBoxComPort->currentIndex(), comPortEntry);
         QCOMPARE(w->FirstProjector, first);
         QCOMPARE(w->ComboBoxFirstVPR->currentIndex(), firstEntry);
@@ -338,7 +338,7 @@ private slots:
         }
         Window w;
         QCOMPARE(w->ComboBoxComPort->currentText(), QStringLiteral("COM4"));
-        QCOMPARE(w->Line->ComPortIndex, 4);
+        QCOMPARE(w->Line->ChosenPort(), 4);
         QCOMPARE(w->ComboBoxFirstVPR->currentText(), QStringLiteral("Addr=2"));
         QCOMPARE(w->ComboBoxLastVPR->currentText(), QStringLiteral("Addr=11"));
         QCOMPARE(w->RadioGroupProjector->Items(), Addresses(2, 11));
@@ -504,7 +504,8 @@ private slots:
         QFETCH(int, intervalMs);
         QFETCH(bool, singleShot);
         TFormMain form; // the options the program entry uses
-        const QTimer* const timers[] = {form.Line->TimerSend, form.TimerBlocks, form.TimerStartup};
+        const QTimer* const timers[] = {&form.Line->SendTick(), form.TimerBlocks,
+                                        form.TimerStartup};
         const QTimer* t = timers[timer == "TimerSend" ? 0 : timer == "TimerBlocks" ? 1 : 2];
         QCOMPARE(t->interval(), intervalMs);
         QCOMPARE(t->isSingleShot(), singleShot);
@@ -517,7 +518,7 @@ private slots:
         Window w;
         // The port list has no entry for 20; an echo of "no entry" would change the port.
         w->SetComPortIndex(20);
-        QCOMPARE(w->Line->ComPortIndex, 20);
+        QCOMPARE(w->Line->ChosenPort(), 20);
         QCOMPARE(w->ComboBoxComPort->currentIndex(), -1);
         QCOMPARE(w->ComboBoxComPort->property("Tag").toInt(), 0);
 

@@ -30,7 +30,7 @@ struct TWindow {
     TFormMain form{Options()};
     TWindow()
     {
-        form.Line->TimerSend->stop();
+        form.Line->StopSendTick();
         form.TimerStartup->stop();
     }
     static TFormMainOptions Options()

@@ -93,7 +93,7 @@ class TestSerialPort : public QObject
             options.message = [](TMessageKind, const QString&) {};
             options.confirm = [](const QString&) { return false; };
             form = std::make_unique<TFormMain>(std::move(options));
-            form->Line->TimerSend->stop();
+            form->Line->StopSendTick();
             form->TimerStartup->stop();
             form->SetComPortIndex(1);
         }
@@ -228,7 +228,7 @@ private slots:
         WindowOnPort1 w;
         w.form->Line->QueueFrame(ReadSource);
         QCOMPARE(ReceiveAtFarEnd(line, ReadSource), ReadSource);
-        QCOMPARE(w.form->Line->AwaitedAnswers, 1);
+        QCOMPARE(w.form->Line->AwaitedAnswers(), 1);
     }
 
     void windowAnswerFillsControls_data()
@@ -243,7 +243,7 @@ private slots:
         PseudoTerminal line;
         PlugIn(line);
         WindowOnPort1 w;
-        QSignalSpy chunks(w.form->Line->CommPortDriver1, &CommPortDriver::ReceiveData);
+        QSignalSpy chunks(&w.form->Line->Port(), &CommPortDriver::ReceiveData);
         w.form->Line->QueueFrame(ReadSource);
         QCOMPARE(ReceiveAtFarEnd(line, ReadSource), ReadSource);
 
@@ -259,9 +259,9 @@ private slots:
         QTRY_COMPARE(w.form->LabelSource->text(), QStringLiteral("Source = 93"));
         QCOMPARE(w.form->EditDat3->text(), QStringLiteral("5D"));
         QCOMPARE(w.form->ReportedSource, 93);
-        QCOMPARE(w.form->Line->AwaitedAnswers, 0);
-        QCOMPARE(w.form->Line->ErrorFlag, false);
-        QVERIFY(w.form->Line->RxBuffer.isEmpty());
+        QCOMPARE(w.form->Line->AwaitedAnswers(), 0);
+        QCOMPARE(w.form->Line->ErrorFlag(), false);
+        QVERIFY(w.form->Line->HeldBytes().isEmpty());
         QCOMPARE(w.TopLogLine(),
                  QStringLiteral("< RECORD: ADPR=01 CMD=4A DAT1=00 DAT2=00 DAT3=5D DAT4=00"));
     }
@@ -311,9 +311,9 @@ private slots:
                                 .arg(chunkLines.size())
                                 .arg((answer.size() + 3) / 4)
                                 .arg(writingMs)));
-        QCOMPARE(w.form->Line->AwaitedAnswers, 0);
-        QCOMPARE(w.form->Line->ErrorFlag, false);
-        QVERIFY(w.form->Line->RxBuffer.isEmpty());
+        QCOMPARE(w.form->Line->AwaitedAnswers(), 0);
+        QCOMPARE(w.form->Line->ErrorFlag(), false);
+        QVERIFY(w.form->Line->HeldBytes().isEmpty());
     }
 
     // A lone acknowledgement is not held back for more bytes: it reaches the window by itself,
@@ -323,13 +323,13 @@ private slots:
         PseudoTerminal line;
         PlugIn(line);
         WindowOnPort1 w;
-        QSignalSpy chunks(w.form->Line->CommPortDriver1, &CommPortDriver::ReceiveData);
+        QSignalSpy chunks(&w.form->Line->Port(), &CommPortDriver::ReceiveData);
         w.form->Line->QueueFrame(Adjust);
         w.form->Line->QueueFrame(ReadSource);
         QCOMPARE(ReceiveAtFarEnd(line, Adjust), Adjust);
 
         QVERIFY(line.Write(AckByte));
-        QTRY_COMPARE(w.form->Line->AwaitedAnswers, 0);
+        QTRY_COMPARE(w.form->Line->AwaitedAnswers(), 0);
         QCOMPARE(Concatenated(chunks), AckByte);
         w.form->Line->TimerSendTimer();
         QCOMPARE(ReceiveAtFarEnd(line, ReadSource), ReadSource);
@@ -343,11 +343,11 @@ private slots:
         w.form->Line->QueueFrame(Adjust);
         QCOMPARE(ReceiveAtFarEnd(*line, Adjust), Adjust);
         QVERIFY(line->Write("\x06"));
-        QTRY_COMPARE(w.form->Line->AwaitedAnswers, 0);
+        QTRY_COMPARE(w.form->Line->AwaitedAnswers(), 0);
 
         line->Close();
         QTRY_VERIFY(w.TopLogLine().startsWith(QStringLiteral("PORT LOST: ")));
-        QCOMPARE(w.form->Line->CommPortDriver1->IsOpen(), false);
+        QCOMPARE(w.form->Line->PortOpen(), false);
 
         line = std::make_unique<PseudoTerminal>();
         PlugIn(*line);
