@@ -3,6 +3,7 @@
 // numbering, the receive filter and the send tick. The ticks come from the test.
 
 #include "FakeCommPortDriver.h"
+#include "KeyFrames.h"
 #include "Line.h"
 #include "TickGrid.h"
 #include "UBarco.h"
@@ -19,11 +20,7 @@
 namespace
 {
 
-const QByteArray Adjust = UBarco::BuildCommand(1, UBarco::Cmd::KeyAdjust, 0, 0, 0, 0);
-const QString AdjustLine = QStringLiteral("02 00 01 09 00 00 00 00 0A");
-const QByteArray Enter = UBarco::BuildCommand(1, UBarco::Cmd::KeyEnter, 0, 0, 0, 0);
-const QByteArray Exit = UBarco::BuildCommand(1, UBarco::Cmd::KeyExit, 0, 0, 0, 0);
-const QByteArray AckByte("\x06", 1);
+using namespace KeyFrames;
 
 // A line on a fake port with port 1 chosen and its send tick stopped, so that ticks come only from
 // the test; its traffic log newest first, as the window shows it.

@@ -4,6 +4,7 @@
 #include "BrowseEdit.h"
 #include "ConfigHome.h"
 #include "FakePortWindow.h"
+#include "KeyFrames.h"
 #include "UBarco.h"
 #include "UTools.h"
 
@@ -18,11 +19,7 @@
 namespace
 {
 
-const QByteArray Adjust = UBarco::BuildCommand(1, UBarco::Cmd::KeyAdjust, 0, 0, 0, 0);
-const QString AdjustLine = QStringLiteral("02 00 01 09 00 00 00 00 0A");
-const QByteArray Enter = UBarco::BuildCommand(1, UBarco::Cmd::KeyEnter, 0, 0, 0, 0);
-const QByteArray Exit = UBarco::BuildCommand(1, UBarco::Cmd::KeyExit, 0, 0, 0, 0);
-const QByteArray AckByte("\x06", 1);
+using namespace KeyFrames;
 
 } // namespace
 
