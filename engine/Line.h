@@ -108,7 +108,7 @@ public:
     void StopSendTick();
     void StartSendTick();
 
-    // ---- The operator's operations --------------------------------------------------------------
+    // ---- The operator's operations ------------------------------------------------------------
     // Empties the send queue ("Clear Sendqueue").
     void ClearSendQueue();
     // The error flag as the operator sets or clears it.
@@ -121,7 +121,7 @@ public:
     // wait ends at once, with the error flag.
     void ReleasePort(const QString& why);
 
-    // ---- What the runs ask of the line ----------------------------------------------------------
+    // ---- What the runs ask of the line --------------------------------------------------------
     // A run begins a fresh account of trouble: the line's trouble is forgotten and the error flag
     // lowered.
     void BeginRun();
