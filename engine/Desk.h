@@ -80,7 +80,7 @@ public:
 signals:
     // The scan moved on, or ended: what ScanRun and ScanReport show has changed.
     void ScanChanged();
-    // The scan in hand asks the next address, or cancelling was asked.
+    // Where the scan in hand stands, each time it moves on and still runs.
     void ScanProgress(const TLineScan& state);
     // The scan is done with address addr: it answered as result tells. Told once per address, in
     // order.
