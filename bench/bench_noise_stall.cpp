@@ -12,6 +12,7 @@
 
 #include "CommPortDriver.h"
 #include "ConfigHome.h"
+#include "Desk.h"
 #include "FMain.h"
 #include "Line.h"
 #include "PortSettings.h"
@@ -75,7 +76,7 @@ Burst MeasureBurst(TFormMain& form, PseudoTerminal& line, const QByteArray& nois
     heartbeat.stop();
     QObject::disconnect(counting);
     form.CancelScan();
-    if (!QTest::qWaitFor([&form] { return !form.ScanRun; }, 60000))
+    if (!QTest::qWaitFor([&form] { return !form.Desk->ScanRun(); }, 60000))
         qFatal("the scan did not end");
     // The frame's wait and what the burst left held end in the link's time-out.
     if (!QTest::qWaitFor(

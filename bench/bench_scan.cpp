@@ -6,6 +6,7 @@
 //   bench_scan [runs]     (default 3)
 
 #include "ConfigHome.h"
+#include "Desk.h"
 #include "FMain.h"
 #include "PortSettings.h"
 #include "SettingsStore.h"
@@ -40,12 +41,14 @@ double ScanSeconds(const QString& device, int present)
     const auto start = std::chrono::steady_clock::now();
     if (!form.StartScan())
         qFatal("the scan did not start");
-    if (!QTest::qWaitFor([&form] { return !form.ScanRun; }, 120000))
+    if (!QTest::qWaitFor([&form] { return !form.Desk->ScanRun(); }, 120000))
         qFatal("the scan did not end");
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (form.LastScan.end != TScanReport::End::Complete || form.LastScan.Present() != present)
-        qFatal("the scan found %d addresses, not %d", form.LastScan.Present(), present);
+    if (form.Desk->LastScan().Report.end != TScanReport::End::Complete ||
+        form.Desk->LastScan().Report.Present() != present)
+        qFatal("the scan found %d addresses, not %d", form.Desk->LastScan().Report.Present(),
+               present);
     return seconds;
 }
 

@@ -5,6 +5,8 @@
 TDesk::TDesk(TLine& line, int sendIntervalMs, QObject* parent)
     : QObject(parent), DeskLine(line), SendInterval(sendIntervalMs)
 {
+    ScanTicks.setInterval(SendInterval);
+    connect(&ScanTicks, &QTimer::timeout, this, &TDesk::TickScan);
 }
 
 int TDesk::AnswerWaitMs() const

@@ -13,11 +13,16 @@
 // Requests go in as calls; results and progress come out as signals, each a value that every face
 // can show: text for people, JSON for scripts.
 
+#include "DeskScan.h"
 #include "DeskSettings.h"
+#include "ScanRun.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <QList>
 #include <QObject>
+#include <QTimer>
 
 class TLine;
 
@@ -43,9 +48,61 @@ public:
     // The projectors that a request goes to: the one named, or the addresses of the range.
     QList<int> Projectors(const std::optional<int>& projector) const;
 
+    // ---- The scan (DeskScan.cpp) --------------------------------------------------------------
+    // Why a scan cannot start now, in words for a box: a block program runs. Empty when it can.
+    QString ScanRefusal() const;
+    // Why a block program cannot start now, in words for a box: the line is scanned. Empty when
+    // it can.
+    QString BlockProgramRefusalWhileScanning() const;
+    // How the desk knows whether a block program runs on the line, for as long as the face that
+    // runs block programs is the one to know it.
+    void SetBlockProgramRuns(std::function<bool()> runs);
+    // Starts a scan of addresses 1..16, ticked by ScanTimer; false when one runs or ScanRefusal
+    // refuses it. The scan may have ended before this returns (no port for the first question).
+    bool StartScan();
+    // Ends the scan in hand once the address in hand is done with; why: what asked for it, which
+    // its closing words tell (empty when the operator cancelled it).
+    void CancelScan(const QString& why = QString());
+    // The scan's tick, once per send tick period: what ScanTimer calls.
+    void TickScan();
+    // The operator set or cleared ErrorFlag by hand: the scan in hand leaves it as it stands.
+    void KeepScanErrorFlag();
+    // The scan's timer, of the send tick period; a face may stretch it to tick the scan by hand
+    // (TickScan).
+    QTimer* ScanTimer() { return &ScanTicks; }
+    // The scan in hand; null while none runs.
+    const TScanRun* ScanRun() const { return Scan.get(); }
+    // What the scan in hand has found so far, else what the last one found.
+    const TScanReport& ScanReport() const { return Scan ? Scan->Report() : LastScanEnd.Report; }
+    // How the last scan that ended ended; its report's end is None before the first.
+    const TScanEnd& LastScan() const { return LastScanEnd; }
+
+signals:
+    // The scan moved on, or ended: what ScanRun and ScanReport show has changed.
+    void ScanChanged();
+    // Where the scan in hand stands, each time it moves on and still runs.
+    void ScanProgress(const TLineScan& state);
+    // The scan is done with address addr: it answered as result tells. Told once per address, in
+    // order.
+    void ScanAddressDone(int addr, const TScanResult& result);
+    // The scan has ended, as end tells; the addresses after end.Report.Done() were not asked.
+    void ScanFinished(const TScanEnd& end);
+
 private:
     TLine& DeskLine;
     const int SendInterval;
     int First = TDeskSettings::DefaultFirstProjector;
     int Last = TDeskSettings::DefaultLastProjector;
+
+    // The scan (DeskScan.cpp).
+    // Tells the addresses the scan in hand is done with that were not told yet, and where it
+    // stands.
+    void TellScan();
+    void EndScan(const TScanReport& report);
+    std::unique_ptr<TScanRun> Scan;
+    QTimer ScanTicks;
+    QString ScanStopReason;
+    int ScanAddressesTold = 0;
+    TScanEnd LastScanEnd;
+    std::function<bool()> BlockProgramRuns;
 };

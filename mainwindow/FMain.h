@@ -16,7 +16,6 @@
 
 #include "FormMainOptions.h"
 #include "LogNoise.h"
-#include "ScanRun.h"
 #include "ViewScheme.h"
 
 #include <array>
@@ -30,6 +29,7 @@
 #include <QStringList>
 
 class TBlockRun;
+class TDesk;
 class TLine;
 class TRunJournal;
 class QAction;
@@ -67,6 +67,9 @@ public:
     // The line to the projectors, with its state (the bytes held, AwaitedAnswers, TimeoutCounter,
     // the port chosen, ErrorFlag); the window shows it.
     TLine* Line = nullptr;
+    // The desk on the line: what the window's handlers ask for, and what its views show (the
+    // scan). It goes before the line does.
+    std::unique_ptr<TDesk> Desk;
     std::unique_ptr<SettingsStore> Settings;
     int FirstProjector = 1;
     int LastProjector = 6;
@@ -249,18 +252,6 @@ public:
     void TimerScanTimer();
     // A block program does not start while the line is scanned: true, after an error box, then.
     bool RefusedWhileScanning();
-    // The scan that runs (ScanRun.h); null while none does: the window drops a run once it has
-    // ended.
-    std::unique_ptr<TScanRun> ScanRun;
-    // What the last scan that ended found; the dialog shows it until the next one has ended.
-    TScanReport LastScan;
-
-signals:
-    // The scan moved on: an address was asked or done with, or the scan started or ended.
-    void ScanChanged();
-
-private:
-    void ScanEnded(const TScanReport& report);
 
 public:
     // ---- Logs on disk (FMainLogFile.cpp) -------------------------------------------------------

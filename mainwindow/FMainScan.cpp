@@ -1,10 +1,9 @@
 // Scan of the line (menu "Tools", "Scan projectors..."): which addresses answer, and with which
-// source. The scan itself is a run of the engine (ScanRun.h); the window makes one run per scan,
-// ticks it with TimerScan, shows what it reports in the dialog and drops it when it has ended,
-// keeping its report. The scan never runs alongside a block program.
+// source. The scan is the desk's (Desk.h): the window asks it to start or cancel, and its dialog
+// shows what the desk reports. The scan never runs alongside a block program.
 
+#include "Desk.h"
 #include "FMain.h"
-#include "Line.h"
 #include "ScanDialog.h"
 
 #include <QAction>
@@ -16,13 +15,10 @@ void TFormMain::BuildScan()
 {
     ScanProjectors1 = Tools1->addAction(QStringLiteral("S&can projectors..."));
     connect(ScanProjectors1, &QAction::triggered, this, &TFormMain::ScanProjectors1Click);
-    TimerScan = new QTimer(this);
-    TimerScan->setInterval(Options.sendIntervalMs);
-    connect(TimerScan, &QTimer::timeout, this, &TFormMain::TimerScanTimer);
-    connect(CheckBoxErrorFlag, &QCheckBox::clicked, this, [this] {
-        if (ScanRun)
-            ScanRun->KeepErrorFlag();
-    });
+    TimerScan = Desk->ScanTimer();
+    // The block programs are the window's: it tells the desk when one runs.
+    Desk->SetBlockProgramRuns([this] { return TimerBlocks->isActive(); });
+    connect(CheckBoxErrorFlag, &QCheckBox::clicked, Desk.get(), &TDesk::KeepScanErrorFlag);
 }
 
 void TFormMain::ScanProjectors1Click()
@@ -30,7 +26,7 @@ void TFormMain::ScanProjectors1Click()
     if (!ScanDialog)
         ScanDialog = new TScanDialog(this);
     // Opened again, the dialog shows the last scan's result; "Scan again" asks the line anew.
-    const bool scanned = ScanRun || LastScan.end != TScanReport::End::None;
+    const bool scanned = Desk->ScanRun() || Desk->LastScan().Report.end != TScanReport::End::None;
     if (!scanned && !StartScan())
         return;
     ScanDialog->show();
@@ -40,53 +36,28 @@ void TFormMain::ScanProjectors1Click()
 
 bool TFormMain::StartScan()
 {
-    if (ScanRun)
-        return false;
-    if (TimerBlocks->isActive()) {
-        Options.message(TMessageKind::Error,
-                        QStringLiteral("The projectors can not be scanned while a block program "
-                                       "runs. Scan them when it has ended."));
+    if (const QString refusal = Desk->ScanRefusal(); !refusal.isEmpty() && !Desk->ScanRun()) {
+        Options.message(TMessageKind::Error, refusal);
         return false;
     }
-    ScanRun = std::make_unique<TScanRun>(*Line);
-    connect(ScanRun.get(), &TScanRun::Changed, this, &TFormMain::ScanChanged);
-    connect(ScanRun.get(), &TScanRun::Ended, this, &TFormMain::ScanEnded);
-    TimerScan->start();
-    // The run may end here already, when its first question finds no port.
-    ScanRun->Start();
-    return true;
+    return Desk->StartScan();
 }
 
 void TFormMain::CancelScan()
 {
-    if (ScanRun)
-        ScanRun->Cancel();
+    Desk->CancelScan();
 }
 
 bool TFormMain::RefusedWhileScanning()
 {
-    if (!ScanRun)
+    const QString refusal = Desk->BlockProgramRefusalWhileScanning();
+    if (refusal.isEmpty())
         return false;
-    Options.message(TMessageKind::Error,
-                    QStringLiteral("A block program can not start while the projectors are "
-                                   "scanned. Start it when the scan has ended."));
+    Options.message(TMessageKind::Error, refusal);
     return true;
 }
 
 void TFormMain::TimerScanTimer()
 {
-    if (ScanRun)
-        ScanRun->Tick();
-}
-
-void TFormMain::ScanEnded(const TScanReport& report)
-{
-    TimerScan->stop();
-    LastScan = report;
-    // The run reported its end from its own call: it goes once that has returned, and with the
-    // window at the latest.
-    TScanRun* ended = ScanRun.release();
-    ended->setParent(this);
-    ended->deleteLater();
-    emit ScanChanged();
+    Desk->TickScan();
 }

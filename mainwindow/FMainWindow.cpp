@@ -9,6 +9,7 @@
 #include "ConfiguredCommPortDriver.h"
 #include "ControlTag.h"
 #include "DailyLogFile.h"
+#include "Desk.h"
 #include "DeskSettings.h"
 #include "LineView.h"
 #include "RadioGroup.h"
@@ -166,6 +167,7 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
                                                   ? Options.receiveGatherMs
                                                   : ReceiveCoalescer::GatherMs);
     Line = new TLine(port, Options.sendIntervalMs, this);
+    Desk = std::make_unique<TDesk>(*Line, Options.sendIntervalMs);
 
     BuildConfigPage();
     BuildRcuPage();

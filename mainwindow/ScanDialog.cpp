@@ -2,6 +2,7 @@
 
 #include "ScanDialog.h"
 
+#include "Desk.h"
 #include "FMain.h"
 
 #include <QCloseEvent>
@@ -72,15 +73,15 @@ TScanDialog::TScanDialog(TFormMain* form) : QDialog(form), Form(form)
     layout->addWidget(ButtonSetRange);
     layout->addLayout(buttons);
 
-    connect(Form, &TFormMain::ScanChanged, this, &TScanDialog::ShowScan);
+    connect(Form->Desk.get(), &TDesk::ScanChanged, this, &TScanDialog::ShowScan);
     ShowScan();
     resize(qMax(360, sizeHint().width()), sizeHint().height());
 }
 
 void TScanDialog::ShowScan()
 {
-    const TScanRun* run = Form->ScanRun.get();
-    const TScanReport& report = ShownReport();
+    const TScanRun* run = Form->Desk->ScanRun();
+    const TScanReport& report = Form->Desk->ScanReport();
     for (int addr = 1; addr <= TScanReport::AddressCount; ++addr) {
         const TScanResult& result = report.Result(addr);
         const bool asking =
@@ -114,51 +115,16 @@ void TScanDialog::ShowScan()
                                        : QStringLiteral("Set &First and Last Projector"));
 }
 
-const TScanReport& TScanDialog::ShownReport() const
-{
-    return Form->ScanRun ? Form->ScanRun->Report() : Form->LastScan;
-}
-
 QString TScanDialog::StatusText() const
 {
-    const TScanReport& report = ShownReport();
-    const int present = report.Present();
-    if (const TScanRun* run = Form->ScanRun.get()) {
-        if (run->State().cancelling)
-            return QStringLiteral("Cancelling after projector %1...").arg(run->State().address);
-        return QStringLiteral("Asking projector %1 of %2...")
-            .arg(run->State().address)
-            .arg(TScanReport::AddressCount);
-    }
-    const QString noise =
-        report.strayBytes > 0
-            ? QStringLiteral(" The line is noisy: %1 bytes came that nobody asked for.")
-                  .arg(report.strayBytes)
-            : QString();
-    switch (report.end) {
-    case TScanReport::End::Complete:
-        return (present == 0 ? QStringLiteral("Scan finished: no projector answered.")
-                             : QStringLiteral("Scan finished: %1 of %2 addresses answered.")
-                                   .arg(present)
-                                   .arg(TScanReport::AddressCount)) +
-               noise;
-    case TScanReport::End::Cancelled:
-        return QStringLiteral("Scan cancelled: %1 addresses asked, %2 answered.")
-                   .arg(report.Done())
-                   .arg(present) +
-               noise;
-    case TScanReport::End::PortClosed:
-        return QStringLiteral("Scan stopped: the port is not open. Choose it on the \"Config\" "
-                              "page; the traffic log there tells what happened.");
-    case TScanReport::End::None:
-        break;
-    }
-    return QString();
+    if (const TScanRun* run = Form->Desk->ScanRun())
+        return ScanDialogProgress(run->State());
+    return Form->Desk->LastScan().DialogWords();
 }
 
 void TScanDialog::ButtonSetRangeClick()
 {
-    const TScanReport& report = ShownReport();
+    const TScanReport& report = Form->Desk->ScanReport();
     const int lowest = report.LowestPresent();
     if (lowest == 0)
         return;

@@ -1,14 +1,13 @@
 #pragma once
 
 // The "Scan projectors" dialog: the progress of a scan of the line and, per address, what it
-// answered. The scan itself is the engine's run that the main window makes (FMainScan.cpp); the
-// dialog shows the run in hand or else the last scan's report, cancels the scan or starts it
-// again, and sets the projector range to the addresses that answered.
+// answered. The scan itself is the desk's (Desk.h); the dialog shows what the desk reports of the
+// scan in hand or else of the last one, cancels the scan or starts it again through the main
+// window, and sets the projector range to the addresses that answered.
 
 #include <QDialog>
 
 class QLabel;
-struct TScanReport;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
@@ -44,7 +43,6 @@ private:
     // Room in the table for every address, in the rows' heights as the font and style make them.
     void FitTableToRows();
     TFormMain* Form;
-    // What the dialog shows: the report of the scan that runs, else the last scan's.
-    const TScanReport& ShownReport() const;
+    // Where the scan in hand stands, else how the last one ended.
     QString StatusText() const;
 };

@@ -11,8 +11,8 @@
 #include "DeskReport.h"
 #include "CtlRequest.h"
 #include "CtlRun.h"
-#include "CtlScan.h"
 #include "DailyLogFile.h"
+#include "Desk.h"
 #include "DeskSettings.h"
 #include "InstanceLock.h"
 #include "Line.h"
@@ -306,22 +306,30 @@ int main(int argc, char* argv[])
     });
     int status = DeskExit::Done;
     if (request.Command == TDeskCommand::Scan) {
-        TCtlScan scan(line, SendIntervalMs);
-        QObject::connect(&termination, &TerminationRequest::Requested, &scan,
-                         [&] { scan.Stop(stopReason); });
-        QObject::connect(&scan, &TCtlScan::Doing, showProgress);
-        QObject::connect(&scan, &TCtlScan::AddressResult,
-                         [&](const QString& text, const QByteArray& json) {
-                             print(text, json);
-                             if (!text.isEmpty())
-                                 logLine(text);
-                         });
-        QObject::connect(&scan, &TCtlScan::Closing,
-                         [&](const QString& text, const QByteArray& json) {
-                             print(ProgramName + QStringLiteral(": ") + text, json);
-                             logLine(text);
-                         });
-        status = scan.Run();
+        TDesk desk(line, SendIntervalMs);
+        QObject::connect(&termination, &TerminationRequest::Requested, &desk,
+                         [&] { desk.CancelScan(stopReason); });
+        QObject::connect(&desk, &TDesk::ScanProgress,
+                         [&](const TLineScan& state) { showProgress(ScanProgressLine(state)); });
+        QObject::connect(&desk, &TDesk::ScanAddressDone, [&](int addr, const TScanResult& result) {
+            print(ScanAddressLine(addr, result), ScanAddressJson(addr, result));
+            logLine(ScanAddressLine(addr, result));
+        });
+        QObject::connect(&desk, &TDesk::ScanFinished, [&](const TScanEnd& end) {
+            // The addresses the scan did not come to, for a program that reads every one.
+            for (int addr = end.Report.Done() + 1; addr <= TScanReport::AddressCount; ++addr)
+                print(QString(), end.LeftOutJson(addr));
+            print(ProgramName + QStringLiteral(": ") + end.Words(), DeskClosingJson(end.Closing()));
+            logLine(end.Words());
+            status = end.ExitStatus();
+        });
+        // The loop ends once the desk has told the scan's end; that may come before the loop
+        // runs, when the first question finds no port.
+        QObject::connect(
+            &desk, &TDesk::ScanFinished, &desk, [] { QCoreApplication::quit(); },
+            Qt::QueuedConnection);
+        desk.StartScan();
+        QCoreApplication::exec();
     } else if (IsBlockProgram(request.Command)) {
         // The block program's log goes where the window's goes, and to people on standard output.
         const auto blocksLog = [&](const QString& text) {

@@ -22,6 +22,7 @@
 #include "BlockRun.h"
 #include "BrowseEdit.h"
 #include "ConfigHome.h"
+#include "Desk.h"
 #include "DeskSetup.h"
 #include "FMain.h"
 #include "Line.h"
@@ -410,13 +411,13 @@ private:
     {
         Note("scan");
         Form->ScanProjectors1->trigger();
-        if (!Form->ScanRun)
+        if (!Form->Desk->ScanRun())
             Form->ScanDialog->ButtonScanAgain->click();
-        if (!QTest::qWaitFor([this] { return !Form->ScanRun; }, RunBoundMs))
+        if (!QTest::qWaitFor([this] { return !Form->Desk->ScanRun(); }, RunBoundMs))
             Find("unattended", "the scan did not end");
         const QList<int> answering = Port == 1 ? Sim.Answering() : QList<int>();
         for (int addr = 1; addr <= TScanReport::AddressCount; ++addr) {
-            if (Form->LastScan.Result(addr).reply == TScanReply::Answered &&
+            if (Form->Desk->LastScan().Report.Result(addr).reply == TScanReply::Answered &&
                 !answering.contains(addr))
                 Find(Port == 1 ? "scan" : "port",
                      QStringLiteral("address %1 reported as answering").arg(addr));

@@ -3,6 +3,7 @@
 // noise. The scan runs with the program's own intervals.
 
 #include "ConfigHome.h"
+#include "Desk.h"
 #include "DeskSetup.h"
 #include "FMain.h"
 #include "Line.h"
@@ -70,17 +71,17 @@ private slots:
         QStringList boxes;
         TFormMain form(QuietBoxes(boxes));
         form.ScanProjectors1->trigger();
-        QVERIFY(form.ScanRun);
+        QVERIFY(form.Desk->ScanRun());
         bool errorFlagSeen = false;
         QTimer watch;
         connect(&watch, &QTimer::timeout,
                 [&] { errorFlagSeen = errorFlagSeen || form.Line->ErrorFlag(); });
         watch.start(10);
-        QTRY_VERIFY_WITH_TIMEOUT(!form.ScanRun, ScanTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Desk->ScanRun(), ScanTimeoutMs);
 
-        QCOMPARE(form.LastScan.end, TScanReport::End::Complete);
+        QCOMPARE(form.Desk->LastScan().Report.end, TScanReport::End::Complete);
         for (int addr = 1; addr <= 16; ++addr) {
-            const TScanResult& result = form.LastScan.Result(addr);
+            const TScanResult& result = form.Desk->LastScan().Report.Result(addr);
             const QString answer =
                 form.ScanDialog->TableScan->item(addr - 1, TScanDialog::ColumnAnswer)->text();
             if (late.contains(addr) && result.reply != TScanReply::NoAnswer) {
@@ -131,16 +132,16 @@ private slots:
         QStringList boxes;
         TFormMain form(QuietBoxes(boxes));
         form.ScanProjectors1->trigger();
-        QVERIFY(form.ScanRun);
-        QTRY_VERIFY_WITH_TIMEOUT(!form.ScanRun, ScanTimeoutMs);
+        QVERIFY(form.Desk->ScanRun());
+        QTRY_VERIFY_WITH_TIMEOUT(!form.Desk->ScanRun(), ScanTimeoutMs);
 
-        QCOMPARE(form.LastScan.end, TScanReport::End::Complete);
-        QCOMPARE(form.LastScan.Present(), 0);
-        QVERIFY(form.LastScan.strayBytes > 0);
+        QCOMPARE(form.Desk->LastScan().Report.end, TScanReport::End::Complete);
+        QCOMPARE(form.Desk->LastScan().Report.Present(), 0);
+        QVERIFY(form.Desk->LastScan().Report.strayBytes > 0);
         QCOMPARE(form.ScanDialog->LabelScanStatus->text(),
                  QString("Scan finished: no projector answered. The line is noisy: %1 bytes came "
                          "that nobody asked for.")
-                     .arg(form.LastScan.strayBytes));
+                     .arg(form.Desk->LastScan().Report.strayBytes));
         QVERIFY(!form.ScanDialog->ButtonSetRange->isEnabled());
         QCOMPARE(form.FirstProjector, 1);
         QCOMPARE(form.LastProjector, 6);

@@ -4,6 +4,7 @@
 
 #include "BlockWindow.h"
 #include "ConfigHome.h"
+#include "Desk.h"
 #include "ScanDialog.h"
 #include "UBarco.h"
 #include "UTools.h"
@@ -61,11 +62,12 @@ struct ScanWindow : BlockWindow {
     // The phase of the scan that runs; Off while none does.
     TLineScan::Phase Phase() const
     {
-        return form.ScanRun ? form.ScanRun->State().phase : TLineScan::Phase::Off;
+        return form.Desk->ScanRun() ? form.Desk->ScanRun()->State().phase : TLineScan::Phase::Off;
     }
     bool Asking(int addr) const
     {
-        return Phase() == TLineScan::Phase::AwaitAck && form.ScanRun->State().address == addr;
+        return Phase() == TLineScan::Phase::AwaitAck &&
+               form.Desk->ScanRun()->State().address == addr;
     }
     int FramesTo(int addr) const { return int(line->written.count(ReadSourceFrame(addr))); }
     bool Logged(const QString& text) const { return LineView::Lines(form.MemoLog).contains(text); }
@@ -83,7 +85,7 @@ struct ScanWindow : BlockWindow {
     int ScanToEnd()
     {
         int ticks = 0;
-        while (form.ScanRun && ticks < 10000) {
+        while (form.Desk->ScanRun() && ticks < 10000) {
             ScanTick();
             ++ticks;
         }
@@ -410,7 +412,7 @@ private slots:
             w.form.CheckBoxErrorFlag->click();
         }
         w.ScanToEnd();
-        QCOMPARE(w.form.LastScan.end, TScanReport::End::Complete);
+        QCOMPARE(w.form.Desk->LastScan().Report.end, TScanReport::End::Complete);
         QCOMPARE(w.Logged("TIMEOUT (answers):1"), action == "time-out");
         QCOMPARE(w.form.Line->ErrorFlag(), after);
         QCOMPARE(w.form.CheckBoxErrorFlag->isChecked(), after);
@@ -440,7 +442,7 @@ private slots:
         w.line->silentProjectors = Range(1, 16) - present;
         w.OpenAndScan();
         int ticks = 0;
-        while (w.form.ScanRun && ticks < 10000) {
+        while (w.form.Desk->ScanRun() && ticks < 10000) {
             w.ScanTick();
             ++ticks;
             if (onlyBetweenQuestions && w.Phase() != TLineScan::Phase::Quiet)
@@ -461,11 +463,11 @@ private slots:
                      qPrintable(w.Answer(addr)));
             noisy += w.Answer(addr) == "unclear (noise)";
         }
-        QCOMPARE(w.form.LastScan.Present(), int(present.size()));
+        QCOMPARE(w.form.Desk->LastScan().Report.Present(), int(present.size()));
         QCOMPARE(noisy > 0, !onlyBetweenQuestions);
-        QVERIFY(w.form.LastScan.strayBytes > 0);
+        QVERIFY(w.form.Desk->LastScan().Report.strayBytes > 0);
         const QString noise = QString(" The line is noisy: %1 bytes came that nobody asked for.")
-                                  .arg(w.form.LastScan.strayBytes);
+                                  .arg(w.form.Desk->LastScan().Report.strayBytes);
         QCOMPARE(w.Dialog()->LabelScanStatus->text(),
                  present.isEmpty() ? "Scan finished: no projector answered." + noise
                                    : "Scan finished: 3 of 16 addresses answered." + noise);
@@ -494,7 +496,7 @@ private slots:
             w.Dialog()->close();
         else
             QTest::mouseClick(w.Dialog()->ButtonCancelScan, Qt::LeftButton);
-        QVERIFY(w.form.ScanRun); // address 3 still has its wait and the quiet time
+        QVERIFY(w.form.Desk->ScanRun()); // address 3 still has its wait and the quiet time
         w.ScanToEnd();
         QCOMPARE(w.Answer(3), "no answer");
         QCOMPARE(w.FramesTo(4), 0);
@@ -510,8 +512,8 @@ private slots:
         ScanWindow w;
         w.form.SetComPortIndex(0);
         w.OpenAndScan();
-        QVERIFY(!w.form.ScanRun);
-        QCOMPARE(w.form.LastScan.end, TScanReport::End::PortClosed);
+        QVERIFY(!w.form.Desk->ScanRun());
+        QCOMPARE(w.form.Desk->LastScan().Report.end, TScanReport::End::PortClosed);
         QVERIFY(w.Logged(">* " + UTools::BytesToHexLine(ReadSourceFrame(1))));
         QCOMPARE(w.Answer(1), QString());
         QVERIFY(
@@ -529,7 +531,7 @@ private slots:
         w.line->openSucceeds = false;
         w.line->PullOut("the adapter was pulled out");
         w.Dialog()->ButtonScanAgain->click();
-        QCOMPARE(w.form.LastScan.end, TScanReport::End::PortClosed);
+        QCOMPARE(w.form.Desk->LastScan().Report.end, TScanReport::End::PortClosed);
         QApplication::processEvents();
         const QLabel* status = w.Dialog()->LabelScanStatus;
         QVERIFY2(status->heightForWidth(status->width()) > 1.5 * status->fontMetrics().height(),
@@ -555,14 +557,14 @@ private slots:
 
         w.OpenAndScan();
         QVERIFY(w.Dialog()->isVisible());
-        QVERIFY(!w.form.ScanRun);
+        QVERIFY(!w.form.Desk->ScanRun());
         QCOMPARE(w.line->written.size(), framesBefore);
         QCOMPARE(w.Answer(1), QString("answered"));
         QCOMPARE(w.Answer(16), QString("no answer"));
 
         QVERIFY(QTest::qWaitForWindowActive(w.Dialog()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier); // "Scan &again"
-        QTRY_VERIFY_WITH_TIMEOUT(w.form.ScanRun, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.form.Desk->ScanRun(), 2000);
         QCOMPARE(w.Answer(16), QString());
         w.ScanToEnd();
         QCOMPARE(w.FramesTo(1), 2);
@@ -586,13 +588,13 @@ private slots:
         w.OpenAndScan();
         for (int i = 0; i < 2 * TScanRun::AckWaitTicks; ++i)
             w.ScanTick();
-        QVERIFY(w.form.ScanRun);
+        QVERIFY(w.form.Desk->ScanRun());
         QCOMPARE(w.FramesTo(1), 0);
         QCOMPARE(w.Answer(1), "asking...");
 
         w.line->EndOpening(opens);
         w.ScanToEnd();
-        QCOMPARE(w.form.LastScan.end,
+        QCOMPARE(w.form.Desk->LastScan().Report.end,
                  opens ? TScanReport::End::Complete : TScanReport::End::PortClosed);
         QCOMPARE(w.FramesTo(1), opens ? 1 : 0);
         QCOMPARE(w.Answer(1), opens ? "answered" : "");
@@ -639,7 +641,7 @@ private slots:
         const int framesBefore = int(w.line->written.size());
         w.Dialog()->ButtonScanAgain->click();
         w.form.ScanProjectors1->trigger(); // shows the last result, scans nothing
-        QVERIFY(!w.form.ScanRun);
+        QVERIFY(!w.form.Desk->ScanRun());
         QCOMPARE(w.line->written.size(), framesBefore);
         QCOMPARE(w.BoxTexts(),
                  QStringList{"The projectors can not be scanned while a block program runs. "
