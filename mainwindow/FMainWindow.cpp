@@ -360,8 +360,9 @@ void TFormMain::SetFirstProjector(int n)
     FirstProjector = n;
     if (Run)
         Run->FirstProjector = FirstRangeAddress();
-    UpdateTagged(ComboBoxFirstVPR,
-                 [&] { ComboBoxFirstVPR->setCurrentIndex(IsProjectorAddress(n) ? n - 1 : -1); });
+    UpdateTagged(ComboBoxFirstVPR, [&] {
+        ComboBoxFirstVPR->setCurrentIndex(IsProjectorAddress(n) ? n - UBarco::LowestAddress : -1);
+    });
     RebuildProjectorList();
     StoreChangedSettings();
 }
@@ -372,8 +373,9 @@ void TFormMain::SetLastProjector(int n)
     // The run in hand ends at the range's end as it stands at each tick.
     if (Run)
         Run->LastProjector = LastRangeAddress();
-    UpdateTagged(ComboBoxLastVPR,
-                 [&] { ComboBoxLastVPR->setCurrentIndex(IsProjectorAddress(n) ? n - 1 : -1); });
+    UpdateTagged(ComboBoxLastVPR, [&] {
+        ComboBoxLastVPR->setCurrentIndex(IsProjectorAddress(n) ? n - UBarco::LowestAddress : -1);
+    });
     RebuildProjectorList();
     StoreChangedSettings();
 }
@@ -399,14 +401,14 @@ void TFormMain::ComboBoxFirstVPRChange()
 {
     if (IsTagged(ComboBoxFirstVPR))
         return;
-    SetFirstProjector(ComboBoxFirstVPR->currentIndex() + 1);
+    SetFirstProjector(ComboBoxFirstVPR->currentIndex() + UBarco::LowestAddress);
 }
 
 void TFormMain::ComboBoxLastVPRChange()
 {
     if (IsTagged(ComboBoxLastVPR))
         return;
-    SetLastProjector(ComboBoxLastVPR->currentIndex() + 1);
+    SetLastProjector(ComboBoxLastVPR->currentIndex() + UBarco::LowestAddress);
 }
 
 void TFormMain::RadioGroupProjectorClick()
@@ -422,7 +424,7 @@ bool TFormMain::IsProjectorAddress(int n)
 }
 
 // The projector list, the commands to all and the block programs reach only the addresses that
-// exist, so that a stored range reaching beyond 1..16 never yields more than sixteen entries.
+// exist, so that a stored range reaching beyond them never yields more entries than there are.
 int TFormMain::FirstRangeAddress() const
 {
     return ExistingAddresses(FirstProjector, LastProjector).First;

@@ -11,6 +11,12 @@ namespace
 using UBarco::HighestAddress;
 using UBarco::LowestAddress;
 
+// "1 to 16": the projector addresses that exist, as the texts name them.
+QString AddressBounds()
+{
+    return QStringLiteral("%1 to %2").arg(LowestAddress).arg(HighestAddress);
+}
+
 struct NamedKey {
     const char* name;
     UBarco::Byte code;
@@ -28,8 +34,8 @@ const NamedKey NamedKeys[] = {
 struct NamedCommand {
     TDeskCommand command;
     const char* words;
-    const char* note;
-    const char* description;
+    QString note;
+    QString description;
 };
 const NamedCommand NamedCommands[] = {
     {TDeskCommand::Key, "P|all KEY",
@@ -46,8 +52,9 @@ const NamedCommand NamedCommands[] = {
     {TDeskCommand::WriteBlock, "P SOURCE FILE", "",
      "switch projector P to source 3 or 93 and write the block of\n"
      "the block file FILE into it"},
-    {TDeskCommand::Scan, "", "which of the addresses 1 to 16 answer",
-     "ask the addresses 1 to 16 which source they are on"},
+    {TDeskCommand::Scan, "",
+     QStringLiteral("which of the addresses %1 answer").arg(AddressBounds()),
+     QStringLiteral("ask the addresses %1 which source they are on").arg(AddressBounds())},
     {TDeskCommand::FastSetup, "3.1|2.32", "write the block set to the projector range",
      "write the block set of Digistar 3.1 or 2.32 (the settings'\n"
      "BlockDirVersion3 or BlockDirVersion2) to the range, as\n"
@@ -80,7 +87,7 @@ QString CommandList(qsizetype column)
 {
     QString list;
     for (const NamedCommand& named : NamedCommands) {
-        const QStringList lines = QString::fromLatin1(named.description).split('\n');
+        const QStringList lines = named.description.split('\n');
         list += QStringLiteral("  ") + CommandForm(named).leftJustified(column - 3) + ' ' +
                 lines.join('\n' + QString(column, ' ')) + '\n';
     }
@@ -113,8 +120,9 @@ TCtlRequest Usage(const QString& error)
     return request;
 }
 
-// The port of --port: a port number 1 to 16, also as COM1 to COM16, or a device; false, with the
-// request's error, for a number that is no port or a network address that is not well formed.
+// The port of --port: a port number up to HighestPortNumber, also as its COM name, or a device;
+// false, with the request's error, for a number that is no port or a network address that is not
+// well formed.
 bool TakePort(const QString& value, TCtlRequest& request)
 {
     static const QRegularExpression comName(QStringLiteral("^COM([0-9]+)$"),
@@ -128,9 +136,9 @@ bool TakePort(const QString& value, TCtlRequest& request)
         const std::optional<int> n = NumberIn(number, 1, HighestPortNumber);
         if (!n) {
             request.Error =
-                QStringLiteral("there is no port %1: --port takes a port number 1 to 16 "
-                               "(COM1 to COM16) or a device")
-                    .arg(value);
+                QStringLiteral("there is no port %1: --port takes a port number 1 to %2 "
+                               "(COM1 to COM%2) or a device")
+                    .arg(value, QString::number(HighestPortNumber));
             return false;
         }
         port.Number = *n;
@@ -194,8 +202,8 @@ bool TakeOptions(QStringList& words, TCtlRequest& request, bool& help)
         }
         const std::optional<int> address = NumberIn(value, LowestAddress, HighestAddress);
         if (!address) {
-            request.Error = QStringLiteral("%1 takes a projector address 1 to 16, not \"%2\"")
-                                .arg(option, value);
+            request.Error = QStringLiteral("%1 takes a projector address %2, not \"%3\"")
+                                .arg(option, AddressBounds(), value);
             return false;
         }
         (option == u"--first" ? request.FirstProjector : request.LastProjector) = address;
@@ -222,8 +230,9 @@ bool TakeProjector(const QString& word, bool allowAll, TCtlRequest& request)
     request.Projector = NumberIn(word, LowestAddress, HighestAddress);
     if (request.Projector)
         return true;
-    request.Error = allowAll ? QStringLiteral("\"%1\" is no projector: 1 to 16 or all").arg(word)
-                             : QStringLiteral("\"%1\" is no projector: 1 to 16").arg(word);
+    request.Error =
+        allowAll ? QStringLiteral("\"%1\" is no projector: %2 or all").arg(word, AddressBounds())
+                 : QStringLiteral("\"%1\" is no projector: %2").arg(word, AddressBounds());
     return false;
 }
 
@@ -394,10 +403,9 @@ QString CtlUsageText()
 {
     QString usage = QStringLiteral("Usage: quorvanectl [options] COMMAND\n");
     for (const NamedCommand& named : NamedCommands) {
-        const QString note = QLatin1String(named.note);
         usage += QStringLiteral("  ") +
-                 (note.isEmpty() ? CommandForm(named)
-                                 : CommandForm(named).leftJustified(28) + ' ' + note) +
+                 (named.note.isEmpty() ? CommandForm(named)
+                                       : CommandForm(named).leftJustified(28) + ' ' + named.note) +
                  '\n';
     }
     return usage + OptionsLine;
@@ -408,7 +416,7 @@ QString CtlCommandHelpText(TDeskCommand command)
     const NamedCommand& named = Named(command);
     return QStringLiteral("Usage: quorvanectl [options] ") + CommandForm(named) +
            QStringLiteral("\n  ") +
-           QString::fromLatin1(named.description).replace('\n', QStringLiteral("\n  ")) + '\n' +
+           QString(named.description).replace('\n', QStringLiteral("\n  ")) + '\n' +
            OptionsLine;
 }
 
@@ -423,12 +431,12 @@ QString CtlHelpText()
         "scheduled tasks and show control. It uses Quorvane's settings (port, projector range),\n"
         "port assignments and daily log file, and waits for no one.\n"
         "\n"
-        "Commands (P is a projector address 1 to 16; all is the projector range):\n")
+        "Commands (P is a projector address %1; all is the projector range):\n").arg(AddressBounds())
         + CommandList(29) + QStringLiteral(
         "\n"
         "Options, for this run only (the settings are not changed):\n"
         "  --json              one JSON object per result and line, for programs\n"
-        "  --port N|DEVICE     port N or COMN (1 to 16), with the device that the settings'\n"
+        "  --port N|DEVICE     port N or COMN (1 to %1), with the device that the settings'\n"
         "                      PortDevice<N> assigns to it, or a device: /dev/ttyUSB0,\n"
         "                      tcp://HOST:PORT, rfc2217://HOST:PORT\n"
         "  --first N           first projector of the range\n"
@@ -448,6 +456,7 @@ QString CtlHelpText()
         "  3    the port is not available (no port chosen, or it cannot be opened) and no\n"
         "       frame went out: the run may be started again\n"
         "  4    another Quorvane program holds the line\n"
-        "  130  a second Ctrl-C ended the program at once (143 SIGTERM, 129 SIGHUP)\n");
+        "  130  a second Ctrl-C ended the program at once (143 SIGTERM, 129 SIGHUP)\n")
+        .arg(HighestPortNumber);
     // clang-format on
 }
