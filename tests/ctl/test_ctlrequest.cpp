@@ -121,6 +121,11 @@ private slots:
             << QStringList{"--json", "read-block", "1", "3", "--", "--last"}
             << "read-block 1 3 --last json";
         QTest::newRow("-- first") << QStringList{"--", "source", "1"} << "source 1";
+        QTest::newRow("a file that starts with a dash: a word, not an option")
+            << QStringList{"read-block", "1", "3", "-old.txt", "--json"}
+            << "read-block 1 3 -old.txt json";
+        QTest::newRow("a lone dash: a word")
+            << QStringList{"write-block", "2", "93", "-"} << "write-block 2 93 -";
         QTest::newRow("range") << QStringList{"--first", "2", "beam", "off", "all", "--last=5"}
                                << "beam all off first 2 last 5";
         QTest::newRow("the last option counts")
@@ -186,6 +191,10 @@ private slots:
             << QStringList{"--verbose", "source", "1"} << "\"--verbose\"";
         QTest::newRow("json with a value")
             << QStringList{"--json=yes", "source", "1"} << "\"--json=yes\"";
+        QTest::newRow("help with a value")
+            << QStringList{"source", "1", "--help=no"} << "unknown option \"--help=no\"";
+        QTest::newRow("unknown option with a value, named whole")
+            << QStringList{"source", "--colour=red", "1"} << "unknown option \"--colour=red\"";
         QTest::newRow("help of no command") << QStringList{"help", "reboot"} << "\"reboot\"";
         QTest::newRow("help of two commands")
             << QStringList{"help", "key", "beam"} << "too many words: help";
@@ -195,6 +204,7 @@ private slots:
         QTest::newRow("projector 17") << QStringList{"key", "17", "adjust"} << "\"17\"";
         QTest::newRow("projector not a number") << QStringList{"source", "one"} << "\"one\"";
         QTest::newRow("projector with a sign") << QStringList{"source", "+3"} << "\"+3\"";
+        QTest::newRow("projector with a minus") << QStringList{"source", "-3"} << "\"-3\"";
         QTest::newRow("projector in hex") << QStringList{"source", "0x3"} << "\"0x3\"";
         QTest::newRow("all for read-block")
             << QStringList{"read-block", "all", "3", "f.txt"} << "\"all\"";
@@ -212,6 +222,8 @@ private slots:
         QTest::newRow("port 17") << QStringList{"--port=17", "source", "1"} << "port 17";
         QTest::newRow("port without a value") << QStringList{"source", "1", "--port"} << "--port";
         QTest::newRow("port empty") << QStringList{"--port=", "source", "1"} << "--port";
+        QTest::newRow("last without a value")
+            << QStringList{"source", "all", "--last"} << "--last needs a value";
         QTest::newRow("COM17") << QStringList{"--port", "COM17", "source", "1"} << "port COM17";
         QTest::newRow("COM0") << QStringList{"--port", "com0", "source", "1"} << "port com0";
         QTest::newRow("a network address without a port number")
@@ -225,6 +237,9 @@ private slots:
         QTest::newRow("an option after --: a word")
             << QStringList{"source", "--", "--json"} << "\"--json\" is no projector";
         QTest::newRow("first 0") << QStringList{"--first", "0", "source", "all"} << "\"0\"";
+        QTest::newRow("first with a minus")
+            << QStringList{"--first", "-2", "source", "all"}
+            << "--first takes a projector address 1 to 16, not \"-2\"";
         QTest::newRow("last 17") << QStringList{"--last=17", "source", "all"} << "\"17\"";
         QTest::newRow("last not a number")
             << QStringList{"--last", "all", "source", "all"} << "\"all\"";
