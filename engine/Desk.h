@@ -13,6 +13,7 @@
 // Requests go in as calls; results and progress come out as signals, each a value that every face
 // can show: text for people, JSON for scripts.
 
+#include "DeskBlockProgram.h"
 #include "DeskSettings.h"
 
 #include <optional>
@@ -48,4 +49,13 @@ private:
     const int SendInterval;
     int First = TDeskSettings::DefaultFirstProjector;
     int Last = TDeskSettings::DefaultLastProjector;
+
+public:
+    // ---- The block programs (DeskBlockProgram.cpp) --------------------------------------------
+    // Read all, write all, compare all, the fast setup and the compare with a set: one at a time,
+    // over the range, ticked by the desk once a second.
+    TDeskBlockPrograms& BlockPrograms() { return Programs; }
+
+private:
+    TDeskBlockPrograms Programs{*this};
 };

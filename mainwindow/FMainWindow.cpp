@@ -9,6 +9,7 @@
 #include "ConfiguredCommPortDriver.h"
 #include "ControlTag.h"
 #include "DailyLogFile.h"
+#include "Desk.h"
 #include "DeskSettings.h"
 #include "LineView.h"
 #include "RadioGroup.h"
@@ -166,6 +167,7 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
                                                   ? Options.receiveGatherMs
                                                   : ReceiveCoalescer::GatherMs);
     Line = new TLine(port, Options.sendIntervalMs, this);
+    Desk = new TDesk(*Line, Options.sendIntervalMs, this);
 
     BuildConfigPage();
     BuildRcuPage();
@@ -176,9 +178,7 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
     BuildScan();
     BuildGrowingViews();
 
-    TimerBlocks = new QTimer(this);
-    TimerBlocks->setInterval(Options.blocksIntervalMs);
-    connect(TimerBlocks, &QTimer::timeout, this, &TFormMain::TimerBlocksTimer);
+    FollowBlockPrograms();
     TimerStartup = new QTimer(this);
     TimerStartup->setInterval(Options.startupIntervalMs);
     TimerStartup->setSingleShot(true);
