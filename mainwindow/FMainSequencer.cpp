@@ -146,7 +146,7 @@ TBlockProgram TFormMain::ProgramOf(int mode) const
 
 bool TFormMain::RunInProgress() const
 {
-    return Run && Run->Running();
+    return Desk->BlockPrograms().Running();
 }
 
 QString TFormMain::RunInProgressWords() const
