@@ -1,10 +1,11 @@
 // Block programs: read all sources into a directory of block files, write all sources from one.
 //
-// Each start makes a run of its own (TBlockRun), which takes one step per tick of TimerBlocks. The
-// window shows what the run reports: its log lines in the block program log and the event
-// monitor, its position in the status line and the progress bar, the projector in hand as the
-// current projector, and at its end a message box, or the closing of the program after a run
-// started from the command line.
+// Each start asks the desk for a run (DeskBlockProgram.h), which takes one step per tick of
+// TimerBlocks, the desk's tick; the desk decides whether a start is refused, and the window tells
+// it in its own words. The window shows what the run reports: its log lines in the block program
+// log and the event monitor, its position in the status line and the progress bar, the projector
+// in hand as the current projector, and at its end a message box, or the closing of the program
+// after a run started from the command line.
 
 #include "BlockRun.h"
 #include "BrowseEdit.h"
@@ -45,7 +46,7 @@ QString RefusalText(const TBlockProgramRefusal& refusal, const QString& field)
             .arg(field);
     case TBlockProgramRefusal::Kind::NotADirectory:
         return QStringLiteral("\"%1\" is not a directory. Nothing was read.").arg(directory);
-    case TBlockProgramRefusal::Kind::NoSuchDirectory:
+    case TBlockProgramRefusal::Kind::NoSuchDirectory: // of a read run: made, or it cannot be
     case TBlockProgramRefusal::Kind::CannotMake:
         return QStringLiteral("The directory \"%1\" does not exist and can not be made. Nothing "
                               "was read.")

@@ -86,7 +86,7 @@ void TCtlRun::RunOne(TDeskResult& result)
     case TDeskCommand::Compare:
     case TDeskCommand::ReadAll:
     case TDeskCommand::WriteAll:
-        // The engine's scan and block program runs do these (CtlScan, CtlBlockProgram).
+        // The engine's scan and the desk's block programs do these (CtlScan, DeskBlockProgram).
         return;
     }
     result.Outcome = end.outcome;
