@@ -7,6 +7,7 @@
 #include "DeskBlockProgram.h"
 #include "Line.h"
 #include "ScriptedLine.h"
+#include "SettledLine.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -51,18 +52,7 @@ struct ScriptedDesk {
     }
 
     // The send ticks and the answers between two ticks of the run, until the line is quiet.
-    void Settle()
-    {
-        for (int round = 0; round < 1000; ++round) {
-            if (port->HasAnswers())
-                port->Deliver();
-            else if (line.AwaitedAnswers == 0 && !line.SendQueue.isEmpty())
-                line.TimerSendTimer();
-            else
-                return;
-        }
-        QFAIL("the line did not settle");
-    }
+    void Settle() { QVERIFY2(SettleLine(line, *port), "the line did not settle"); }
 
     // Ticks of the desk, each followed by the line settling, while its program runs.
     void Ticks(int most)
