@@ -13,11 +13,11 @@
 // Requests go in as calls; results and progress come out as signals, each a value that every face
 // can show: text for people, JSON for scripts.
 
+#include "DeskBlockProgram.h"
 #include "DeskScan.h"
 #include "DeskSettings.h"
 #include "ScanRun.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <QList>
@@ -54,9 +54,6 @@ public:
     // Why a block program cannot start now, in words for a box: the line is scanned. Empty when
     // it can.
     QString BlockProgramRefusalWhileScanning() const;
-    // How the desk knows whether a block program runs on the line, for as long as the face that
-    // runs block programs is the one to know it.
-    void SetBlockProgramRuns(std::function<bool()> runs);
     // Starts a scan of addresses 1..16, ticked by ScanTimer; false when one runs or ScanRefusal
     // refuses it. The scan may have ended before this returns (no port for the first question).
     bool StartScan();
@@ -104,5 +101,12 @@ private:
     QString ScanStopReason;
     int ScanAddressesTold = 0;
     TScanEnd LastScanEnd;
-    std::function<bool()> BlockProgramRuns;
+public:
+    // ---- The block programs (DeskBlockProgram.cpp) --------------------------------------------
+    // Read all, write all, compare all, the fast setup and the compare with a set: one at a time,
+    // over the range, ticked by the desk once a second.
+    TDeskBlockPrograms& BlockPrograms() { return Programs; }
+
+private:
+    TDeskBlockPrograms Programs{*this};
 };

@@ -210,7 +210,7 @@ int TScanEnd::ExitStatus() const
 
 QString TDesk::ScanRefusal() const
 {
-    if (BlockProgramRuns && BlockProgramRuns())
+    if (Programs.Running())
         return QStringLiteral("The projectors can not be scanned while a block program runs. Scan "
                               "them when it has ended.");
     return QString();
@@ -222,11 +222,6 @@ QString TDesk::BlockProgramRefusalWhileScanning() const
         return QString();
     return QStringLiteral("A block program can not start while the projectors are scanned. Start "
                           "it when the scan has ended.");
-}
-
-void TDesk::SetBlockProgramRuns(std::function<bool()> runs)
-{
-    BlockProgramRuns = std::move(runs);
 }
 
 bool TDesk::StartScan()

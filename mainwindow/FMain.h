@@ -31,7 +31,8 @@
 class TBlockRun;
 class TDesk;
 class TLine;
-class TRunJournal;
+struct TBlockProgram;
+struct TBlockProgramEnd;
 class QAction;
 class QActionGroup;
 class QCloseEvent;
@@ -74,8 +75,8 @@ public:
     int FirstProjector = 1;
     int LastProjector = 6;
     int CurrentProjector = 1;
-    // The block program in hand, or the last one, which keeps how it ended until the next start;
-    // null before the first start. It holds the sequencer's state (SeqProjector, SeqSource,
+    // The desk's block program in hand, or the last one, which keeps how it ended until the next
+    // start; null before the first start. It holds the sequencer's state (SeqProjector, SeqSource,
     // SeqStep, SeqMode, SeqIdle ...); the window shows what it reports.
     TBlockRun* Run = nullptr;
     bool BlockReceived = false;
@@ -180,14 +181,18 @@ private:
     bool RefuseEmptyRange(int mode); // true, refused, when the range holds no projector
     // True, refused, when the directory field named field holds no directory.
     bool RefuseEmptyDirectory(int mode, const QString& directory, const QString& field);
-    // A read run makes its block directory first; true, refused, when that cannot be done.
-    bool RefuseMissingReadDirectory();
-    // Makes the run of the mode over the range with the block directory, in place of the last
-    // one, and starts it; a run still in progress gives way.
+    // A read run makes its block directory first (made: it did); true, refused, when that cannot
+    // be done.
+    bool RefuseMissingReadDirectory(bool& made);
+    // Makes the desk start the run of the mode over the range with the block directory, in place
+    // of the last one; a run still in progress gives way.
     void StartRun(int mode);
+    // Shows what the desk's block programs report, from the window's creation on.
+    void FollowBlockPrograms();
     bool RunInProgress() const;
-    // The name of the run of the mode that is starting, "write all sources" or "fast setup 3.1".
-    QString StartingRunName(int mode) const;
+    // The program of the mode that is starting, over the block directory: "write all sources",
+    // or "fast setup 3.1" while a block set starts it.
+    TBlockProgram ProgramOf(int mode) const;
     // "write all sources, at projector 3 source 93": the run in progress and where it stands.
     QString RunInProgressWords() const;
     // A run started from the command line is never replaced: a start named name is refused, with
@@ -200,7 +205,7 @@ private:
     // forgets it when it returns.
     bool RunMayGiveWay = false;
     // Shows the end of the run in hand: the report in a box, or the program closes.
-    void ShowRunEnd();
+    void ShowRunEnd(const TBlockProgramEnd& end);
     // The run that the command line started, or the last one started after it, has ended in this
     // way: the closing line's words. Only the first outcome of a run counts.
     void NoteRunOutcome(const QString& outcome);
@@ -215,7 +220,6 @@ private:
     // The journal of the runs, when the window keeps one (Options.runJournal): a journal left by
     // a run that was cut short is told at once in the logs, and in a box, or on standard error
     // for a start from the command line, once the startup tick has looked at the command line.
-    TRunJournal* Journal = nullptr;
     QString CutShortRun;
     void KeepRunJournal();
     void ShowCutShortRun();
@@ -418,8 +422,8 @@ private:
     // one started after it, and how it ended; see ClosingLine.
     QString CommandLineRun;
     QString RunOutcome;
-    // The name of the fast setup or compare with a set that is starting a run.
-    QString NextRunName;
+    // The block set of the fast setup or compare with a set that is starting a run.
+    QString NextSetVersion;
     // Empties the event monitor and puts the heading of a fast setup on it, with an empty line
     // above.
     void StartEventMonitor(const QString& heading);

@@ -5,7 +5,7 @@
 // every block was equal.
 
 #include "BlockRun.h"
-#include "BrowseEdit.h"
+#include "DeskBlockProgram.h"
 #include "FMain.h"
 #include "LineView.h"
 
@@ -15,14 +15,14 @@
 void TFormMain::ButtonCompareAllClick()
 {
     const auto forget = qScopeGuard([this] { RunMayGiveWay = false; });
-    const QString name = StartingRunName(TBlockRun::CompareRun);
-    if (RefusedWhileScanning() || RefusedBesideUnattendedRun(name) ||
+    const TBlockProgram program = ProgramOf(TBlockRun::CompareRun);
+    if (RefusedWhileScanning() || RefusedBesideUnattendedRun(program.Name) ||
         RefuseEmptyRange(TBlockRun::CompareRun) ||
-        RefuseEmptyDirectory(TBlockRun::CompareRun, EditBlockDir->Path(),
+        RefuseEmptyDirectory(TBlockRun::CompareRun, program.Directory,
                              QStringLiteral("Directory for block files")) ||
-        (RunInProgress() && !MayReplaceRun(name)))
+        (RunInProgress() && !MayReplaceRun(program.Name)))
         return;
-    LineView::SetLines(MemoLogBlocks, {"Comparing all Blocks with " + EditBlockDir->Path()});
+    LineView::SetLines(MemoLogBlocks, {program.Heading});
     LogToDisk(QStringLiteral("blocks"), LineView::Line(MemoLogBlocks, 0));
     StartRun(TBlockRun::CompareRun);
 }

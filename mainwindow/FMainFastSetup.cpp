@@ -10,6 +10,8 @@
 
 #include "BlockRun.h"
 #include "BrowseEdit.h"
+#include "DeskBlockProgram.h"
+#include "DeskSettings.h"
 #include "LineView.h"
 
 #include <QLabel>
@@ -32,6 +34,10 @@ QString UpperCaseLetters(const QString& argument)
     }
     return result;
 }
+
+// The versions of the two block sets, the buttons' and the switches'.
+const QString Version31 = QLatin1String(BlockSets[0].Version);
+const QString Version232 = QLatin1String(BlockSets[1].Version);
 
 // The caption of the fast setup directory field of a version.
 QString SetDirField(const QString& version)
@@ -79,38 +85,39 @@ void TFormMain::FastSetupLog(const QString& line)
 
 void TFormMain::ButtonV3Click()
 {
-    StartSetRun(TBlockRun::WriteRun, QStringLiteral("3.1"), EditPath31->Path());
+    StartSetRun(TBlockRun::WriteRun, Version31, EditPath31->Path());
 }
 
 void TFormMain::ButtonV2Click()
 {
-    StartSetRun(TBlockRun::WriteRun, QStringLiteral("2.32"), EditPath232->Path());
+    StartSetRun(TBlockRun::WriteRun, Version232, EditPath232->Path());
 }
 
 void TFormMain::StartSetRun(int mode, const QString& version, const QString& directory)
 {
     const bool write = mode == TBlockRun::WriteRun;
-    NextRunName = (write ? "fast setup " : "compare with set ") + version;
+    NextSetVersion = version;
     const auto forget = qScopeGuard([this] {
-        NextRunName.clear();
+        NextSetVersion.clear();
         RunMayGiveWay = false;
     });
+    const QString name = BlockSetProgramName(mode, version);
     // Before anything changes: a start that is refused, or that the operator declines while a run
     // is in progress, leaves the event monitor and the block directory as they were.
-    if (RefusedWhileScanning() || RefusedBesideUnattendedRun(NextRunName) ||
+    if (RefusedWhileScanning() || RefusedBesideUnattendedRun(name) ||
         RefuseEmptyDirectory(mode, directory, SetDirField(version)) ||
-        (RunInProgress() && !MayReplaceRun(NextRunName)))
+        (RunInProgress() && !MayReplaceRun(name)))
         return;
     if (write) {
-        StartEventMonitor(version == u"3.1" ? QStringLiteral("SSwitching Projectors to Version 3.1")
-                                            : "Switching Projectors to Version " + version);
+        StartEventMonitor(version == Version31 ? "SSwitching Projectors to Version " + version
+                                               : "Switching Projectors to Version " + version);
         StartFastSetup(directory);
         return;
     }
     StartEventMonitor("Comparing Projectors with Version " + version);
     EditBlockDir->SetPath(directory);
     ProgressBar1->setValue(0);
-    FastSetupLog(QStringLiteral("Comparing all Blocks with ") + EditBlockDir->Path());
+    FastSetupLog(ProgramOf(mode).Heading);
     ButtonCompareAllClick();
 }
 
@@ -118,7 +125,7 @@ void TFormMain::StartFastSetup(const QString& directory)
 {
     EditBlockDir->SetPath(directory);
     ProgressBar1->setValue(0);
-    FastSetupLog(QStringLiteral("Writing all Blocks from ") + EditBlockDir->Path());
+    FastSetupLog(ProgramOf(TBlockRun::WriteRun).Heading);
     ButtonWriteAllClick();
 }
 
@@ -132,28 +139,28 @@ void TFormMain::TimerStartupTimer()
     // Independent tests, as the switch may start at most one of them.
     const QString argument = UpperCaseLetters(Options.arguments.first());
     if (argument == u"/V2") {
-        CommandLineRun = QStringLiteral("fast setup 2.32");
+        CommandLineRun = BlockSetProgramName(TBlockRun::WriteRun, Version232);
         CommandLineSetupPending = true;
         SetUnattended(true);
         ButtonV2Click();
     }
     if (argument == u"/V3") {
-        CommandLineRun = QStringLiteral("fast setup 3.1");
+        CommandLineRun = BlockSetProgramName(TBlockRun::WriteRun, Version31);
         CommandLineSetupPending = true;
         SetUnattended(true);
         ButtonV3Click();
     }
     if (argument == u"/C2") {
-        CommandLineRun = QStringLiteral("compare with set 2.32");
+        CommandLineRun = BlockSetProgramName(TBlockRun::CompareRun, Version232);
         CommandLineSetupPending = true;
         SetUnattended(true);
-        StartSetRun(TBlockRun::CompareRun, QStringLiteral("2.32"), EditPath232->Path());
+        StartSetRun(TBlockRun::CompareRun, Version232, EditPath232->Path());
     }
     if (argument == u"/C3") {
-        CommandLineRun = QStringLiteral("compare with set 3.1");
+        CommandLineRun = BlockSetProgramName(TBlockRun::CompareRun, Version31);
         CommandLineSetupPending = true;
         SetUnattended(true);
-        StartSetRun(TBlockRun::CompareRun, QStringLiteral("3.1"), EditPath31->Path());
+        StartSetRun(TBlockRun::CompareRun, Version31, EditPath31->Path());
     }
 }
 

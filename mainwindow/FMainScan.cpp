@@ -16,8 +16,6 @@ void TFormMain::BuildScan()
     ScanProjectors1 = Tools1->addAction(QStringLiteral("S&can projectors..."));
     connect(ScanProjectors1, &QAction::triggered, this, &TFormMain::ScanProjectors1Click);
     TimerScan = Desk->ScanTimer();
-    // The block programs are the window's: it tells the desk when one runs.
-    Desk->SetBlockProgramRuns([this] { return TimerBlocks->isActive(); });
     connect(CheckBoxErrorFlag, &QCheckBox::clicked, Desk.get(), &TDesk::KeepScanErrorFlag);
 }
 

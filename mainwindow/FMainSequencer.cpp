@@ -1,20 +1,22 @@
 // Block programs: read all sources into a directory of block files, write all sources from one.
 //
-// Each start makes a run of its own (TBlockRun), which takes one step per tick of TimerBlocks. The
-// window shows what the run reports: its log lines in the block program log and the event
-// monitor, its position in the status line and the progress bar, the projector in hand as the
-// current projector, and at its end a message box, or the closing of the program after a run
-// started from the command line.
+// Each start asks the desk for a run (DeskBlockProgram.h), which takes one step per tick of
+// TimerBlocks, the desk's tick; the desk decides whether a start is refused, and the window tells
+// it in its own words. The window shows what the run reports: its log lines in the block program
+// log and the event monitor, its position in the status line and the progress bar, the projector
+// in hand as the current projector, and at its end a message box, or the closing of the program
+// after a run started from the command line.
 
 #include "BlockRun.h"
 #include "BrowseEdit.h"
+#include "Desk.h"
+#include "DeskBlockProgram.h"
 #include "FMain.h"
 #include "Line.h"
 #include "LineView.h"
 #include "RunJournal.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -25,48 +27,68 @@
 namespace
 {
 
-QString Quoted(const QString& text)
-{
-    return QChar('"') + text + QChar('"');
-}
-
 // The caption of the block directory field, for the texts that name it.
 const QString BlockDirField = QStringLiteral("Directory for block files");
+
+// The refusal in the words of the window's box and log; field: the caption of the directory field
+// that is empty.
+QString RefusalText(const TBlockProgramRefusal& refusal, const QString& field)
+{
+    const QString& directory = refusal.Program.Directory;
+    switch (refusal.What) {
+    case TBlockProgramRefusal::Kind::NoProjector:
+        return QStringLiteral("No projector in the range %1 to %2: nothing was read or written.")
+            .arg(refusal.FirstProjector)
+            .arg(refusal.LastProjector);
+    case TBlockProgramRefusal::Kind::NoDirectory:
+        return QStringLiteral("\"%1\" is empty: choose the directory of the block files first. "
+                              "Nothing was read or written.")
+            .arg(field);
+    case TBlockProgramRefusal::Kind::NotADirectory:
+        return QStringLiteral("\"%1\" is not a directory. Nothing was read.").arg(directory);
+    case TBlockProgramRefusal::Kind::NoSuchDirectory: // of a read run: made, or it cannot be
+    case TBlockProgramRefusal::Kind::CannotMake:
+        return QStringLiteral("The directory \"%1\" does not exist and can not be made. Nothing "
+                              "was read.")
+            .arg(directory);
+    }
+    return QString();
+}
 
 } // namespace
 
 void TFormMain::ButtonReadAllClick()
 {
     const auto forget = qScopeGuard([this] { RunMayGiveWay = false; });
-    const QString directory = EditBlockDir->Path();
-    const bool missing = !QFileInfo::exists(directory);
-    const QString name = StartingRunName(TBlockRun::ReadRun);
-    if (RefusedWhileScanning() || RefusedBesideUnattendedRun(name) ||
+    const TBlockProgram program = ProgramOf(TBlockRun::ReadRun);
+    bool made = false;
+    if (RefusedWhileScanning() || RefusedBesideUnattendedRun(program.Name) ||
         RefuseEmptyRange(TBlockRun::ReadRun) ||
-        RefuseEmptyDirectory(TBlockRun::ReadRun, directory, BlockDirField) ||
-        (RunInProgress() && !MayReplaceRun(name)) || RefuseMissingReadDirectory())
+        RefuseEmptyDirectory(TBlockRun::ReadRun, program.Directory, BlockDirField) ||
+        (RunInProgress() && !MayReplaceRun(program.Name)) || RefuseMissingReadDirectory(made))
         return;
-    LineView::SetLines(MemoLogBlocks, {"Reading all Blocks to " + directory});
+    LineView::SetLines(MemoLogBlocks, {program.Heading});
     LogToDisk(QStringLiteral("blocks"), LineView::Line(MemoLogBlocks, 0));
-    if (missing)
-        SeqLog("Made the directory " + Quoted(directory));
+    if (made)
+        SeqLog(MadeDirectoryLine(program.Directory));
     StartRun(TBlockRun::ReadRun);
 }
 
 void TFormMain::ButtonWriteAllClick()
 {
     const auto forget = qScopeGuard([this] { RunMayGiveWay = false; });
-    const QString name = StartingRunName(TBlockRun::WriteRun);
-    if (RefusedWhileScanning() || RefusedBesideUnattendedRun(name) ||
+    const TBlockProgram program = ProgramOf(TBlockRun::WriteRun);
+    if (RefusedWhileScanning() || RefusedBesideUnattendedRun(program.Name) ||
         RefuseEmptyRange(TBlockRun::WriteRun) ||
-        RefuseEmptyDirectory(TBlockRun::WriteRun, EditBlockDir->Path(), BlockDirField))
+        RefuseEmptyDirectory(TBlockRun::WriteRun, program.Directory, BlockDirField))
         return;
     // While a run is in progress, the question whether to stop it stands for the confirmation.
     if (!Unattended &&
-        !(RunInProgress() ? MayReplaceRun(name)
-                          : Options.confirm("Are you sure to write all blocks to the projectors ?")))
+        !(RunInProgress()
+              ? MayReplaceRun(program.Name)
+              : Options.confirm("Are you sure to write all blocks to the projectors ?")))
         return;
-    LineView::SetLines(MemoLogBlocks, {"Writing all Blocks from " + EditBlockDir->Path()});
+    LineView::SetLines(MemoLogBlocks, {program.Heading});
     LogToDisk(QStringLiteral("blocks"), LineView::Line(MemoLogBlocks, 0));
     StartRun(TBlockRun::WriteRun);
 }
@@ -88,52 +110,44 @@ bool TFormMain::RefuseToStart(int mode, const QString& text)
 
 bool TFormMain::RefuseEmptyRange(int mode)
 {
-    if (FirstRangeAddress() <= LastRangeAddress())
-        return false;
-    // A run over no projector would report success without having read or written anything.
-    return RefuseToStart(mode, QStringLiteral("No projector in the range %1 to %2: nothing was "
-                                              "read or written.")
-                                   .arg(FirstProjector)
-                                   .arg(LastProjector));
+    const auto refusal = ::RefuseEmptyRange(ProgramOf(mode), FirstProjector, LastProjector);
+    return refusal && RefuseToStart(mode, RefusalText(*refusal, QString()));
 }
 
 bool TFormMain::RefuseEmptyDirectory(int mode, const QString& directory, const QString& field)
 {
-    // Without a directory the block files would be looked for, and written, at the top of the
-    // file system.
-    if (!directory.trimmed().isEmpty())
-        return false;
-    return RefuseToStart(mode, QStringLiteral("\"%1\" is empty: choose the directory of the block "
-                                              "files first. Nothing was read or written.")
-                                   .arg(field));
+    TBlockProgram program = ProgramOf(mode);
+    program.Directory = directory;
+    const auto refusal = RefuseNoDirectory(program);
+    return refusal && RefuseToStart(mode, RefusalText(*refusal, field));
 }
 
-bool TFormMain::RefuseMissingReadDirectory()
+bool TFormMain::RefuseMissingReadDirectory(bool& made)
 {
-    const QString directory = EditBlockDir->Path();
-    if (QFileInfo(directory).isDir())
-        return false;
-    // Every block of the run would fail to be saved, one after the other.
-    if (QFileInfo::exists(directory))
-        return RefuseToStart(
-            TBlockRun::ReadRun,
-            QStringLiteral("\"%1\" is not a directory. Nothing was read.").arg(directory));
-    if (QDir().mkpath(directory))
-        return false;
-    return RefuseToStart(TBlockRun::ReadRun,
-                         QStringLiteral("The directory \"%1\" does not exist and can not be "
-                                        "made. Nothing was read.")
-                             .arg(directory));
+    const TBlockDirectoryCheck check = CheckBlockDirectory(ProgramOf(TBlockRun::ReadRun));
+    made = check.Made;
+    return check.Refusal &&
+           RefuseToStart(TBlockRun::ReadRun, RefusalText(*check.Refusal, BlockDirField));
+}
+
+TBlockProgram TFormMain::ProgramOf(int mode) const
+{
+    TDeskRequest request;
+    request.Command = mode == TBlockRun::ReadRun      ? TDeskCommand::ReadAll
+                      : mode == TBlockRun::CompareRun ? TDeskCommand::Compare
+                      : NextSetVersion.isEmpty()      ? TDeskCommand::WriteAll
+                                                      : TDeskCommand::FastSetup;
+    request.SetVersion = NextSetVersion;
+    TBlockProgram program = BlockProgramOf(request, EditBlockDir->Path());
+    // No one is there to see a compare started from the command line put a projector back: the
+    // program closes at once.
+    program.LeaveSourceOnAbort = mode == TBlockRun::CompareRun && Unattended;
+    return program;
 }
 
 bool TFormMain::RunInProgress() const
 {
-    return Run && Run->Running();
-}
-
-QString TFormMain::StartingRunName(int mode) const
-{
-    return !NextRunName.isEmpty() ? NextRunName : TBlockRun::ModeName(mode);
+    return Desk->BlockPrograms().Running();
 }
 
 QString TFormMain::RunInProgressWords() const
@@ -164,53 +178,44 @@ bool TFormMain::MayReplaceRun(const QString& name)
 void TFormMain::StartRun(int mode)
 {
     DescribeRun(mode);
-    const QString name = StartingRunName(mode);
-    if (Run) {
-        // A run still in progress gives way, and says where it was interrupted; its object goes
-        // once the event loop has it, as this may be called while it is at work.
-        Run->Interrupt(Run->Name + QStringLiteral(" gave way to ") + name);
-        Run->disconnect(this);
-        Run->deleteLater();
-    }
-    Run = new TBlockRun(*Line, mode, FirstRangeAddress(), LastRangeAddress(), EditBlockDir->Path(),
-                        this);
-    Run->Name = name;
-    Run->BlockAnswerWaitMs = TLine::TimeoutResetTicks * Options.sendIntervalMs;
-    // No one is there to see a compare started from the command line put a projector back: the
-    // program closes at once.
-    Run->LeaveSourceOnAbort = mode == TBlockRun::CompareRun && Unattended;
-    connect(Run, &TBlockRun::Logged, this, &TFormMain::SeqLog);
-    connect(Run, &TBlockRun::TickBegins, this, [this](int projector, int, int step) {
-        // In 64 bits: a range read from the settings may start far from the addresses.
-        const qint64 position = qint64(projector) * TBlockRun::StepsPerProjector + step;
+    Desk->SetRange(FirstProjector, LastProjector);
+    Desk->BlockPrograms().Start(ProgramOf(mode));
+    SetSeqRunning(true);
+}
+
+void TFormMain::FollowBlockPrograms()
+{
+    TDeskBlockPrograms& programs = Desk->BlockPrograms();
+    TimerBlocks = &programs.Ticks();
+    TimerBlocks->setInterval(Options.blocksIntervalMs);
+    connect(&programs, &TDeskBlockPrograms::Started, this, [this](TBlockRun& run) {
+        Run = &run;
+        connect(Run, &TBlockRun::ProjectorInHand, this, &TFormMain::SetCurrentProjector);
+        connect(Run, &TBlockRun::ReportedSourceCleared, this, [this] { SetReportedSource(0); });
+        connect(Run, &TBlockRun::BlockLoaded, this,
+                [this](const QStringList& lines) { LineView::SetLines(MemoBlock, lines); });
+    });
+    connect(&programs, &TDeskBlockPrograms::Logged, this, &TFormMain::SeqLog);
+    connect(&programs, &TDeskBlockPrograms::TickBegins, this, [this](qint64 position) {
         ProgressBar1->setValue(int(
             qBound(qint64(ProgressBar1->minimum()), position, qint64(ProgressBar1->maximum()))));
     });
-    connect(Run, &TBlockRun::Progress, this,
-            [this, run = Run](int projector, int source, int step, int idle) {
+    connect(&programs, &TDeskBlockPrograms::Progress, this,
+            [this](const TBlockProgramProgress& progress) {
                 LabelBlockPrg->setText(
                     QStringLiteral("Projector:%1 Source:%2 Progress:%3 Mode:%4 Idle:%5")
-                        .arg(projector)
-                        .arg(source)
-                        .arg(step)
-                        .arg(run->SeqMode)
-                        .arg(idle));
+                        .arg(progress.Projector)
+                        .arg(progress.Source)
+                        .arg(progress.Step)
+                        .arg(progress.Mode)
+                        .arg(progress.Idle));
             });
-    connect(Run, &TBlockRun::ProjectorInHand, this, &TFormMain::SetCurrentProjector);
-    connect(Run, &TBlockRun::ReportedSourceCleared, this, [this] { SetReportedSource(0); });
-    connect(Run, &TBlockRun::BlockLoaded, this,
-            [this](const QStringList& lines) { LineView::SetLines(MemoBlock, lines); });
-    connect(Run, &TBlockRun::Ended, this, &TFormMain::ShowRunEnd);
-    if (Journal)
-        Journal->Follow(*Run);
-    Run->Start();
-    SetSeqRunning(true);
+    connect(&programs, &TDeskBlockPrograms::Ended, this, &TFormMain::ShowRunEnd);
 }
 
 void TFormMain::ButtonStopPrgClick()
 {
-    if (Run)
-        Run->Stop();
+    Desk->BlockPrograms().Stop();
     SetSeqRunning(false);
 }
 
@@ -232,38 +237,35 @@ void TFormMain::SeqLog(const QString& text)
 
 void TFormMain::TimerBlocksTimer()
 {
-    if (Run)
-        Run->Tick();
+    Desk->BlockPrograms().Tick();
 }
 
-void TFormMain::ShowRunEnd()
+void TFormMain::ShowRunEnd(const TBlockProgramEnd& end)
 {
     SetSeqRunning(false);
-    const TBlockRun::End end = Run->Ending;
-    if (end == TBlockRun::End::Interrupted)
+    if (end.Ending == TBlockRun::End::Interrupted)
         return;
-    if (end == TBlockRun::End::Finished)
+    if (end.Ending == TBlockRun::End::Finished)
         ProgressBar1->setValue(ProgressBar1->maximum());
-    if (Run->Succeeded())
+    if (end.ExitStatus == DeskExit::Done)
         CommandLineSetupPending = false;
-    NoteRunOutcome(Run->Outcome);
-    if (end == TBlockRun::End::Stopped)
+    NoteRunOutcome(end.Outcome);
+    if (end.Ending == TBlockRun::End::Stopped)
         return;
     // A compare started from the command line ends the program in any case, and so does a write
     // run that succeeded: no one waits for a box.
-    const bool compare = Run->SeqMode == TBlockRun::CompareRun;
-    if (Unattended && (compare || (Run->SeqMode == TBlockRun::WriteRun && Run->Succeeded()))) {
+    const bool compare = end.Mode == TBlockRun::CompareRun;
+    if (Unattended && (compare || (end.Mode == TBlockRun::WriteRun && end.Succeeded))) {
         close();
         return;
     }
     // The operator sees a halt in the log; a run that no one watched gives the window back with
     // a box.
-    if (end == TBlockRun::End::Halted && !Unattended)
+    if (end.Ending == TBlockRun::End::Halted && !Unattended)
         return;
-    if (!Run->Succeeded())
+    if (!end.Succeeded)
         SetUnattended(false);
-    Options.message(Run->Succeeded() ? TMessageKind::Information : TMessageKind::Error,
-                    Run->Report);
+    Options.message(end.Succeeded ? TMessageKind::Information : TMessageKind::Error, end.Report);
 }
 
 void TFormMain::NoteRunOutcome(const QString& outcome)
@@ -276,7 +278,7 @@ void TFormMain::DescribeRun(int mode)
 {
     if (CommandLineRun.isEmpty())
         return;
-    CommandLineRun = StartingRunName(mode);
+    CommandLineRun = ProgramOf(mode).Name;
     RunOutcome.clear();
     CommandLineSetupPending = true;
 }
@@ -290,16 +292,15 @@ bool TFormMain::MayCloseDuringRun()
 
 void TFormMain::NoteInterruptedRun()
 {
-    if (Run)
-        Run->Interrupt(QStringLiteral("the window was closed"));
+    Desk->BlockPrograms().Interrupt(QStringLiteral("the window was closed"));
 }
 
 void TFormMain::KeepRunJournal()
 {
     if (Options.runJournal.isEmpty())
         return;
-    Journal = new TRunJournal(Options.runJournal, this);
-    connect(Journal, &TRunJournal::WriteFailed, this,
+    Desk->BlockPrograms().KeepRunJournal(Options.runJournal);
+    connect(&Desk->BlockPrograms(), &TDeskBlockPrograms::JournalWriteFailed, this,
             [this](const QString& fileName, const QString& reason) {
                 Line->Log(QStringLiteral("RUN JOURNAL: %1 cannot be written (%2); a run cut short "
                                          "will not be told at the next start")

@@ -178,9 +178,7 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
     BuildScan();
     BuildGrowingViews();
 
-    TimerBlocks = new QTimer(this);
-    TimerBlocks->setInterval(Options.blocksIntervalMs);
-    connect(TimerBlocks, &QTimer::timeout, this, &TFormMain::TimerBlocksTimer);
+    FollowBlockPrograms();
     TimerStartup = new QTimer(this);
     TimerStartup->setInterval(Options.startupIntervalMs);
     TimerStartup->setSingleShot(true);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <QStringList>
 
 namespace
 {
@@ -14,8 +15,6 @@ namespace
 const QString ValueComPort = QStringLiteral("ComPort");
 const QString ValueFirstProjector = QStringLiteral("FirstProjector");
 const QString ValueLastProjector = QStringLiteral("LastProjector");
-const QString ValueBlockDirVersion2 = QStringLiteral("BlockDirVersion2");
-const QString ValueBlockDirVersion3 = QStringLiteral("BlockDirVersion3");
 
 // A stored 32-bit integer, or nothing when the value is missing or of another type. The file
 // store keeps every value as text, so a text that reads as a whole 32-bit integer counts as one.
@@ -68,8 +67,9 @@ TDeskSettings ReadDeskSettings(const SettingsStore& settings)
     values.FirstProjector =
         ReadInteger(settings, ValueFirstProjector).value_or(values.FirstProjector);
     values.LastProjector = ReadInteger(settings, ValueLastProjector).value_or(values.LastProjector);
-    values.BlockDirVersion2 = ReadString(settings, ValueBlockDirVersion2).value_or(QString());
-    values.BlockDirVersion3 = ReadString(settings, ValueBlockDirVersion3).value_or(QString());
+    for (const TBlockSet& set : BlockSets)
+        values.*set.Directory =
+            ReadString(settings, QLatin1String(set.SettingsValue)).value_or(QString());
     return values;
 }
 
@@ -78,8 +78,24 @@ void WriteDeskSettings(SettingsStore& settings, const TDeskSettings& values)
     settings.setValue(ValueComPort, values.ComPort);
     settings.setValue(ValueFirstProjector, values.FirstProjector);
     settings.setValue(ValueLastProjector, values.LastProjector);
-    settings.setValue(ValueBlockDirVersion2, values.BlockDirVersion2);
-    settings.setValue(ValueBlockDirVersion3, values.BlockDirVersion3);
+    for (const TBlockSet& set : BlockSets)
+        settings.setValue(QLatin1String(set.SettingsValue), values.*set.Directory);
+}
+
+const TBlockSet* BlockSetOf(const QString& version)
+{
+    for (const TBlockSet& set : BlockSets)
+        if (version == QLatin1String(set.Version))
+            return &set;
+    return nullptr;
+}
+
+QString BlockSetChoices()
+{
+    QStringList versions;
+    for (const TBlockSet& set : BlockSets)
+        versions.append(QLatin1String(set.Version));
+    return versions.join('|');
 }
 
 TAddressRange ExistingAddresses(int firstProjector, int lastProjector)

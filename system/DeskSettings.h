@@ -3,6 +3,7 @@
 // The desk's five values in the settings store: the port, the projector range and the two block
 // set directories, with their names and defaults. The window and quorvanectl read them alike.
 
+#include <array>
 #include <QString>
 
 class SettingsStore;
@@ -21,6 +22,22 @@ struct TDeskSettings {
     QString BlockDirVersion2; // "BlockDirVersion2": the block set for Digistar 2.32
     QString BlockDirVersion3; // "BlockDirVersion3": the block set for Digistar 3.1
 };
+
+// The block sets that the fast setup writes and a compare may compare with, by the version of
+// Digistar they are for, each with the settings value that names its directory.
+struct TBlockSet {
+    const char* Version;       // "3.1"
+    const char* SettingsValue; // "BlockDirVersion3"
+    QString TDeskSettings::*Directory;
+};
+inline constexpr std::array<TBlockSet, 2> BlockSets{{
+    {"3.1", "BlockDirVersion3", &TDeskSettings::BlockDirVersion3},
+    {"2.32", "BlockDirVersion2", &TDeskSettings::BlockDirVersion2},
+}};
+// The block set of the version named; null when there is none.
+const TBlockSet* BlockSetOf(const QString& version);
+// The versions of the block sets, separated by "|": "3.1|2.32".
+QString BlockSetChoices();
 
 // The values stored; a value that is missing, or not of its type, reads as its default. An
 // integer is a 32-bit one, also when the file store keeps it as text; a string typed into the

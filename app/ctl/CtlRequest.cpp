@@ -99,7 +99,7 @@ const QString OptionsLine = QStringLiteral(
 
 bool IsSetVersion(const QString& word)
 {
-    return word == u"3.1" || word == u"2.32";
+    return BlockSetOf(word) != nullptr;
 }
 
 // A whole decimal number from low to high; nothing for any other text.
@@ -322,7 +322,8 @@ bool TakeCommandWords(const QStringList& words, TCtlRequest& request)
             return false;
         if (!IsSetVersion(words[0])) {
             request.Error =
-                QStringLiteral("there is no block set \"%1\": 3.1 or 2.32").arg(words[0]);
+                QStringLiteral("there is no block set \"%1\": %2")
+                    .arg(words[0], BlockSetChoices().replace('|', QStringLiteral(" or ")));
             return false;
         }
         request.SetVersion = words[0];

@@ -86,7 +86,7 @@ void TCtlRun::RunOne(TDeskResult& result)
     case TDeskCommand::Compare:
     case TDeskCommand::ReadAll:
     case TDeskCommand::WriteAll:
-        // The engine's scan and block program runs do these (the desk's scan, CtlBlockProgram).
+        // The desk's scan and block programs do these.
         return;
     }
     result.Outcome = end.outcome;

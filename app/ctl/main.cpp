@@ -6,13 +6,13 @@
 #include "CommandLine.h"
 #include "ConfiguredCommPortDriver.h"
 #include "Console.h"
-#include "CtlBlockProgram.h"
 #include "CtlOutput.h"
 #include "DeskReport.h"
 #include "CtlRequest.h"
 #include "CtlRun.h"
 #include "DailyLogFile.h"
 #include "Desk.h"
+#include "DeskBlockProgram.h"
 #include "DeskSettings.h"
 #include "InstanceLock.h"
 #include "Line.h"
@@ -28,7 +28,6 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
-#include <QFileInfo>
 #include <QTimer>
 
 namespace
@@ -79,72 +78,14 @@ bool IsBlockProgram(TDeskCommand command)
            command == TDeskCommand::ReadAll || command == TDeskCommand::WriteAll;
 }
 
-// A block program's run: what it does, in which directory, under which name.
-struct TBlockProgramPlan {
-    int Mode = TBlockRun::ReadRun;
-    QString Directory;
-    QString Name;    // "fast setup 3.1", as the window's closing line names it
-    QString Heading; // the first line of its log, "Writing all Blocks from DIR"
-    // Why it cannot start; empty when it can.
-    QString Refusal;
-};
-
-// Why there is no directory of that name: it does not exist, or it is something else.
-QString NoDirectoryWords(const QString& directory)
+// The block program of a request, over the directory named or the one of its set.
+TBlockProgram BlockProgramFor(const TCtlRequest& request, const TDeskSettings& desk)
 {
-    const QString shown = QDir::toNativeSeparators(directory);
-    return QFileInfo::exists(directory) ? shown + QStringLiteral(" is not a directory")
-                                        : "the directory " + shown + " does not exist";
-}
-
-TBlockProgramPlan PlanBlockProgram(const TCtlRequest& request, const TDeskSettings& desk,
-                                   const QString& settingsFile)
-{
-    TBlockProgramPlan plan;
-    plan.Directory = request.Directory;
-    if (!request.SetVersion.isEmpty()) {
-        const bool v3 = request.SetVersion == u"3.1";
-        plan.Directory = v3 ? desk.BlockDirVersion3 : desk.BlockDirVersion2;
-        if (plan.Directory.trimmed().isEmpty())
-            plan.Refusal =
-                QStringLiteral("no block set %1: %2 is empty in %3; nothing was read or written")
-                    .arg(request.SetVersion,
-                         v3 ? QStringLiteral("BlockDirVersion3")
-                            : QStringLiteral("BlockDirVersion2"),
-                         QDir::toNativeSeparators(settingsFile));
-    }
-    switch (request.Command) {
-    case TDeskCommand::FastSetup:
-        plan.Mode = TBlockRun::WriteRun;
-        plan.Name = "fast setup " + request.SetVersion;
-        plan.Heading = "Writing all Blocks from " + plan.Directory;
-        break;
-    case TDeskCommand::WriteAll:
-        plan.Mode = TBlockRun::WriteRun;
-        plan.Name = TBlockRun::ModeName(plan.Mode);
-        plan.Heading = "Writing all Blocks from " + plan.Directory;
-        break;
-    case TDeskCommand::Compare:
-        plan.Mode = TBlockRun::CompareRun;
-        plan.Name = request.SetVersion.isEmpty() ? TBlockRun::ModeName(plan.Mode)
-                                                 : "compare with set " + request.SetVersion;
-        plan.Heading = "Comparing all Blocks with " + plan.Directory;
-        break;
-    default:
-        plan.Mode = TBlockRun::ReadRun;
-        plan.Name = TBlockRun::ModeName(plan.Mode);
-        plan.Heading = "Reading all Blocks to " + plan.Directory;
-        break;
-    }
-    // A write run or a compare without its directory would find no block file for any projector;
-    // a read run makes its directory, as the window does.
-    if (plan.Refusal.isEmpty() && plan.Mode != TBlockRun::ReadRun &&
-        !QFileInfo(plan.Directory).isDir())
-        plan.Refusal = QStringLiteral("%1; nothing was %2")
-                           .arg(NoDirectoryWords(plan.Directory), plan.Mode == TBlockRun::WriteRun
-                                                                      ? QStringLiteral("written")
-                                                                      : QStringLiteral("compared"));
-    return plan;
+    const TBlockSet* set = BlockSetOf(request.SetVersion);
+    TBlockProgram program = BlockProgramOf(request, set ? desk.*set->Directory : request.Directory);
+    // No one is there to see an aborted compare put its projector back: the program ends at once.
+    program.LeaveSourceOnAbort = true;
+    return program;
 }
 
 // After a stop: the frames still queued go out and get their answers, each within the link's
@@ -256,9 +197,18 @@ int main(int argc, char* argv[])
                           .arg(desk.FirstProjector)
                           .arg(desk.LastProjector),
                       DeskExit::NotAllDone);
-    const TBlockProgramPlan plan = PlanBlockProgram(request, desk, settings->fileName());
-    if (IsBlockProgram(request.Command) && !plan.Refusal.isEmpty())
-        return Refuse(request, QStringLiteral("no-directory"), plan.Refusal, DeskExit::NotAllDone);
+    const TBlockProgram program = BlockProgramFor(request, desk);
+    if (IsBlockProgram(request.Command)) {
+        // A write run or a compare without its directory would find no block file for any
+        // projector; a read run makes its directory once its heading is told.
+        std::optional<TBlockProgramRefusal> refusal = RefuseNoDirectory(program);
+        if (!refusal && program.Mode != TBlockRun::ReadRun)
+            refusal = CheckBlockDirectory(program).Refusal;
+        if (refusal)
+            return Refuse(request, QStringLiteral("no-directory"),
+                          BlockProgramRefusalLine(*refusal, settings->fileName()),
+                          DeskExit::NotAllDone);
+    }
 
     logLine(QCoreApplication::arguments().mid(1).join(QLatin1Char(' ')));
 
@@ -338,47 +288,51 @@ int main(int argc, char* argv[])
                 output.Print(text);
         };
         if (request.Command == TDeskCommand::FastSetup)
-            logFile.Append(QStringLiteral("[fast setup] ") + plan.Heading);
-        blocksLog(plan.Heading);
-        if (plan.Mode == TBlockRun::ReadRun && !QFileInfo(plan.Directory).isDir()) {
-            if (QFileInfo::exists(plan.Directory))
+            logFile.Append(QStringLiteral("[fast setup] ") + program.Heading);
+        blocksLog(program.Heading);
+        if (program.Mode == TBlockRun::ReadRun) {
+            const TBlockDirectoryCheck directory = CheckBlockDirectory(program);
+            if (directory.Refusal)
                 return Refuse(request, QStringLiteral("no-directory"),
-                              NoDirectoryWords(plan.Directory) +
-                                  QStringLiteral("; nothing was read"),
+                              BlockProgramRefusalLine(*directory.Refusal, settings->fileName()),
                               DeskExit::NotAllDone);
-            if (!QDir().mkpath(plan.Directory))
-                return Refuse(request, QStringLiteral("no-directory"),
-                              QStringLiteral("the directory %1 does not exist and cannot be made; "
-                                             "nothing was read")
-                                  .arg(QDir::toNativeSeparators(plan.Directory)),
-                              DeskExit::NotAllDone);
-            blocksLog("Made the directory \"" + plan.Directory + '"');
+            if (directory.Made)
+                blocksLog(MadeDirectoryLine(program.Directory));
         }
-        TCtlBlockProgram program(line, request.Command, plan.Name, plan.Mode, projectors.first(),
-                                 projectors.last(), plan.Directory);
-        QObject::connect(&termination, &TerminationRequest::Requested, &program,
-                         [&] { program.Stop(stopReason); });
-        program.JournalFile = journalFile;
-        QObject::connect(&program, &TCtlBlockProgram::JournalWriteFailed,
+        TDesk deskOfLine(line, SendIntervalMs);
+        deskOfLine.SetRange(desk.FirstProjector, desk.LastProjector);
+        TDeskBlockPrograms& programs = deskOfLine.BlockPrograms();
+        QObject::connect(&termination, &TerminationRequest::Requested, &programs,
+                         [&] { programs.Interrupt(stopReason); });
+        programs.KeepRunJournal(journalFile);
+        QObject::connect(&programs, &TDeskBlockPrograms::JournalWriteFailed,
                          [](const QString& fileName, const QString& reason) {
                              PrintForCommandLine(
-                                 stderr, QStringLiteral("%1: the run journal %2 cannot be written "
-                                                        "(%3)\n")
-                                             .arg(ProgramName, QDir::toNativeSeparators(fileName),
-                                                  reason));
+                                 stderr,
+                                 QStringLiteral("%1: the run journal %2 cannot be written "
+                                                "(%3)\n")
+                                     .arg(ProgramName, QDir::toNativeSeparators(fileName), reason));
                          });
-        QObject::connect(&program, &TCtlBlockProgram::Logged, blocksLog);
-        QObject::connect(&program, &TCtlBlockProgram::Doing, showProgress);
-        QObject::connect(&program, &TCtlBlockProgram::BlockResult, [&](const QByteArray& json) {
-            if (request.Json)
-                print(QString(), json);
+        QObject::connect(&programs, &TDeskBlockPrograms::Logged, blocksLog);
+        QObject::connect(&programs, &TDeskBlockPrograms::Progress,
+                         [&](const TBlockProgramProgress& progress) {
+                             if (!progress.Words.isEmpty())
+                                 showProgress(progress.Words);
+                         });
+        QObject::connect(&programs, &TDeskBlockPrograms::BlockResult,
+                         [&](const TBlockResult& result) {
+                             if (request.Json)
+                                 print(QString(), BlockResultJson(result));
+                         });
+        QObject::connect(&programs, &TDeskBlockPrograms::Ended, [&](const TBlockProgramEnd& end) {
+            print(ProgramName + QStringLiteral(": ") + end.ClosingLine(),
+                  DeskClosingJson(end.Closing));
+            logLine(end.ClosingLine());
+            status = end.ExitStatus;
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         });
-        QObject::connect(&program, &TCtlBlockProgram::Closing,
-                         [&](const QString& text, const QByteArray& json) {
-                             print(ProgramName + QStringLiteral(": ") + text, json);
-                             logLine(text);
-                         });
-        status = program.Run();
+        programs.Start(program);
+        QCoreApplication::exec();
     } else {
         TCtlRun run(line, request, LinkTimeoutMs);
         QObject::connect(&termination, &TerminationRequest::Requested, &run,

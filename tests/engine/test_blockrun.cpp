@@ -8,6 +8,7 @@
 #include "Line.h"
 #include "RunJournal.h"
 #include "ScriptedLine.h"
+#include "SettledLine.h"
 #include "TestFiles.h"
 
 #include <memory>
@@ -80,18 +81,7 @@ struct Desk {
     }
 
     // The send ticks and the answers between two ticks of the run, until the line is quiet.
-    void Settle()
-    {
-        for (int round = 0; round < 1000; ++round) {
-            if (port->HasAnswers())
-                port->Deliver();
-            else if (line.AwaitedAnswers() == 0 && !line.SendQueue().isEmpty())
-                line.TimerSendTimer();
-            else
-                return;
-        }
-        QFAIL("the line did not settle");
-    }
+    void Settle() { QVERIFY2(SettleLine(line, *port), "the line did not settle"); }
 
     // Ticks of the run, each followed by the line settling.
     void Ticks(TBlockRun& run, int count)

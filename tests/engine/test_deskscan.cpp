@@ -14,6 +14,7 @@
 #include <QMap>
 #include <QSignalSpy>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace
@@ -395,8 +396,13 @@ private slots:
     void refusesBesideABlockProgram()
     {
         ScanDesk s;
-        bool blockProgramRuns = true;
-        s.desk.SetBlockProgramRuns([&blockProgramRuns] { return blockProgramRuns; });
+        QTemporaryDir directory;
+        QVERIFY(directory.isValid());
+        TBlockProgram program;
+        program.Directory = directory.path();
+        s.desk.SetRange(1, 1);
+        s.desk.BlockPrograms().Start(program);
+        QVERIFY(s.desk.BlockPrograms().Running());
         QCOMPARE(s.desk.ScanRefusal(), "The projectors can not be scanned while a block program "
                                        "runs. Scan them when it has ended.");
         QVERIFY(!s.Start());
@@ -404,7 +410,9 @@ private slots:
         QVERIFY(s.port->written.isEmpty());
         QVERIFY(s.ends.isEmpty());
 
-        blockProgramRuns = false;
+        s.desk.BlockPrograms().Stop();
+        QVERIFY(!s.desk.BlockPrograms().Running());
+        s.port->written.clear();
         QCOMPARE(s.desk.ScanRefusal(), QString());
         QCOMPARE(s.desk.BlockProgramRefusalWhileScanning(), QString());
         QVERIFY(s.Start());
