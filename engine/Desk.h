@@ -13,12 +13,16 @@
 // Requests go in as calls; results and progress come out as signals, each a value that every face
 // can show: text for people, JSON for scripts.
 
+#include "DeskCommand.h"
+#include "DeskCommandTable.h"
 #include "DeskSettings.h"
 
+#include <memory>
 #include <optional>
 #include <QList>
 #include <QObject>
 
+class TDeskCommandRun;
 class TLine;
 
 class TDesk : public QObject
@@ -42,6 +46,15 @@ public:
     TAddressRange Addresses() const { return ExistingAddresses(First, Last); }
     // The projectors that a request goes to: the one named, or the addresses of the range.
     QList<int> Projectors(const std::optional<int>& projector) const;
+
+    // ---- Commands (DeskCommands.cpp) ----------------------------------------------------------
+    // Queues the frames of the command named (DeskCommandTable.h) for the projector at once, as
+    // the window's buttons do; nothing for a projector outside the addresses.
+    void Queue(QStringView command, int projector, const TDeskCommandData& data = {}) const;
+    // The run of the request's command (key, beam, text, source, read-block, write-block) over
+    // the projector it names or the range's addresses, with the line's time-out for each answer;
+    // it starts when asked (TDeskCommandRun::Start).
+    std::unique_ptr<TDeskCommandRun> CommandRun(const TDeskRequest& request) const;
 
 private:
     TLine& DeskLine;

@@ -30,6 +30,7 @@
 #include <QStringList>
 
 class TBlockRun;
+class TDesk;
 class TLine;
 class TRunJournal;
 class QAction;
@@ -67,6 +68,8 @@ public:
     // The line to the projectors, with its state (RxBuffer, AwaitedAnswers, TimeoutCounter,
     // ComPortIndex, ErrorFlag); the window shows it.
     TLine* Line = nullptr;
+    // The desk on that line: the window's buttons ask it for their commands.
+    TDesk* Desk = nullptr;
     std::unique_ptr<SettingsStore> Settings;
     int FirstProjector = 1;
     int LastProjector = 6;
@@ -151,9 +154,12 @@ public:
     void ButtonSaveToDiskClick();
 
 private:
-    // The block editor's branches of ButtonRCUClick, for a CurrentProjector of 1..16: queues the
-    // frames of Read Source, Source 3, Source 93 or Read Block, and nothing for any other sender.
-    void QueueBlockButtonFrames(QObject* Sender);
+    // Asks the desk for the command of the button Sender for the projector: a key, a switch,
+    // "Read Values", or one of the block editor's.
+    void QueueButtonCommand(QObject* Sender, int projector);
+    // The block editor's branches of QueueButtonCommand: Read Source, Source 3, Source 93 or
+    // Read Block, and nothing for any other sender.
+    void QueueBlockButtonFrames(QObject* Sender, int projector);
     // MemoBlock from and to a block file; false, with the system's reason, when that fails.
     bool LoadBlockFile(const QString& fileName, QString& reason);
     bool SaveBlockFile(const QString& fileName, QString& reason);

@@ -9,6 +9,7 @@
 #include "ConfiguredCommPortDriver.h"
 #include "ControlTag.h"
 #include "DailyLogFile.h"
+#include "Desk.h"
 #include "DeskSettings.h"
 #include "LineView.h"
 #include "RadioGroup.h"
@@ -166,6 +167,8 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
                                                   ? Options.receiveGatherMs
                                                   : ReceiveCoalescer::GatherMs);
     Line = new TLine(port, Options.sendIntervalMs, this);
+    Desk = new TDesk(*Line, Options.sendIntervalMs, this);
+    Desk->SetRange(FirstProjector, LastProjector);
 
     BuildConfigPage();
     BuildRcuPage();
@@ -360,6 +363,7 @@ void TFormMain::SetComPortIndex(int n)
 void TFormMain::SetFirstProjector(int n)
 {
     FirstProjector = n;
+    Desk->SetRange(FirstProjector, LastProjector);
     if (Run)
         Run->FirstProjector = FirstRangeAddress();
     UpdateTagged(ComboBoxFirstVPR,
@@ -371,6 +375,7 @@ void TFormMain::SetFirstProjector(int n)
 void TFormMain::SetLastProjector(int n)
 {
     LastProjector = n;
+    Desk->SetRange(FirstProjector, LastProjector);
     // The run in hand ends at the range's end as it stands at each tick.
     if (Run)
         Run->LastProjector = LastRangeAddress();
