@@ -49,7 +49,7 @@ TDeskCommandRun::TDeskCommandRun(TLine& line, TDeskRequest request, QList<int> p
     connect(&WaitLimit, &QTimer::timeout, this, &TDeskCommandRun::EndWait);
     connect(&SettleLimit, &QTimer::timeout, this, [this] {
         Settling = false;
-        emit Finished(Closing, Status);
+        emit Settled();
     });
 }
 
@@ -370,10 +370,10 @@ void TDeskCommandRun::Close()
         RunResults.append(left);
         emit LeftOut(words, left);
     }
-    Status = DeskExitStatus(RunResults, Line.FrameOnLine > FramesOnLineAtStart);
-    Closing = DeskCommandClosing(Request, RunResults, StopReason, Status);
+    const int status = DeskExitStatus(RunResults, Line.FrameOnLine > FramesOnLineAtStart);
+    emit Finished(DeskCommandClosing(Request, RunResults, StopReason, status), status);
     if (StopReason.isEmpty()) {
-        emit Finished(Closing, Status);
+        emit Settled();
         return;
     }
     Settling = true;
@@ -389,5 +389,5 @@ void TDeskCommandRun::CheckSettled()
         return;
     Settling = false;
     SettleLimit.stop();
-    emit Finished(Closing, Status);
+    emit Settled();
 }

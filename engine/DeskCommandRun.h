@@ -60,9 +60,11 @@ signals:
     // A stop left projectors out: words says which ("stopped: WHY; projectors 5..6 not
     // addressed"), results holds a stopped result for each.
     void LeftOut(const QString& words, const QList<TDeskResult>& results);
-    // The run has ended, and after a stop the frames queued before it have had their answers:
-    // its closing and its exit status.
+    // The run has ended: its closing and its exit status.
     void Finished(const TDeskClosing& closing, int status);
+    // Then, after a stop, the frames queued before it have had their answers: nothing of the run
+    // is left on the line. Without a stop this follows Finished at once.
+    void Settled();
 
 private:
     // How frames on the line ended.
@@ -109,9 +111,9 @@ private:
     void CheckWait();
     void EndWait();
     // Tells the results of the projectors that a stop left out, and the closing. After a stop
-    // the frames still queued go out first and get their answers, each within the line's
-    // time-out, so that no block write is left half sent. Through a port that is not open, or no
-    // longer, nothing can go out: the run does not wait for it.
+    // the frames still queued go out and get their answers, each within the line's time-out, so
+    // that no block write is left half sent, before the run has settled. Through a port that is
+    // not open, or no longer, nothing can go out: the run does not wait for it.
     void Close();
     void CheckSettled();
     // The end of a step that a stop cut short.
@@ -160,6 +162,4 @@ private:
 
     bool Settling = false;
     QTimer SettleLimit;
-    TDeskClosing Closing;
-    int Status = DeskExit::Done;
 };

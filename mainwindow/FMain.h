@@ -68,8 +68,9 @@ public:
     // The line to the projectors, with its state (RxBuffer, AwaitedAnswers, TimeoutCounter,
     // ComPortIndex, ErrorFlag); the window shows it.
     TLine* Line = nullptr;
-    // The desk on that line: the window's buttons ask it for their commands.
-    TDesk* Desk = nullptr;
+    // The desk on the line: what the window's handlers ask for, and what its views show (the
+    // scan). It goes before the line does.
+    std::unique_ptr<TDesk> Desk;
     std::unique_ptr<SettingsStore> Settings;
     int FirstProjector = 1;
     int LastProjector = 6;

@@ -167,7 +167,7 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
                                                   ? Options.receiveGatherMs
                                                   : ReceiveCoalescer::GatherMs);
     Line = new TLine(port, Options.sendIntervalMs, this);
-    Desk = new TDesk(*Line, Options.sendIntervalMs, this);
+    Desk = std::make_unique<TDesk>(*Line, Options.sendIntervalMs);
     Desk->SetRange(FirstProjector, LastProjector);
 
     BuildConfigPage();

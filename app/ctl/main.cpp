@@ -375,7 +375,7 @@ int main(int argc, char* argv[])
                          });
         status = program.Run();
     } else {
-        // The desk runs the command; the event loop runs until it has finished.
+        // The desk runs the command; the event loop runs until it has finished and settled.
         const std::unique_ptr<TDeskCommandRun> run = deskOnLine.CommandRun(request);
         QObject::connect(&termination, &TerminationRequest::Requested, run.get(),
                          [&] { run->Stop(stopReason); });
@@ -402,8 +402,8 @@ int main(int argc, char* argv[])
                              if (request.Json)
                                  output.Print(QString::fromUtf8(DeskClosingJson(closing)));
                              logLine(closing.Outcome);
-                             QCoreApplication::quit();
                          });
+        QObject::connect(run.get(), &TDeskCommandRun::Settled, &QCoreApplication::quit);
         run->Start();
         QCoreApplication::exec();
     }

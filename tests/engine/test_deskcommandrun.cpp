@@ -4,6 +4,7 @@
 
 #include "AnswerBytes.h"
 #include "BlockFile.h"
+#include "Desk.h"
 #include "DeskCommandRun.h"
 #include "FakeCommPortDriver.h"
 #include "Line.h"
@@ -104,9 +105,9 @@ struct Desk {
                          });
         if (prepare)
             prepare(run);
-        QSignalSpy finished(&run, &TDeskCommandRun::Finished);
+        QSignalSpy settled(&run, &TDeskCommandRun::Settled);
         run.Start();
-        if (finished.wait(10000))
+        if (settled.wait(10000))
             end.results = run.Results();
         return end;
     }
@@ -206,6 +207,46 @@ private slots:
             QCOMPARE(result.Reason, QStringLiteral("no acknowledgement came (TIMEOUT)"));
         }
         QCOMPARE(desk.port->written.size(), 2);
+    }
+
+    // The desk's run goes to the projector named, or to the addresses of its range.
+    void theRunGoesToTheProjectorOrTheRange_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<int>("projector"); // 0: the range
+        QTest::addColumn<QList<int>>("addressed");
+        QTest::newRow("the range") << 1 << 3 << 0 << QList<int>{1, 2, 3};
+        QTest::newRow("a range beyond the addresses") << 15 << 20 << 0 << QList<int>{15, 16};
+        QTest::newRow("a range from 0") << 0 << 2 << 0 << QList<int>{1, 2};
+        QTest::newRow("one projector, outside the range") << 1 << 3 << 5 << QList<int>{5};
+    }
+    void theRunGoesToTheProjectorOrTheRange()
+    {
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QFETCH(int, projector);
+        QFETCH(QList<int>, addressed);
+        Desk line;
+        for (int n = 1; n <= 16; ++n)
+            line.port->answers[n] = Ack;
+        TDesk desk(line.line, SendIntervalMs);
+        desk.SetRange(first, last);
+        TDeskRequest request = Desk::EnterRequest();
+        if (projector != 0)
+            request.Projector = projector;
+
+        const std::unique_ptr<TDeskCommandRun> run = desk.CommandRun(request);
+        QSignalSpy settled(run.get(), &TDeskCommandRun::Settled);
+        run->Start();
+        QVERIFY(settled.wait(10000));
+
+        QList<int> projectors;
+        for (const TDeskResult& result : run->Results()) {
+            QCOMPARE(result.Outcome, TDeskOutcome::Done);
+            projectors.append(result.Projector);
+        }
+        QCOMPARE(projectors, addressed);
     }
 
     // The source of projector 1: the record that its acknowledgement is followed by, and only
