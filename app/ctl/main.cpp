@@ -270,8 +270,6 @@ int main(int argc, char* argv[])
     TLine line(port.release(), SendIntervalMs);
     QObject::connect(&line, &TLine::LogLine, &linkLog, &TLineLogDigest::Add);
     line.ComPortIndex = portNumber;
-    TDesk deskOnLine(line, SendIntervalMs);
-    deskOnLine.SetRange(desk.FirstProjector, desk.LastProjector);
 
     TCtlOutput output(!request.Json && IsTerminal(stdout),
                       request.Json ? TCommandLineText::Json : TCommandLineText::ForPeople);
@@ -376,7 +374,9 @@ int main(int argc, char* argv[])
         status = program.Run();
     } else {
         // The desk runs the command; the event loop runs until it has finished and settled.
-        const std::unique_ptr<TDeskCommandRun> run = deskOnLine.CommandRun(request);
+        TDesk lineDesk(line, SendIntervalMs);
+        lineDesk.SetRange(desk.FirstProjector, desk.LastProjector);
+        const std::unique_ptr<TDeskCommandRun> run = lineDesk.CommandRun(request);
         QObject::connect(&termination, &TerminationRequest::Requested, run.get(),
                          [&] { run->Stop(stopReason); });
         QObject::connect(run.get(), &TDeskCommandRun::Doing, showProgress);
