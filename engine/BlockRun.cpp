@@ -310,8 +310,9 @@ void TBlockRun::SelectSource(int source)
     ReportedSource = 0;
     emit ReportedSourceCleared();
     SeqRefusal.clear();
-    Request(QStringLiteral("Set Source %1").arg(source),
-            [&] { BlockCommands::SelectSource(Line, SeqProjector, source); });
+    Request(QStringLiteral("Set Source %1").arg(source), [&] {
+        DeskCommandTable::Queue(Line, DeskCommandTable::SourceCommand(source), SeqProjector);
+    });
 }
 
 void TBlockRun::RequestBlock()
@@ -319,7 +320,8 @@ void TBlockRun::RequestBlock()
     SeqLog("Source readed");
     BlockReceived = false;
     SeqBlockRequest = Request(QStringLiteral("Read Block"), [this] {
-        BlockCommands::ReadBlock(Line, SeqProjector, SourceParameters);
+        DeskCommandTable::Queue(Line, QStringLiteral("read block"), SeqProjector,
+                                {SourceParameters, {}});
     });
     SeqBlockAcknowledged.invalidate();
     SeqStrayAfterBlockRequest = false;
@@ -353,7 +355,7 @@ void TBlockRun::AskSourceRecord()
 {
     SeqLog("Read Source");
     Request(QStringLiteral("Read Source"),
-            [this] { BlockCommands::ReadSource(Line, SeqProjector); });
+            [this] { DeskCommandTable::Queue(Line, QStringLiteral("read source"), SeqProjector); });
 }
 
 void TBlockRun::NoteRefusal(const QString& refusal, bool waitedFor)
@@ -397,7 +399,8 @@ bool TBlockRun::SendBlockFile()
     SeqFileTrouble.clear();
     emit BlockLoaded(read.lines);
     const int framesBefore = Line.LastQueuedFrame();
-    BlockCommands::WriteBlock(Line, SeqProjector, SourceParameters, read.block);
+    DeskCommandTable::Queue(Line, QStringLiteral("write block"), SeqProjector,
+                            {SourceParameters, read.block});
     SeqBlockWrite write{SeqProjector, SeqSource, framesBefore + 1};
     // Both pieces must have been queued; a block that was never queued cannot be accepted.
     write.refused = Line.LastQueuedFrame() != framesBefore + 2;

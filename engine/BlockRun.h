@@ -15,8 +15,8 @@
 // the source it was on before; a compare stopped or aborted meanwhile puts it back too. Nothing is
 // ever written to a projector or to a file by a compare.
 
-#include "BlockCommands.h"
 #include "BlockComparison.h"
+#include "DeskCommandTable.h"
 #include "Line.h"
 
 #include <array>
@@ -118,7 +118,7 @@ public:
     // The source of the last source record, cleared before each source selection.
     int ReportedSource = 0;
     // Dat1..Dat4 of the last source record: the block read and write carry them.
-    BlockCommands::SourceParameters SourceParameters{};
+    TSourceParameters SourceParameters{};
     // Source records received since the start.
     int SourceRecords = 0;
     // A good block answer came since the last "read block", and the block it carried.

@@ -14,6 +14,8 @@
 // can show: text for people, JSON for scripts.
 
 #include "DeskBlockProgram.h"
+#include "DeskCommand.h"
+#include "DeskCommandTable.h"
 #include "DeskScan.h"
 #include "DeskSettings.h"
 #include "ScanRun.h"
@@ -24,6 +26,7 @@
 #include <QObject>
 #include <QTimer>
 
+class TDeskCommandRun;
 class TLine;
 
 class TDesk : public QObject
@@ -47,6 +50,15 @@ public:
     TAddressRange Addresses() const { return ExistingAddresses(First, Last); }
     // The projectors that a request goes to: the one named, or the addresses of the range.
     QList<int> Projectors(const std::optional<int>& projector) const;
+
+    // ---- Commands (DeskCommands.cpp) ----------------------------------------------------------
+    // Queues the frames of the command named (DeskCommandTable.h) for the projector at once, as
+    // the window's buttons do; nothing for a projector outside the addresses.
+    void Queue(QStringView command, int projector, const TDeskCommandData& data = {}) const;
+    // The run of the request's command (key, beam, text, source, read-block, write-block) over
+    // the projector it names or the range's addresses, with the line's time-out for each answer;
+    // it starts when asked (TDeskCommandRun::Start).
+    std::unique_ptr<TDeskCommandRun> CommandRun(const TDeskRequest& request) const;
 
     // ---- The scan (DeskScan.cpp) --------------------------------------------------------------
     // Why a scan cannot start now, in words for a box: a block program runs. Empty when it can.

@@ -22,6 +22,7 @@
 
 #include "ScanRun.h"
 
+#include "DeskCommandTable.h"
 #include "Line.h"
 #include "UBarco.h"
 #include "UTools.h"
@@ -188,8 +189,7 @@ void TScanRun::AskAddress()
     Scan.answered = false;
     Scan.refused = false;
     Scan.stray = false;
-    Line.QueueFrame(UBarco::BuildCommand(UBarco::Byte(Scan.address), UBarco::Cmd::ReadSourceRecord,
-                                         0, 0, 0, 0));
+    DeskCommandTable::Queue(Line, QStringLiteral("read source"), Scan.address);
     Scan.frame = Line.LastQueuedFrame();
     QuestionSent();
     if (Scan.Running())

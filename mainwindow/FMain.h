@@ -155,9 +155,12 @@ public:
     void ButtonSaveToDiskClick();
 
 private:
-    // The block editor's branches of ButtonRCUClick, for a CurrentProjector of 1..16: queues the
-    // frames of Read Source, Source 3, Source 93 or Read Block, and nothing for any other sender.
-    void QueueBlockButtonFrames(QObject* Sender);
+    // Asks the desk for the command of the button Sender for the projector: a key, a switch,
+    // "Read Values", or one of the block editor's.
+    void QueueButtonCommand(QObject* Sender, int projector);
+    // The block editor's branches of QueueButtonCommand: Read Source, Source 3, Source 93 or
+    // Read Block, and nothing for any other sender.
+    void QueueBlockButtonFrames(QObject* Sender, int projector);
     // MemoBlock from and to a block file; false, with the system's reason, when that fails.
     bool LoadBlockFile(const QString& fileName, QString& reason);
     bool SaveBlockFile(const QString& fileName, QString& reason);

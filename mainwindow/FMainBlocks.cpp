@@ -1,9 +1,9 @@
 // The "Blocks" page: block editor and block files. The block programs' controls stand on this
 // page too; their handlers are in FMainSequencer.cpp.
 
-#include "BlockCommands.h"
 #include "BlockFile.h"
 #include "BrowseEdit.h"
+#include "Desk.h"
 #include "FMain.h"
 #include "LineView.h"
 #include "UTools.h"
@@ -147,16 +147,16 @@ void TFormMain::BuildBlocksPage()
     connect(ButtonStopPrg, &QPushButton::clicked, this, &TFormMain::ButtonStopPrgClick);
 }
 
-void TFormMain::QueueBlockButtonFrames(QObject* Sender)
+void TFormMain::QueueBlockButtonFrames(QObject* Sender, int projector)
 {
     if (Sender == ButtonReadSource)
-        BlockCommands::ReadSource(*Line, CurrentProjector);
+        Desk->Queue(QStringLiteral("read source"), projector);
     else if (Sender == ButtonSetSource3)
-        BlockCommands::SelectSource(*Line, CurrentProjector, 3);
+        Desk->Queue(DeskCommandTable::SourceCommand(3), projector);
     else if (Sender == ButtonSetSource93)
-        BlockCommands::SelectSource(*Line, CurrentProjector, 93);
+        Desk->Queue(DeskCommandTable::SourceCommand(93), projector);
     else if (Sender == ButtonReadBlock)
-        BlockCommands::ReadBlock(*Line, CurrentProjector, SourceParameters());
+        Desk->Queue(QStringLiteral("read block"), projector, {SourceParameters(), {}});
 }
 
 void TFormMain::ButtonWriteBlockClick()
@@ -166,8 +166,8 @@ void TFormMain::ButtonWriteBlockClick()
     if (!TimerBlocks->isActive() &&
         !Options.confirm("Are you sure to write this block to the projector ?"))
         return;
-    BlockCommands::WriteBlock(*Line, CurrentProjector, SourceParameters(),
-                              BlockFile::BlockFromLines(LineView::Lines(MemoBlock)));
+    Desk->Queue(QStringLiteral("write block"), CurrentProjector,
+                {SourceParameters(), BlockFile::BlockFromLines(LineView::Lines(MemoBlock))});
 }
 
 void TFormMain::ButtonClearBlockClick()

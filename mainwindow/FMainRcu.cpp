@@ -1,12 +1,11 @@
 // The "RCU" page: remote-control keys, pause and text switches, colour setup.
 
 #include "FMain.h"
-#include "Line.h"
 
+#include "Desk.h"
 #include "GroupBox.h"
 #include "RadioGroup.h"
 #include "RepeatButton.h"
-#include "UBarco.h"
 
 #include <optional>
 #include <QFontDatabase>
@@ -25,44 +24,38 @@
 namespace
 {
 
-using UBarco::Byte;
-namespace Cmd = UBarco::Cmd;
+// Each button names the desk's command that it asks for (DeskCommandTable.h).
 
 // "Action" and "Action to all": the same four switches, for one projector or for the range.
 struct SwitchButton {
     QPushButton* TFormMain::*single;
     QPushButton* TFormMain::*toAll;
     const char* caption;
-    Byte function;
-    Byte state;
+    const char* command;
     int left;
     int top;
 };
 const SwitchButton SwitchButtons[] = {
-    {&TFormMain::ButtonPauseOn, &TFormMain::ButtonPauseOnAll, "Beamoff",
-     UBarco::SwitchFunction::Pause, UBarco::SwitchState::On, 8, 16},
-    {&TFormMain::ButtonPauseOff, &TFormMain::ButtonPauseOffAll, "On", UBarco::SwitchFunction::Pause,
-     UBarco::SwitchState::Off, 80, 16},
-    {&TFormMain::ButtonTextOn, &TFormMain::ButtonTextOnAll, "Text on",
-     UBarco::SwitchFunction::OnScreenText, UBarco::SwitchState::On, 8, 40},
-    {&TFormMain::ButtonTextOff, &TFormMain::ButtonTextOffAll, "Text off",
-     UBarco::SwitchFunction::OnScreenText, UBarco::SwitchState::Off, 80, 40},
+    {&TFormMain::ButtonPauseOn, &TFormMain::ButtonPauseOnAll, "Beamoff", "beam off", 8, 16},
+    {&TFormMain::ButtonPauseOff, &TFormMain::ButtonPauseOffAll, "On", "beam on", 80, 16},
+    {&TFormMain::ButtonTextOn, &TFormMain::ButtonTextOnAll, "Text on", "text on", 8, 40},
+    {&TFormMain::ButtonTextOff, &TFormMain::ButtonTextOffAll, "Text off", "text off", 80, 40},
 };
 
 // The named keys of the remote control unit, speed buttons of 49 x 17.
 struct KeyButton {
     QToolButton* TFormMain::*button;
     const char* caption;
-    Byte code;
+    const char* command;
     int left;
     int top;
 };
 const KeyButton KeyButtons[] = {
-    {&TFormMain::SpeedButtonAdjust, "Adjust", Cmd::KeyAdjust, 8, 16},
-    {&TFormMain::SpeedButtonExit, "Exit", Cmd::KeyExit, 128, 16},
-    {&TFormMain::SpeedButtonEnter, "Enter", Cmd::KeyEnter, 128, 72},
-    {&TFormMain::SpeedButtonStandby, "Standby", Cmd::KeyStandby, 8, 96},
-    {&TFormMain::SpeedButtonText, "Text", Cmd::KeyText, 64, 96},
+    {&TFormMain::SpeedButtonAdjust, "Adjust", "key adjust", 8, 16},
+    {&TFormMain::SpeedButtonExit, "Exit", "key exit", 128, 16},
+    {&TFormMain::SpeedButtonEnter, "Enter", "key enter", 128, 72},
+    {&TFormMain::SpeedButtonStandby, "Standby", "key standby", 8, 96},
+    {&TFormMain::SpeedButtonText, "Text", "key text", 64, 96},
 };
 
 // Where digit n sits on the keypad, speed buttons of 25 x 17.
@@ -79,15 +72,15 @@ struct ArrowButton {
     TRepeatButton* TFormMain::*button;
     const char* name;
     Direction direction;
-    Byte code;
+    const char* command;
     int left;
     int top;
 };
 const ArrowButton ArrowButtons[] = {
-    {&TFormMain::ButtonUp, "Cursor up", Direction::Up, Cmd::KeyCursorUp, 80, 16},
-    {&TFormMain::ButtonLeft, "Cursor left", Direction::Left, Cmd::KeyCursorLeft, 56, 40},
-    {&TFormMain::ButtonRight, "Cursor right", Direction::Right, Cmd::KeyCursorRight, 104, 40},
-    {&TFormMain::ButtonDown, "Cursor down", Direction::Down, Cmd::KeyCursorDown, 80, 64},
+    {&TFormMain::ButtonUp, "Cursor up", Direction::Up, "key up", 80, 16},
+    {&TFormMain::ButtonLeft, "Cursor left", Direction::Left, "key left", 56, 40},
+    {&TFormMain::ButtonRight, "Cursor right", Direction::Right, "key right", 104, 40},
+    {&TFormMain::ButtonDown, "Cursor down", Direction::Down, "key down", 80, 64},
 };
 
 // Brightness and contrast steps, buttons of 25 x 25 that repeat while held.
@@ -95,39 +88,42 @@ struct PotButton {
     TRepeatButton* TFormMain::*button;
     const char* caption;
     const char* name;
-    Byte code;
+    const char* command;
     int left;
     int top;
 };
 const PotButton PotButtons[] = {
-    {&TFormMain::ButtonBrightnessDown, "-", "Brightness down", Cmd::BrightnessDown, 104, 136},
-    {&TFormMain::ButtonBrightnessUp, "+", "Brightness up", Cmd::BrightnessUp, 152, 136},
-    {&TFormMain::ButtonContrastDown, "-", "Contrast down", Cmd::ContrastDown, 104, 176},
-    {&TFormMain::ButtonContrastUp, "+", "Contrast up", Cmd::ContrastUp, 152, 176},
+    {&TFormMain::ButtonBrightnessDown, "-", "Brightness down", "brightness down", 104, 136},
+    {&TFormMain::ButtonBrightnessUp, "+", "Brightness up", "brightness up", 152, 136},
+    {&TFormMain::ButtonContrastDown, "-", "Contrast down", "contrast down", 104, 176},
+    {&TFormMain::ButtonContrastUp, "+", "Contrast up", "contrast up", 152, 176},
 };
 
-// The rows of "Colorsetup", top to bottom; "Read Values" reads them in this order.
+// The rows of "Colorsetup", top to bottom, in the order that "Read Values" reads them; each
+// button steps the row's value and reads it back.
 struct ColourRow {
     TRepeatButton* TFormMain::*down;
     TRepeatButton* TFormMain::*up;
     QLabel* TFormMain::*value;
     const char* name;
-    Byte valueId;
+    const char* stepDown;
+    const char* stepUp;
     Qt::GlobalColor face;
 };
 const ColourRow ColourRows[] = {
     {&TFormMain::ButtonRedGainDown, &TFormMain::ButtonRedGainUp, &TFormMain::LabelRedGain,
-     "Red Gain", UBarco::ValueId::RedGain, Qt::red},
+     "Red Gain", "red gain down", "red gain up", Qt::red},
     {&TFormMain::ButtonRedCutOffDown, &TFormMain::ButtonRedCutOffUp, &TFormMain::LabelRedCutOff,
-     "Red Cut Off", UBarco::ValueId::RedCutOff, Qt::darkRed},
+     "Red Cut Off", "red cut off down", "red cut off up", Qt::darkRed},
     {&TFormMain::ButtonGreenGainDown, &TFormMain::ButtonGreenGainUp, &TFormMain::LabelGreenGain,
-     "Green Gain", UBarco::ValueId::GreenGain, Qt::green},
+     "Green Gain", "green gain down", "green gain up", Qt::green},
     {&TFormMain::ButtonGreenCutOffDown, &TFormMain::ButtonGreenCutOffUp,
-     &TFormMain::LabelGreenCutOff, "Green Cut Off", UBarco::ValueId::GreenCutOff, Qt::darkGreen},
+     &TFormMain::LabelGreenCutOff, "Green Cut Off", "green cut off down", "green cut off up",
+     Qt::darkGreen},
     {&TFormMain::ButtonBlueGainDown, &TFormMain::ButtonBlueGainUp, &TFormMain::LabelBlueGain,
-     "Blue Gain", UBarco::ValueId::BlueGain, Qt::cyan},
+     "Blue Gain", "blue gain down", "blue gain up", Qt::cyan},
     {&TFormMain::ButtonBlueCutOffDown, &TFormMain::ButtonBlueCutOffUp, &TFormMain::LabelBlueCutOff,
-     "Blue Cut Off", UBarco::ValueId::BlueCutOff, Qt::blue},
+     "Blue Cut Off", "blue cut off down", "blue cut off up", Qt::blue},
 };
 
 // A 16 x 16 arrow pointing up, turned to its direction, in the given colour.
@@ -204,88 +200,71 @@ void DescribeRepeatButton(TRepeatButton* button, const QString& name)
     button->setToolTip(name + QStringLiteral(" (repeats while held down)"));
 }
 
-std::optional<Byte> KeyCode(const TFormMain& form, const QObject* sender)
+// The command of a key, switch or "Read Values" button; nothing for any other sender.
+std::optional<QString> RcuCommand(const TFormMain& form, const QObject* sender)
 {
     for (const KeyButton& key : KeyButtons) {
         if (sender == form.*key.button)
-            return key.code;
+            return QString::fromLatin1(key.command);
     }
     for (int n = 0; n <= 9; ++n) {
         if (sender == form.SpeedButtonDigit[n])
-            return Cmd::KeyDigit(n);
+            return DeskCommandTable::KeyCommand(QString::number(n));
     }
     for (const ArrowButton& arrow : ArrowButtons) {
         if (sender == form.*arrow.button)
-            return arrow.code;
+            return QString::fromLatin1(arrow.command);
     }
+    for (const SwitchButton& entry : SwitchButtons) {
+        if (sender == form.*entry.single || sender == form.*entry.toAll)
+            return QString::fromLatin1(entry.command);
+    }
+    if (sender == form.ButtonReadColorset)
+        return QStringLiteral("read values");
     return std::nullopt;
 }
 
-const SwitchButton* SwitchOf(const TFormMain& form, const QObject* sender)
+// The command of a brightness, contrast or colour step button; nothing for any other sender.
+std::optional<QString> StepCommand(const TFormMain& form, const QObject* sender)
 {
-    for (const SwitchButton& entry : SwitchButtons) {
-        if (sender == form.*entry.single || sender == form.*entry.toAll)
-            return &entry;
+    for (const PotButton& pot : PotButtons) {
+        if (sender == form.*pot.button)
+            return QString::fromLatin1(pot.command);
     }
-    return nullptr;
+    for (const ColourRow& row : ColourRows) {
+        if (sender == form.*row.up)
+            return QString::fromLatin1(row.stepUp);
+        if (sender == form.*row.down)
+            return QString::fromLatin1(row.stepDown);
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
 void TFormMain::ButtonRCUClick(QObject* Sender)
 {
-    if (!IsProjectorAddress(CurrentProjector))
-        return;
-    const auto addr = Byte(CurrentProjector);
-    QByteArray pending;
-    if (const std::optional<Byte> code = KeyCode(*this, Sender)) {
-        pending = UBarco::BuildCommand(addr, *code, 0, 0, 0, 0);
-    } else if (const SwitchButton* entry = SwitchOf(*this, Sender)) {
-        pending = UBarco::BuildSwitch(addr, entry->function, entry->state);
-    } else if (Sender == ButtonReadColorset) {
-        for (const ColourRow& row : ColourRows)
-            Line->QueueFrame(UBarco::BuildReadValue(addr, row.valueId));
-    } else {
-        QueueBlockButtonFrames(Sender);
-    }
-    if (!pending.isEmpty())
-        Line->QueueFrame(pending);
+    QueueButtonCommand(Sender, CurrentProjector);
 }
 
 void TFormMain::ButtonChangePotClick(QObject* Sender)
 {
-    if (!IsProjectorAddress(CurrentProjector))
-        return;
-    const auto addr = Byte(CurrentProjector);
-    QByteArray pending;
-    std::optional<Byte> readBack;
-    for (const PotButton& pot : PotButtons) {
-        if (Sender == this->*pot.button)
-            pending = UBarco::BuildCommand(addr, pot.code, 0, 0, 0, 0);
-    }
-    for (const ColourRow& row : ColourRows) {
-        if (Sender == this->*row.up || Sender == this->*row.down) {
-            const Byte step = Sender == this->*row.up ? UBarco::Step::Up : UBarco::Step::Down;
-            pending = UBarco::BuildStep(addr, row.valueId, step);
-            readBack = row.valueId;
-        }
-    }
-    if (pending.isEmpty())
-        return;
-    Line->QueueFrame(pending);
-    if (readBack)
-        Line->QueueFrame(UBarco::BuildReadValue(addr, *readBack));
+    if (const std::optional<QString> command = StepCommand(*this, Sender))
+        Desk->Queue(*command, CurrentProjector);
 }
 
 void TFormMain::ButtonToAllClick(QObject* Sender)
 {
-    const int kept = CurrentProjector;
-    // Addresses outside 1..16 would queue nothing; the loop leaves them out.
-    for (int address = FirstRangeAddress(); address <= LastRangeAddress(); ++address) {
-        SetCurrentProjector(address);
-        ButtonRCUClick(Sender);
-    }
-    SetCurrentProjector(kept);
+    for (const int address : Desk->Projectors(std::nullopt))
+        QueueButtonCommand(Sender, address);
+}
+
+void TFormMain::QueueButtonCommand(QObject* Sender, int projector)
+{
+    if (const std::optional<QString> command = RcuCommand(*this, Sender))
+        Desk->Queue(*command, projector);
+    else
+        QueueBlockButtonFrames(Sender, projector);
 }
 
 void TFormMain::BuildRcuPage()

@@ -168,6 +168,7 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
                                                   : ReceiveCoalescer::GatherMs);
     Line = new TLine(port, Options.sendIntervalMs, this);
     Desk = std::make_unique<TDesk>(*Line, Options.sendIntervalMs);
+    Desk->SetRange(FirstProjector, LastProjector);
 
     BuildConfigPage();
     BuildRcuPage();
@@ -356,6 +357,7 @@ void TFormMain::SetComPortIndex(int n)
 void TFormMain::SetFirstProjector(int n)
 {
     FirstProjector = n;
+    Desk->SetRange(FirstProjector, LastProjector);
     if (Run)
         Run->FirstProjector = FirstRangeAddress();
     UpdateTagged(ComboBoxFirstVPR, [&] {
@@ -368,6 +370,7 @@ void TFormMain::SetFirstProjector(int n)
 void TFormMain::SetLastProjector(int n)
 {
     LastProjector = n;
+    Desk->SetRange(FirstProjector, LastProjector);
     // The run in hand ends at the range's end as it stands at each tick.
     if (Run)
         Run->LastProjector = LastRangeAddress();

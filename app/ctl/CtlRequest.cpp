@@ -1,5 +1,6 @@
 #include "CtlRequest.h"
 
+#include "DeskCommandTable.h"
 #include "DeskSettings.h"
 #include "NetworkPortAddress.h"
 
@@ -16,18 +17,6 @@ QString AddressBounds()
 {
     return QStringLiteral("%1 to %2").arg(LowestAddress).arg(HighestAddress);
 }
-
-struct NamedKey {
-    const char* name;
-    UBarco::Byte code;
-};
-const NamedKey NamedKeys[] = {
-    {"adjust", UBarco::Cmd::KeyAdjust},     {"exit", UBarco::Cmd::KeyExit},
-    {"enter", UBarco::Cmd::KeyEnter},       {"standby", UBarco::Cmd::KeyStandby},
-    {"text", UBarco::Cmd::KeyText},         {"up", UBarco::Cmd::KeyCursorUp},
-    {"down", UBarco::Cmd::KeyCursorDown},   {"left", UBarco::Cmd::KeyCursorLeft},
-    {"right", UBarco::Cmd::KeyCursorRight},
-};
 
 // The commands, with what follows each on the command line, a note for the short usage and what
 // the command does, in lines of the help.
@@ -251,22 +240,13 @@ bool TakeOnOff(const QString& word, TCtlRequest& request)
 
 bool TakeKey(const QString& word, TCtlRequest& request)
 {
-    const QString name = word.toLower();
-    if (const std::optional<int> digit = NumberIn(name, 0, 9); digit && name.size() == 1) {
-        request.KeyName = name;
-        request.KeyCode = UBarco::Cmd::KeyDigit(*digit);
+    if (const std::optional<quint8> code = DeskCommandTable::KeyCode(word)) {
+        request.KeyName = word.toLower();
+        request.KeyCode = *code;
         return true;
     }
-    for (const NamedKey& key : NamedKeys) {
-        if (name == QLatin1String(key.name)) {
-            request.KeyName = name;
-            request.KeyCode = key.code;
-            return true;
-        }
-    }
-    request.Error = QStringLiteral("there is no key \"%1\": adjust, exit, enter, standby, text, 0 "
-                                   "to 9, up, down, left, right")
-                        .arg(word);
+    request.Error =
+        QStringLiteral("there is no key \"%1\": %2").arg(word, DeskCommandTable::KeyWords());
     return false;
 }
 

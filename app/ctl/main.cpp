@@ -9,10 +9,10 @@
 #include "CtlOutput.h"
 #include "DeskReport.h"
 #include "CtlRequest.h"
-#include "CtlRun.h"
 #include "DailyLogFile.h"
 #include "Desk.h"
 #include "DeskBlockProgram.h"
+#include "DeskCommandRun.h"
 #include "DeskSettings.h"
 #include "InstanceLock.h"
 #include "Line.h"
@@ -334,40 +334,43 @@ int main(int argc, char* argv[])
         programs.Start(program);
         QCoreApplication::exec();
     } else {
-        TCtlRun run(line, request, LinkTimeoutMs);
-        QObject::connect(&termination, &TerminationRequest::Requested, &run,
-                         [&] { run.Stop(stopReason); });
-        QObject::connect(&run, &TCtlRun::Doing, showProgress);
-        QObject::connect(&run, &TCtlRun::ResultReady, [&](const TDeskResult& result) {
+        // The desk runs the command; the event loop runs until it has finished and settled.
+        TDesk lineDesk(line, SendIntervalMs);
+        lineDesk.SetRange(desk.FirstProjector, desk.LastProjector);
+        const std::unique_ptr<TDeskCommandRun> run = lineDesk.CommandRun(request);
+        QObject::connect(&termination, &TerminationRequest::Requested, run.get(),
+                         [&] { run->Stop(stopReason); });
+        QObject::connect(run.get(), &TDeskCommandRun::Doing, showProgress);
+        QObject::connect(run.get(), &TDeskCommandRun::ResultReady, [&](const TDeskResult& result) {
             print(DeskResultLine(result), DeskResultJson(result));
             logLine(DeskResultLine(result));
         });
-        QList<TDeskResult> results = run.Run(projectors);
         // Projectors that a stop left out are not done either; a program gets their results too.
-        if (results.size() < projectors.size()) {
-            const QString left = QStringLiteral("stopped: %1; projectors %2..%3 not addressed")
-                                     .arg(stopReason)
-                                     .arg(projectors[results.size()])
-                                     .arg(projectors.last());
-            output.WipeProgress();
-            PrintForCommandLine(stderr, ProgramName + QStringLiteral(": ") + left + '\n');
-            logLine(left);
-            for (qsizetype i = results.size(); i < projectors.size(); ++i) {
-                TDeskResult result = DeskResultFor(request, projectors[i]);
-                result.Outcome = TDeskOutcome::Stopped;
-                result.Reason = QStringLiteral("not addressed: ") + stopReason;
-                if (request.Json)
-                    output.Print(QString::fromUtf8(DeskResultJson(result)));
-                results.append(result);
-            }
-        }
-        status = DeskExitStatus(results, line.LastSentFrame() > 0);
-        const TDeskClosing closing = DeskCommandClosing(request, results, stopReason, status);
-        if (request.Json)
-            output.Print(QString::fromUtf8(DeskClosingJson(closing)));
-        logLine(closing.Outcome);
+        QObject::connect(run.get(), &TDeskCommandRun::LeftOut,
+                         [&](const QString& words, const QList<TDeskResult>& left) {
+                             output.WipeProgress();
+                             PrintForCommandLine(stderr,
+                                                 ProgramName + QStringLiteral(": ") + words + '\n');
+                             logLine(words);
+                             if (request.Json) {
+                                 for (const TDeskResult& result : left)
+                                     output.Print(QString::fromUtf8(DeskResultJson(result)));
+                             }
+                         });
+        QObject::connect(run.get(), &TDeskCommandRun::Finished,
+                         [&](const TDeskClosing& closing, int runStatus) {
+                             status = runStatus;
+                             if (request.Json)
+                                 output.Print(QString::fromUtf8(DeskClosingJson(closing)));
+                             logLine(closing.Outcome);
+                         });
+        QObject::connect(run.get(), &TDeskCommandRun::Settled, &QCoreApplication::quit);
+        run->Start();
+        QCoreApplication::exec();
     }
-    if (!stopReason.isEmpty())
+    // The command run has finished the frames queued before a stop itself.
+    if (!stopReason.isEmpty() &&
+        (request.Command == TDeskCommand::Scan || IsBlockProgram(request.Command)))
         FinishQueuedFrames(line);
     output.WipeProgress();
     linkLog.Flush(QDateTime::currentDateTime());
