@@ -9,9 +9,9 @@
 TDeskCommandRun::TDeskCommandRun(TLine& line, TDeskRequest request, QList<int> projectors,
                                  int answerWaitMs, QObject* parent)
     : QObject(parent), Line(line), Request(std::move(request)), Projectors(std::move(projectors)),
-      AnswerWaitMs(answerWaitMs)
+      AnswerWaitMs(answerWaitMs), Settling(line, answerWaitMs)
 {
-    for (QTimer* limit : {&FramesLimit, &WaitLimit, &SettleLimit})
+    for (QTimer* limit : {&FramesLimit, &WaitLimit})
         limit->setSingleShot(true);
     const auto tell = [this](int n, TDeskOutcome outcome, const QString& reason) {
         if (Frames && n >= Frames->first && n <= Frames->last)
@@ -47,10 +47,7 @@ TDeskCommandRun::TDeskCommandRun(TLine& line, TDeskRequest request, QList<int> p
     });
     connect(&FramesLimit, &QTimer::timeout, this, &TDeskCommandRun::EndFrames);
     connect(&WaitLimit, &QTimer::timeout, this, &TDeskCommandRun::EndWait);
-    connect(&SettleLimit, &QTimer::timeout, this, [this] {
-        Settling = false;
-        emit Settled();
-    });
+    connect(&Settling, &TQueuedFramesSettling::Settled, this, &TDeskCommandRun::Settled);
 }
 
 void TDeskCommandRun::Start()
@@ -204,7 +201,6 @@ void TDeskCommandRun::Recheck()
             RecheckDue = false;
             CheckFrames();
             CheckWait();
-            CheckSettled();
         },
         Qt::QueuedConnection);
 }
@@ -376,18 +372,5 @@ void TDeskCommandRun::Close()
         emit Settled();
         return;
     }
-    Settling = true;
-    SettleLimit.start(int(Line.SendQueue().size() + 1) * AnswerWaitMs);
-    Recheck();
-}
-
-void TDeskCommandRun::CheckSettled()
-{
-    if (!Settling)
-        return;
-    if ((!Line.SendQueue().isEmpty() || Line.AwaitedAnswers() > 0) && Line.PortOpen())
-        return;
-    Settling = false;
-    SettleLimit.stop();
-    emit Settled();
+    Settling.Start();
 }

@@ -16,6 +16,7 @@
 
 #include "DeskCommandTable.h"
 #include "DeskReport.h"
+#include "QueuedFramesSettling.h"
 
 #include <functional>
 #include <optional>
@@ -115,7 +116,6 @@ private:
     // that no block write is left half sent, before the run has settled. Through a port that is
     // not open, or no longer, nothing can go out: the run does not wait for it.
     void Close();
-    void CheckSettled();
     // The end of a step that a stop cut short.
     TFrameEnd StoppedEnd() const { return {TDeskOutcome::Stopped, StopReason}; }
     // The end of a wait for an answer that did not come: no answer (why), or cut short by a stop.
@@ -160,6 +160,5 @@ private:
     QByteArray BlockReported;
     QElapsedTimer Switching;
 
-    bool Settling = false;
-    QTimer SettleLimit;
+    TQueuedFramesSettling Settling;
 };

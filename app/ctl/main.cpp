@@ -7,17 +7,18 @@
 #include "ConfiguredCommPortDriver.h"
 #include "Console.h"
 #include "CtlOutput.h"
-#include "DeskReport.h"
 #include "CtlRequest.h"
 #include "DailyLogFile.h"
 #include "Desk.h"
 #include "DeskBlockProgram.h"
 #include "DeskCommandRun.h"
+#include "DeskReport.h"
 #include "DeskSettings.h"
 #include "InstanceLock.h"
 #include "Line.h"
-#include "RunJournal.h"
 #include "LineLogDigest.h"
+#include "QueuedFramesSettling.h"
+#include "RunJournal.h"
 #include "SettingsStore.h"
 #include "StoredPortSettings.h"
 #include "TerminationRequest.h"
@@ -28,14 +29,12 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
-#include <QTimer>
 
 namespace
 {
 
 // The link's own pace: a send tick every 50 ms, and the time-out after 100 of them.
 constexpr int SendIntervalMs = 50;
-constexpr int LinkTimeoutMs = TLine::TimeoutResetTicks * SendIntervalMs;
 
 const QString ProgramName = QStringLiteral("quorvanectl");
 
@@ -60,18 +59,6 @@ QString HolderWords(const std::optional<TLockHolder>& holder)
         .arg(holder->ProcessId);
 }
 
-// The projectors a command goes to: the one named, or the range as far as addresses exist.
-QList<int> Projectors(const TCtlRequest& request, const TDeskSettings& desk)
-{
-    if (request.Projector)
-        return {*request.Projector};
-    const TAddressRange range = ExistingAddresses(desk.FirstProjector, desk.LastProjector);
-    QList<int> projectors;
-    for (int n = range.First; n <= range.Last; ++n)
-        projectors.append(n);
-    return projectors;
-}
-
 bool IsBlockProgram(TDeskCommand command)
 {
     return command == TDeskCommand::FastSetup || command == TDeskCommand::Compare ||
@@ -86,19 +73,6 @@ TBlockProgram BlockProgramFor(const TCtlRequest& request, const TDeskSettings& d
     // No one is there to see an aborted compare put its projector back: the program ends at once.
     program.LeaveSourceOnAbort = true;
     return program;
-}
-
-// After a stop: the frames still queued go out and get their answers, each within the link's
-// time-out, so that no block write is left half sent. Through a port that is not open, or no
-// longer, nothing can go out: the program does not wait for it.
-void FinishQueuedFrames(TLine& line)
-{
-    QTimer limit;
-    limit.setSingleShot(true);
-    limit.start(int(line.SendQueue().size() + 1) * LinkTimeoutMs);
-    while ((!line.SendQueue().isEmpty() || line.AwaitedAnswers() > 0) && limit.isActive() &&
-           line.PortOpen())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 } // namespace
@@ -190,8 +164,9 @@ int main(int argc, char* argv[])
                           .arg(desk.ComPort)
                           .arg(QDir::toNativeSeparators(settings->fileName())),
                       DeskExit::LineUnavailable);
-    const QList<int> projectors = Projectors(request, desk);
-    if (projectors.isEmpty() && request.Command != TDeskCommand::Scan)
+    if (!request.Projector &&
+        ExistingAddresses(desk.FirstProjector, desk.LastProjector).IsEmpty() &&
+        request.Command != TDeskCommand::Scan)
         return Refuse(request, QStringLiteral("no-projector"),
                       QStringLiteral("no projector in the range %1 to %2; nothing was sent")
                           .arg(desk.FirstProjector)
@@ -219,6 +194,8 @@ int main(int argc, char* argv[])
     TLine line(port.release(), SendIntervalMs);
     QObject::connect(&line, &TLine::LogLine, &linkLog, &TLineLogDigest::Add);
     line.ChoosePort(portNumber);
+    TDesk lineDesk(line, SendIntervalMs);
+    lineDesk.SetRange(desk.FirstProjector, desk.LastProjector);
 
     TCtlOutput output(!request.Json && IsTerminal(stdout),
                       request.Json ? TCommandLineText::Json : TCommandLineText::ForPeople);
@@ -256,16 +233,16 @@ int main(int argc, char* argv[])
     });
     int status = DeskExit::Done;
     if (request.Command == TDeskCommand::Scan) {
-        TDesk desk(line, SendIntervalMs);
-        QObject::connect(&termination, &TerminationRequest::Requested, &desk,
-                         [&] { desk.CancelScan(stopReason); });
-        QObject::connect(&desk, &TDesk::ScanProgress,
+        QObject::connect(&termination, &TerminationRequest::Requested, &lineDesk,
+                         [&] { lineDesk.CancelScan(stopReason); });
+        QObject::connect(&lineDesk, &TDesk::ScanProgress,
                          [&](const TLineScan& state) { showProgress(ScanProgressLine(state)); });
-        QObject::connect(&desk, &TDesk::ScanAddressDone, [&](int addr, const TScanResult& result) {
-            print(ScanAddressLine(addr, result), ScanAddressJson(addr, result));
-            logLine(ScanAddressLine(addr, result));
-        });
-        QObject::connect(&desk, &TDesk::ScanFinished, [&](const TScanEnd& end) {
+        QObject::connect(&lineDesk, &TDesk::ScanAddressDone,
+                         [&](int addr, const TScanResult& result) {
+                             print(ScanAddressLine(addr, result), ScanAddressJson(addr, result));
+                             logLine(ScanAddressLine(addr, result));
+                         });
+        QObject::connect(&lineDesk, &TDesk::ScanFinished, [&](const TScanEnd& end) {
             // The addresses the scan did not come to, for a program that reads every one.
             for (int addr = end.Report.Done() + 1; addr <= TScanReport::AddressCount; ++addr)
                 print(QString(), end.LeftOutJson(addr));
@@ -276,9 +253,9 @@ int main(int argc, char* argv[])
         // The loop ends once the desk has told the scan's end; that may come before the loop
         // runs, when the first question finds no port.
         QObject::connect(
-            &desk, &TDesk::ScanFinished, &desk, [] { QCoreApplication::quit(); },
+            &lineDesk, &TDesk::ScanFinished, &lineDesk, [] { QCoreApplication::quit(); },
             Qt::QueuedConnection);
-        desk.StartScan();
+        lineDesk.StartScan();
         QCoreApplication::exec();
     } else if (IsBlockProgram(request.Command)) {
         // The block program's log goes where the window's goes, and to people on standard output.
@@ -299,9 +276,7 @@ int main(int argc, char* argv[])
             if (directory.Made)
                 blocksLog(MadeDirectoryLine(program.Directory));
         }
-        TDesk deskOfLine(line, SendIntervalMs);
-        deskOfLine.SetRange(desk.FirstProjector, desk.LastProjector);
-        TDeskBlockPrograms& programs = deskOfLine.BlockPrograms();
+        TDeskBlockPrograms& programs = lineDesk.BlockPrograms();
         QObject::connect(&termination, &TerminationRequest::Requested, &programs,
                          [&] { programs.Interrupt(stopReason); });
         programs.KeepRunJournal(journalFile);
@@ -335,8 +310,6 @@ int main(int argc, char* argv[])
         QCoreApplication::exec();
     } else {
         // The desk runs the command; the event loop runs until it has finished and settled.
-        TDesk lineDesk(line, SendIntervalMs);
-        lineDesk.SetRange(desk.FirstProjector, desk.LastProjector);
         const std::unique_ptr<TDeskCommandRun> run = lineDesk.CommandRun(request);
         QObject::connect(&termination, &TerminationRequest::Requested, run.get(),
                          [&] { run->Stop(stopReason); });
@@ -368,10 +341,15 @@ int main(int argc, char* argv[])
         run->Start();
         QCoreApplication::exec();
     }
-    // The command run has finished the frames queued before a stop itself.
+    // After a stop, the frames queued before it still get their answers; the command run has
+    // waited for them itself.
     if (!stopReason.isEmpty() &&
-        (request.Command == TDeskCommand::Scan || IsBlockProgram(request.Command)))
-        FinishQueuedFrames(line);
+        (request.Command == TDeskCommand::Scan || IsBlockProgram(request.Command))) {
+        TQueuedFramesSettling settling(line, lineDesk.AnswerWaitMs());
+        QObject::connect(&settling, &TQueuedFramesSettling::Settled, &QCoreApplication::quit);
+        settling.Start();
+        QCoreApplication::exec();
+    }
     output.WipeProgress();
     linkLog.Flush(QDateTime::currentDateTime());
     logFile.Flush();
