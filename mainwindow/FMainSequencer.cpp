@@ -178,7 +178,6 @@ bool TFormMain::MayReplaceRun(const QString& name)
 void TFormMain::StartRun(int mode)
 {
     DescribeRun(mode);
-    Desk->SetRange(FirstProjector, LastProjector);
     Desk->BlockPrograms().Start(ProgramOf(mode));
     SetSeqRunning(true);
 }

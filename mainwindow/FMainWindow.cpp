@@ -428,12 +428,12 @@ bool TFormMain::IsProjectorAddress(int n)
 // exist, so that a stored range reaching beyond them never yields more entries than there are.
 int TFormMain::FirstRangeAddress() const
 {
-    return ExistingAddresses(FirstProjector, LastProjector).First;
+    return Desk->Addresses().First;
 }
 
 int TFormMain::LastRangeAddress() const
 {
-    return ExistingAddresses(FirstProjector, LastProjector).Last;
+    return Desk->Addresses().Last;
 }
 
 void TFormMain::RebuildProjectorList()

@@ -235,7 +235,7 @@ private slots:
         const auto refusal = FirstRefusal(program, first, last, wasMade);
         const QString words =
             refusal ? BlockProgramRefusalLine(*refusal, QStringLiteral("SETTINGS")) : QString();
-        QCOMPARE(words, QString(line).replace("DIR", QDir::toNativeSeparators(work.path())));
+        QCOMPARE(words, QDir::toNativeSeparators(QString(line).replace("DIR", work.path())));
         QCOMPARE(wasMade, made);
         if (!refusal)
             QVERIFY(QFileInfo(path).isDir());
