@@ -154,7 +154,7 @@ QStringList KeyNames()
     return names;
 }
 
-QString KeyWords()
+QString KeyWords(const QString& separator, const QString& digitsTo)
 {
     // The run of digit keys reads "0 to 9".
     QStringList words;
@@ -162,7 +162,7 @@ QString KeyWords()
     QString lastDigit;
     const auto endDigits = [&] {
         if (!firstDigit.isEmpty())
-            words.append(firstDigit == lastDigit ? firstDigit : firstDigit + " to " + lastDigit);
+            words.append(firstDigit == lastDigit ? firstDigit : firstDigit + digitsTo + lastDigit);
         firstDigit.clear();
     };
     for (const QString& name : KeyNames()) {
@@ -176,7 +176,7 @@ QString KeyWords()
         words.append(name);
     }
     endDigits();
-    return words.join(QStringLiteral(", "));
+    return words.join(separator);
 }
 
 std::optional<quint8> KeyCode(QStringView keyName)

@@ -48,8 +48,10 @@ QStringList Names();
 // The keys of the remote control as their commands name them after "key ": "adjust", ..., "0"
 // to "9", ..., "right".
 QStringList KeyNames();
-// The keys for people: "adjust, exit, enter, standby, text, 0 to 9, up, down, left, right".
-QString KeyWords();
+// The keys for people: "adjust, exit, enter, standby, text, 0 to 9, up, down, left, right",
+// between them separator, the run of digits joined by digitsTo ("0-9" with "-").
+QString KeyWords(const QString& separator = QStringLiteral(", "),
+                 const QString& digitsTo = QStringLiteral(" to "));
 // The command code of the key named (in any case); nothing for a name that is no key.
 std::optional<quint8> KeyCode(QStringView keyName);
 // "key adjust": the command of the key named.

@@ -18,6 +18,27 @@ QString AddressBounds()
     return QStringLiteral("%1 to %2").arg(LowestAddress).arg(HighestAddress);
 }
 
+// The words of text in lines of at most DescriptionWidth characters, as the help's descriptions
+// stand.
+constexpr qsizetype DescriptionWidth = 58;
+QString Wrapped(const QString& text)
+{
+    QString wrapped;
+    qsizetype lineLength = 0;
+    for (const QString& word : text.split(' ')) {
+        if (lineLength > 0 && lineLength + 1 + word.size() > DescriptionWidth) {
+            wrapped += '\n';
+            lineLength = 0;
+        } else if (lineLength > 0) {
+            wrapped += ' ';
+            ++lineLength;
+        }
+        wrapped += word;
+        lineLength += word.size();
+    }
+    return wrapped;
+}
+
 // The commands, with what follows each on the command line, a note for the short usage and what
 // the command does, in lines of the help.
 struct NamedCommand {
@@ -28,9 +49,8 @@ struct NamedCommand {
 };
 const NamedCommand NamedCommands[] = {
     {TDeskCommand::Key, "P|all KEY",
-     "keys: adjust exit enter standby text 0-9 up down left right",
-     "press a key of the remote control: adjust, exit, enter,\n"
-     "standby, text, 0 to 9, up, down, left, right"},
+     "keys: " + DeskCommandTable::KeyWords(QStringLiteral(" "), QStringLiteral("-")),
+     Wrapped("press a key of the remote control: " + DeskCommandTable::KeyWords())},
     {TDeskCommand::Beam, "on|off P|all", "",
      "switch the beam on or off (the pause off or on)"},
     {TDeskCommand::Text, "on|off P|all", "", "switch the on-screen text on or off"},

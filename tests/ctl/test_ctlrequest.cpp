@@ -2,6 +2,7 @@
 // the lines that are usage errors, each with the word it names.
 
 #include "CtlRequest.h"
+#include "DeskCommandTable.h"
 
 #include <QTest>
 
@@ -174,6 +175,22 @@ private slots:
             QVERIFY2(usage.startsWith("Usage: quorvanectl [options] " + command + ' '),
                      qPrintable(usage));
         }
+    }
+
+    // The key command's help and short usage name every key that the desk's table knows, in the
+    // help's lines of words.
+    void helpNamesEveryKey()
+    {
+        const QString help = CtlCommandHelpText(TDeskCommand::Key);
+        QVERIFY2(help.contains("press a key of the remote control: adjust, exit, enter,\n  "
+                               "standby, text, 0 to 9, up, down, left, right\n"),
+                 qPrintable(help));
+        QVERIFY2(CtlUsageText().contains("keys: adjust exit enter standby text 0-9 up down left "
+                                         "right\n"),
+                 qPrintable(CtlUsageText()));
+        for (const QString& key : DeskCommandTable::KeyNames())
+            QVERIFY2(ParseCtlRequest({"key", "1", key}).kind == TCtlRequest::Kind::Run,
+                     qPrintable(key));
     }
 
     // A usage error names what is wrong, in a line that contains the given text.
