@@ -43,7 +43,7 @@ QString Wrapped(const QString& text)
 // the command does, in lines of the help.
 struct NamedCommand {
     TDeskCommand command;
-    const char* words;
+    QString words;
     QString note;
     QString description;
 };
@@ -64,11 +64,11 @@ const NamedCommand NamedCommands[] = {
     {TDeskCommand::Scan, "",
      QStringLiteral("which of the addresses %1 answer").arg(AddressBounds()),
      QStringLiteral("ask the addresses %1 which source they are on").arg(AddressBounds())},
-    {TDeskCommand::FastSetup, "3.1|2.32", "write the block set to the projector range",
+    {TDeskCommand::FastSetup, BlockSetChoices(), "write the block set to the projector range",
      "write the block set of Digistar 3.1 or 2.32 (the settings'\n"
      "BlockDirVersion3 or BlockDirVersion2) to the range, as\n"
      "quorvane /V3 and /V2 do"},
-    {TDeskCommand::Compare, "3.1|2.32|DIR", "",
+    {TDeskCommand::Compare, BlockSetChoices() + "|DIR", "",
      "compare the blocks of the range with the block set, or\n"
      "with the block files of DIR; nothing is written"},
     {TDeskCommand::ReadAll, "DIR", "",
@@ -88,7 +88,7 @@ const NamedCommand& Named(TDeskCommand command)
 // "key P|all KEY"
 QString CommandForm(const NamedCommand& named)
 {
-    return (DeskCommandName(named.command) + ' ' + QLatin1String(named.words)).trimmed();
+    return (DeskCommandName(named.command) + ' ' + named.words).trimmed();
 }
 
 // The commands as --help lists them: each with what it does beside it, from the given column on.
@@ -284,29 +284,30 @@ bool TakeSource(const QString& word, TCtlRequest& request)
 bool TakeCommandWords(const QStringList& words, TCtlRequest& request)
 {
     const QString name = DeskCommandName(request.Command);
-    const auto count = [&](qsizetype n, const char* form) {
+    // The words that the command takes, as its usage names them.
+    const auto count = [&](qsizetype n) {
         if (words.size() == n)
             return true;
         request.Error = QStringLiteral("%1 %2 %3")
                             .arg(words.size() < n ? QStringLiteral("too few words:")
                                                   : QStringLiteral("too many words:"),
-                                 name, QLatin1String(form))
+                                 name, Named(request.Command).words)
                             .trimmed();
         return false;
     };
     switch (request.Command) {
     case TDeskCommand::Key:
-        return count(2, "P|all KEY") && TakeProjector(words[0], true, request) &&
+        return count(2) && TakeProjector(words[0], true, request) &&
                TakeKey(words[1], request);
     case TDeskCommand::Beam:
     case TDeskCommand::Text:
-        return count(2, "on|off P|all") && TakeOnOff(words[0], request) &&
+        return count(2) && TakeOnOff(words[0], request) &&
                TakeProjector(words[1], true, request);
     case TDeskCommand::Source:
-        return count(1, "P|all") && TakeProjector(words[0], true, request);
+        return count(1) && TakeProjector(words[0], true, request);
     case TDeskCommand::ReadBlock:
     case TDeskCommand::WriteBlock:
-        if (!count(3, "P SOURCE FILE") || !TakeProjector(words[0], false, request) ||
+        if (!count(3) || !TakeProjector(words[0], false, request) ||
             !TakeSource(words[1], request))
             return false;
         request.File = words[2];
@@ -316,9 +317,9 @@ bool TakeCommandWords(const QStringList& words, TCtlRequest& request)
         }
         return true;
     case TDeskCommand::Scan:
-        return count(0, "");
+        return count(0);
     case TDeskCommand::FastSetup:
-        if (!count(1, "3.1|2.32"))
+        if (!count(1))
             return false;
         if (!IsSetVersion(words[0])) {
             request.Error =
@@ -331,7 +332,7 @@ bool TakeCommandWords(const QStringList& words, TCtlRequest& request)
     case TDeskCommand::Compare:
     case TDeskCommand::ReadAll:
     case TDeskCommand::WriteAll:
-        if (!count(1, request.Command == TDeskCommand::Compare ? "3.1|2.32|DIR" : "DIR"))
+        if (!count(1))
             return false;
         if (request.Command == TDeskCommand::Compare && IsSetVersion(words[0])) {
             request.SetVersion = words[0];
