@@ -190,21 +190,6 @@ void TDeskCommandRun::SendFrames(const QList<QByteArray>& frames, TStep then)
     Recheck();
 }
 
-void TDeskCommandRun::Recheck()
-{
-    if (RecheckDue)
-        return;
-    RecheckDue = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            RecheckDue = false;
-            CheckFrames();
-            CheckWait();
-        },
-        Qt::QueuedConnection);
-}
-
 void TDeskCommandRun::CheckFrames()
 {
     if (!Frames)

@@ -16,6 +16,7 @@
 
 #include "DeskCommandTable.h"
 #include "DeskReport.h"
+#include "NextTurnCheck.h"
 #include "QueuedFramesSettling.h"
 
 #include <functional>
@@ -89,8 +90,11 @@ private:
     void SendFrames(const QList<QByteArray>& frames, TStep then);
     // Asks, at the next turn of the event loop (once the line's step in hand is over and its
     // state whole again), whether the wait in hand is over, and ends it when it is.
-    void Recheck();
-    bool RecheckDue = false;
+    void Recheck() { Rechecking.Ask(); }
+    TNextTurnCheck Rechecking{this, [this] {
+                                  CheckFrames();
+                                  CheckWait();
+                              }};
     void CheckFrames();
     void EndFrames();
     // Sends the frames, then waits for the answer that they ask for, until answered() is true;

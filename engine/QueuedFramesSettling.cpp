@@ -24,16 +24,8 @@ void TQueuedFramesSettling::Start()
 
 void TQueuedFramesSettling::Recheck()
 {
-    if (!Waiting || RecheckDue)
-        return;
-    RecheckDue = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            RecheckDue = false;
-            Check();
-        },
-        Qt::QueuedConnection);
+    if (Waiting)
+        Rechecking.Ask();
 }
 
 void TQueuedFramesSettling::Check()

@@ -5,6 +5,8 @@
 // no longer, nothing can go out: the wait ends at once then. Whoever stopped a run waits for
 // Settled before it lets go of the line.
 
+#include "NextTurnCheck.h"
+
 #include <QObject>
 #include <QTimer>
 
@@ -34,6 +36,6 @@ private:
     TLine& Line;
     const int AnswerWaitMs;
     bool Waiting = false;
-    bool RecheckDue = false;
+    TNextTurnCheck Rechecking{this, [this] { Check(); }};
     QTimer Limit;
 };
