@@ -48,7 +48,7 @@ void TLine::QueueFrame(const QByteArray& frame)
     Queued.append({++QueuedFrames, frame});
     emit FrameQueued(line);
     Log(QStringLiteral("ADD: ") + line);
-    TimerSendTimer();
+    RunSendTick(false);
 }
 
 void TLine::ClearSendQueue()
@@ -135,7 +135,12 @@ void TLine::DropHeldBytes()
 
 void TLine::TimerSendTimer()
 {
-    if (LateAnswerWait > 0)
+    RunSendTick(true);
+}
+
+void TLine::RunSendTick(bool timerTick)
+{
+    if (timerTick && LateAnswerWait > 0)
         --LateAnswerWait;
     // Supervision: count ticks while an acknowledgement or a started answer is outstanding.
     if (!RxBuffer.isEmpty() || Awaited > 0) {

@@ -93,6 +93,7 @@ public:
     // Appends the frame to the send queue, logs "ADD: " and its hex line, and runs the send tick
     // at once.
     void QueueFrame(const QByteArray& frame);
+    // The send tick, as its timer runs it.
     void TimerSendTimer();
     void ReceiveData(const QByteArray& chunk);
     // Sets the count towards the time-out; on a line with nothing outstanding the next send tick
@@ -176,6 +177,9 @@ private:
     void SetAwaitedAnswers(int n);
     // Raises or lowers the error flag, whatever the cause, and tells so.
     void ChangeErrorFlag(bool value);
+    // The send tick; timerTick: run by its timer, which alone counts the wait for a late answer
+    // down (a frame queued runs it too, and frames may come in bursts).
+    void RunSendTick(bool timerTick);
     quint8 TakeByte();
     void Log(const QString& line, const TLogNoise& noise);
     // The data event without its first log line: the scan's filter, the acknowledgement step and

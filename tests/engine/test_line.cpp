@@ -460,6 +460,24 @@ private slots:
         QCOMPARE(l.LogLines().first(), QStringLiteral("< ACK"));
     }
 
+    // Frames queued during the wait for a late answer (the operator's "Action to all", the next
+    // projector of a run) leave the wait as long as it is: only the send tick's own ticks count it
+    // down, so that a late acknowledgement is never taken for theirs.
+    void framesQueuedDuringTheLateWaitDoNotShortenIt()
+    {
+        FakePortLine l;
+        l.line.QueueFrame(Adjust);
+        l.Ticks(TLine::TimeoutResetTicks);
+        QCOMPARE(l.line.LateAnswerTicksLeft(), TLine::LateAnswerTicks);
+        for (int n = 0; n < TLine::LateAnswerTicks; ++n)
+            l.line.QueueFrame(Enter);
+        QCOMPARE(l.line.LateAnswerTicksLeft(), TLine::LateAnswerTicks);
+        l.Ticks(TLine::LateAnswerTicks - 1);
+        QCOMPARE(l.port->written, QByteArrayList{Adjust});
+        l.Ticks(1);
+        QCOMPARE(l.port->written, QByteArrayList({Adjust, Enter}));
+    }
+
     // A port closed by a new choice or lost while an answer is awaited through it ends the wait at
     // once, with the error flag and the cause, instead of running into a time-out; the next frame
     // goes out at once.
