@@ -1,7 +1,8 @@
 #pragma once
 
-// TFormMain: the one main window. It holds all state of the program and all handlers; each concern
-// has its own source file:
+// TFormMain: the one main window, a face of the desk (engine/Desk.h). It holds the window's state
+// and all handlers, which ask the desk and show what it reports; each concern has its own source
+// file:
 //   FMainWindow.cpp    creation, menu, page control, "Config" page, settings, projector selection
 //   FMainLink.cpp      the line's views: send queue, traffic log, counters, error flag
 //   FMainDecoder.cpp   the answers the line reads, shown in their controls
@@ -10,7 +11,7 @@
 //   FMainSequencer.cpp block programs (read all / write all): the run in hand, shown
 //   FMainFastSetup.cpp "Fast Setup" page, the look at the command line, unattended runs
 //   FMainCompare.cpp   block programs: compare all sources with the block files
-//   FMainScan.cpp      scan of the line (menu "Tools"): runs the engine's scan and shows it
+//   FMainScan.cpp      scan of the line (menu "Tools"): asks the desk for the scan and shows it
 //   FMainLogFile.cpp   the logs on disk
 //   FMainView.cpp      menu "View", the logs that grow with the window, the window's place
 
@@ -68,8 +69,8 @@ public:
     // The line to the projectors, with its state (the bytes held, AwaitedAnswers, TimeoutCounter,
     // the port chosen, ErrorFlag); the window shows it.
     TLine* Line = nullptr;
-    // The desk on the line: what the window's handlers ask for, and what its views show (the
-    // scan). It goes before the line does.
+    // The desk on the line: what the window's handlers ask for (commands, block programs, the
+    // scan), and what its views show. It goes before the line does.
     std::unique_ptr<TDesk> Desk;
     std::unique_ptr<SettingsStore> Settings;
     int FirstProjector = 1;
