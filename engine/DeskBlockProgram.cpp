@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace
@@ -200,7 +199,7 @@ QByteArray BlockResultJson(const TBlockResult& result)
     };
     if (!result.Reason.isEmpty())
         object.insert(QStringLiteral("reason"), result.Reason);
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return DeskJsonLine(object);
 }
 
 TDeskBlockPrograms::TDeskBlockPrograms(TDesk& desk) : Desk(desk)

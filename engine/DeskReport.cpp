@@ -32,12 +32,12 @@ QString OutcomeWords(TDeskOutcome outcome)
     return QString();
 }
 
-QByteArray CompactJson(const QJsonObject& object)
+} // namespace
+
+QByteArray DeskJsonLine(const QJsonObject& object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
-
-} // namespace
 
 TDeskResult DeskResultFor(const TDeskRequest& request, int projector)
 {
@@ -108,7 +108,7 @@ QByteArray DeskResultJson(const TDeskResult& result)
         object.insert(QStringLiteral("reason"), result.Reason);
     if (result.ReportedSource)
         object.insert(QStringLiteral("source"), *result.ReportedSource);
-    return CompactJson(object);
+    return DeskJsonLine(object);
 }
 
 QByteArray DeskClosingJson(const TDeskClosing& closing)
@@ -120,7 +120,7 @@ QByteArray DeskClosingJson(const TDeskClosing& closing)
     object.insert(QStringLiteral("outcome"), closing.Outcome);
     if (!closing.Succeeded)
         object.insert(QStringLiteral("reason"), closing.Reason);
-    return CompactJson(object);
+    return DeskJsonLine(object);
 }
 
 TDeskClosing DeskCommandClosing(const TDeskRequest& request, const QList<TDeskResult>& results,

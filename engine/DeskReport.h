@@ -61,6 +61,9 @@ QString DeskOutcomeName(TDeskOutcome outcome);
 
 // The result as one line for people, without its line end.
 QString DeskResultLine(const TDeskResult& result);
+// A JSON object of the desk's report as one line, without its line end, as every face writes it.
+QByteArray DeskJsonLine(const QJsonObject& object);
+
 // The result as one JSON object on one line, without its line end: "command", "projector",
 // "result", the command's own fields, "reason" when not done, "source" as reported.
 QByteArray DeskResultJson(const TDeskResult& result);

@@ -6,16 +6,10 @@
 
 #include "Line.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace
 {
-
-QByteArray CompactJson(const QJsonObject& object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
 
 // " The line is noisy: 12 bytes came that nobody asked for.", after the closing words; empty on a
 // quiet line.
@@ -91,7 +85,7 @@ QByteArray ScanAddressJson(int addr, const TScanResult& result)
         object.insert(QStringLiteral("source"), result.source);
     else
         object.insert(QStringLiteral("reason"), ScanReplyReason(result.reply));
-    return CompactJson(object);
+    return DeskJsonLine(object);
 }
 
 QString ScanProgressLine(const TLineScan& state)
@@ -187,7 +181,7 @@ QByteArray TScanEnd::LeftOutJson(int addr) const
 {
     const bool closed = Report.end == TScanReport::End::PortClosed;
     const QString reason = Closing().Reason;
-    return CompactJson({{QStringLiteral("command"), DeskCommandName(TDeskCommand::Scan)},
+    return DeskJsonLine({{QStringLiteral("command"), DeskCommandName(TDeskCommand::Scan)},
                         {QStringLiteral("projector"), addr},
                         {QStringLiteral("result"),
                          closed ? QStringLiteral("not-sent") : QStringLiteral("stopped")},
