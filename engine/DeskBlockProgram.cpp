@@ -215,8 +215,10 @@ void TDeskBlockPrograms::KeepRunJournal(const QString& fileName)
     connect(Journal, &TRunJournal::WriteFailed, this, &TDeskBlockPrograms::JournalWriteFailed);
 }
 
-void TDeskBlockPrograms::Start(const TBlockProgram& program)
+bool TDeskBlockPrograms::Start(const TBlockProgram& program)
 {
+    if (!Desk.BlockProgramRefusalWhileScanning().isEmpty())
+        return false;
     if (Current) {
         // A run still in progress gives way, and says where it was interrupted; its object goes
         // once the event loop has it, as this may be called while it is at work.
@@ -270,6 +272,7 @@ void TDeskBlockPrograms::Start(const TBlockProgram& program)
     emit Started(*Current);
     Current->Start();
     Timer.start();
+    return true;
 }
 
 void TDeskBlockPrograms::Tick()

@@ -148,8 +148,9 @@ public:
     // The run journal that each run keeps from now on (RunJournal.h).
     void KeepRunJournal(const QString& fileName);
 
-    // Starts program over the desk's range; a run in progress gives way, and says so.
-    void Start(const TBlockProgram& program);
+    // Starts program over the desk's range; a run in progress gives way, and says so. False, and
+    // nothing starts, while the desk scans the line (TDesk::BlockProgramRefusalWhileScanning).
+    bool Start(const TBlockProgram& program);
     // One tick of the run in hand.
     void Tick();
     // The operator stops the run: a compare puts the projector in hand back on its source.

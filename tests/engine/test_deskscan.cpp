@@ -401,7 +401,7 @@ private slots:
         TBlockProgram program;
         program.Directory = directory.path();
         s.desk.SetRange(1, 1);
-        s.desk.BlockPrograms().Start(program);
+        QVERIFY(s.desk.BlockPrograms().Start(program));
         QVERIFY(s.desk.BlockPrograms().Running());
         QCOMPARE(s.desk.ScanRefusal(), "The projectors can not be scanned while a block program "
                                        "runs. Scan them when it has ended.");
@@ -419,6 +419,8 @@ private slots:
         QCOMPARE(s.desk.BlockProgramRefusalWhileScanning(),
                  "A block program can not start while the projectors are scanned. Start it when "
                  "the scan has ended.");
+        QVERIFY(!s.desk.BlockPrograms().Start(program));
+        QVERIFY(!s.desk.BlockPrograms().Running());
         s.TickToEnd();
         QCOMPARE(s.desk.BlockProgramRefusalWhileScanning(), QString());
     }
