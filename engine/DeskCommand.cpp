@@ -28,3 +28,9 @@ QString DeskCommandName(TDeskCommand command)
     }
     return QString();
 }
+
+bool IsBlockProgram(TDeskCommand command)
+{
+    return command == TDeskCommand::FastSetup || command == TDeskCommand::Compare ||
+           command == TDeskCommand::ReadAll || command == TDeskCommand::WriteAll;
+}

@@ -5,7 +5,6 @@
 // scan, the fast setup, a compare, read all, write all). Every face of the desk (the window,
 // quorvanectl) names a command by these words and asks for it with a TDeskRequest.
 
-#include "UBarco.h"
 
 #include <optional>
 #include <QString>
@@ -27,15 +26,17 @@ enum class TDeskCommand {
 // The command's name: "key", "beam", "text", "source", "read-block", "write-block", "scan",
 // "fast-setup", "compare", "read-all", "write-all".
 QString DeskCommandName(TDeskCommand command);
+// The programs over the range that read, write or compare blocks: fast-setup, compare, read-all,
+// write-all.
+bool IsBlockProgram(TDeskCommand command);
 
 // One request to the desk.
 struct TDeskRequest {
     TDeskCommand Command = TDeskCommand::Key;
     // The projector address; nothing for the projector range.
     std::optional<int> Projector;
-    // Key: the key as it is named (lower case) and its command code.
+    // Key: the key as the desk's command table names it (lower case): "adjust", "0", "up".
     QString KeyName;
-    UBarco::Byte KeyCode = 0;
     // Beam, Text: on or off. The beam is on while the pause is off.
     bool On = false;
     // ReadBlock, WriteBlock: source 3 or 93, and the block file.

@@ -3,6 +3,7 @@
 #include "DeskCommandTable.h"
 #include "DeskSettings.h"
 #include "NetworkPortAddress.h"
+#include "UBarco.h"
 
 #include <QRegularExpression>
 
@@ -260,9 +261,8 @@ bool TakeOnOff(const QString& word, TCtlRequest& request)
 
 bool TakeKey(const QString& word, TCtlRequest& request)
 {
-    if (const std::optional<quint8> code = DeskCommandTable::KeyCode(word)) {
+    if (DeskCommandTable::KeyCode(word)) {
         request.KeyName = word.toLower();
-        request.KeyCode = *code;
         return true;
     }
     request.Error =

@@ -59,12 +59,6 @@ QString HolderWords(const std::optional<TLockHolder>& holder)
         .arg(holder->ProcessId);
 }
 
-bool IsBlockProgram(TDeskCommand command)
-{
-    return command == TDeskCommand::FastSetup || command == TDeskCommand::Compare ||
-           command == TDeskCommand::ReadAll || command == TDeskCommand::WriteAll;
-}
-
 // The block program of a request, over the directory named or the one of its set.
 TBlockProgram BlockProgramFor(const TCtlRequest& request, const TDeskSettings& desk)
 {

@@ -80,7 +80,6 @@ struct Desk {
         TDeskRequest enter;
         enter.Command = TDeskCommand::Key;
         enter.KeyName = "enter";
-        enter.KeyCode = UBarco::Cmd::KeyEnter;
         return enter;
     }
 
