@@ -158,15 +158,13 @@ int main(int argc, char* argv[])
                           .arg(desk.ComPort)
                           .arg(QDir::toNativeSeparators(settings->fileName())),
                       DeskExit::LineUnavailable);
-    if (!request.Projector &&
-        ExistingAddresses(desk.FirstProjector, desk.LastProjector).IsEmpty() &&
-        request.Command != TDeskCommand::Scan)
-        return Refuse(request, QStringLiteral("no-projector"),
-                      QStringLiteral("no projector in the range %1 to %2; nothing was sent")
-                          .arg(desk.FirstProjector)
-                          .arg(desk.LastProjector),
-                      DeskExit::NotAllDone);
     const TBlockProgram program = BlockProgramFor(request, desk);
+    // Every command for the range, the block programs' rule: the scan asks every address.
+    if (!request.Projector && request.Command != TDeskCommand::Scan)
+        if (const auto refusal = RefuseEmptyRange(program, desk.FirstProjector, desk.LastProjector))
+            return Refuse(request, QStringLiteral("no-projector"),
+                          BlockProgramRefusalLine(*refusal, settings->fileName()),
+                          DeskExit::NotAllDone);
     if (IsBlockProgram(request.Command)) {
         // A write run or a compare without its directory would find no block file for any
         // projector; a read run makes its directory once its heading is told.
