@@ -28,13 +28,16 @@ struct TFateWords {
     QString fate;
     QString words;
 };
+using Fate = TBlockRun::BlockFate;
+// The fate of a block that a compare has compared, which the run's fates do not name.
+const QString ComparedFate = QStringLiteral("compared");
 const QList<TFateWords> Fates{
-    {QStringLiteral("read"), QStringLiteral("Read")},
-    {QStringLiteral("written"), QStringLiteral("Written")},
-    {QStringLiteral("compared"), QStringLiteral("Compared")},
-    {QStringLiteral("refused"), QStringLiteral("Refused")},
-    {QStringLiteral("not-accepted"), QStringLiteral("Not accepted")},
-    {QStringLiteral("no-block"), QStringLiteral("Not received")},
+    {TBlockRun::FateName(Fate::Read), QStringLiteral("Read")},
+    {TBlockRun::FateName(Fate::Written), QStringLiteral("Written")},
+    {ComparedFate, QStringLiteral("Compared")},
+    {TBlockRun::FateName(Fate::Refused), QStringLiteral("Refused")},
+    {TBlockRun::FateName(Fate::NotAccepted), QStringLiteral("Not accepted")},
+    {TBlockRun::FateName(Fate::NotReceived), QStringLiteral("Not received")},
 };
 
 QString Text(const QJsonObject& entry, const QString& key)
@@ -185,7 +188,7 @@ void TRunJournal::Follow(TBlockRun& run)
                 NoteBlock(projector, source, TBlockRun::FateName(fate));
             });
     connect(&run, &TBlockRun::Compared, this, [this](const TBlockComparison& comparison) {
-        NoteBlock(comparison.projector, comparison.source, QStringLiteral("compared"));
+        NoteBlock(comparison.projector, comparison.source, ComparedFate);
     });
     connect(&run, &TBlockRun::Ended, this, [this, &run] {
         disconnect(&run, nullptr, this, nullptr);
