@@ -48,7 +48,8 @@ QString FailureReport(int mode, const QString& detail = QString())
 TBlockRun::TBlockRun(TLine& line, int mode, int firstProjector, int lastProjector,
                      const QString& directory, QObject* parent)
     : QObject(parent), SeqMode(mode), Name(ModeName(mode)), Directory(directory),
-      FirstProjector(firstProjector), LastProjector(lastProjector), Line(line)
+      FirstProjector(firstProjector), LastProjector(lastProjector),
+      BlockAnswerWaitMs(line.AnswerWaitMs()), Line(line)
 {
 }
 

@@ -17,7 +17,6 @@
 
 #include "BlockComparison.h"
 #include "DeskCommandTable.h"
-#include "Line.h"
 
 #include <array>
 #include <functional>
@@ -27,6 +26,8 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+class TLine;
 
 class TBlockRun : public QObject
 {
@@ -138,8 +139,8 @@ public:
     // on its source would never go out.
     bool LeaveSourceOnAbort = false;
     // How long step 7 waits for a block answer that has not begun after its acknowledgement: the
-    // line's time-out, TimeoutResetTicks send ticks of 50 ms unless the line ticks faster.
-    int BlockAnswerWaitMs = TLine::TimeoutResetTicks * 50;
+    // line's time-out.
+    int BlockAnswerWaitMs;
 
 signals:
     // A line of the block program's log.

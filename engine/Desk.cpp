@@ -11,7 +11,7 @@ TDesk::TDesk(TLine& line, int sendIntervalMs, QObject* parent)
 
 int TDesk::AnswerWaitMs() const
 {
-    return TLine::TimeoutResetTicks * SendInterval;
+    return DeskLine.AnswerWaitMs();
 }
 
 void TDesk::SetRange(int firstProjector, int lastProjector)

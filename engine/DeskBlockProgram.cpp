@@ -235,7 +235,6 @@ bool TDeskBlockPrograms::Start(const TBlockProgram& program)
     Current =
         new TBlockRun(Desk.Line(), program.Mode, range.First, range.Last, program.Directory, this);
     Current->Name = program.Name;
-    Current->BlockAnswerWaitMs = Desk.AnswerWaitMs();
     Current->LeaveSourceOnAbort = program.LeaveSourceOnAbort;
     connect(Current, &TBlockRun::Logged, this, &TDeskBlockPrograms::Logged);
     connect(Current, &TBlockRun::TickBegins, this, [this](int projector, int, int step) {

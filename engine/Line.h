@@ -46,6 +46,8 @@ public:
 
     // The line takes port over. The send tick runs every sendIntervalMs.
     TLine(CommPortDriver* port, int sendIntervalMs, QObject* parent = nullptr);
+    // How long an acknowledgement or a started answer may take: TimeoutResetTicks send ticks.
+    int AnswerWaitMs() const { return TimeoutResetTicks * SendIntervalMs; }
 
     // A frame in the send queue, with its number: frames are numbered from 1 in the order they
     // are queued.
