@@ -1,5 +1,6 @@
 #include "BlockFile.h"
 
+#include "RegularFileRead.h"
 #include "UTools.h"
 
 #include <QDir>
@@ -83,36 +84,28 @@ QString LineFault(QStringView line)
 // Reads the file's lines into read; false, with read's outcome and reason, when it cannot.
 bool LoadLines(const QString& fileName, TBlockRead& read)
 {
-    const auto fail = [&read](TBlockRead::Outcome outcome, const QString& reason) {
-        read.outcome = outcome;
-        read.reason = reason;
+    const TRegularFileRead file = ReadRegularFile(fileName, LargestFileSize);
+    switch (file.outcome) {
+    case TRegularFileRead::Outcome::Read:
+        read.lines = SplitLines(file.bytes);
+        return true;
+    case TRegularFileRead::Outcome::Missing:
+        read.outcome = TBlockRead::Outcome::Missing;
+        break;
+    case TRegularFileRead::Outcome::NotRegular:
+        read.outcome = TBlockRead::Outcome::Refused;
+        read.reason = QStringLiteral("not a regular file");
         return false;
-    };
-    const auto tooLarge = [&fail](qint64 size) {
-        return fail(TBlockRead::Outcome::Refused,
-                    QStringLiteral("too large for a block file (%1 bytes)").arg(size));
-    };
-    // A FIFO would hold the open until someone writes into it, and a device such as /dev/zero
-    // has no end: neither is opened.
-    const QFileInfo info(fileName);
-    if (info.exists() && !info.isFile())
-        return fail(TBlockRead::Outcome::Refused, QStringLiteral("not a regular file"));
-    if (info.size() > LargestFileSize)
-        return tooLarge(info.size());
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QFileInfo::exists(fileName) ? TBlockRead::Outcome::Unreadable
-                                                : TBlockRead::Outcome::Missing,
-                    file.errorString());
-    // One byte more than the bound tells a file that grew, or whose size the system does not
-    // know, from one that fits.
-    const QByteArray text = file.read(LargestFileSize + 1);
-    if (file.error() != QFileDevice::NoError)
-        return fail(TBlockRead::Outcome::Unreadable, file.errorString());
-    if (text.size() > LargestFileSize)
-        return tooLarge(qMax(file.size(), qint64(text.size())));
-    read.lines = SplitLines(text);
-    return true;
+    case TRegularFileRead::Outcome::Unreadable:
+        read.outcome = TBlockRead::Outcome::Unreadable;
+        break;
+    case TRegularFileRead::Outcome::TooLarge:
+        read.outcome = TBlockRead::Outcome::Refused;
+        read.reason = QStringLiteral("too large for a block file (%1 bytes)").arg(file.size);
+        return false;
+    }
+    read.reason = file.reason;
+    return false;
 }
 
 } // namespace

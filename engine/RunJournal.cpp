@@ -2,6 +2,7 @@
 
 #include "BlockRun.h"
 #include "InstanceLock.h"
+#include "RegularFileRead.h"
 #include "UBarco.h"
 
 #include <QDateTime>
@@ -121,26 +122,33 @@ QString TRunJournal::TakeLeftOver(const QString& fileName)
 {
     // Only what a journal can be is read: a FIFO or a device in its place would hold the program
     // up, or never end.
-    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+    if (fileName.isEmpty())
         return QString();
-    QFile file(fileName);
+    const TRegularFileRead file = ReadRegularFile(fileName, MostBytesRead);
+    const QString shown = QDir::toNativeSeparators(fileName);
     QString told;
-    if (!file.open(QIODevice::ReadOnly)) {
-        told = CutShort + QStringLiteral(": its journal %1 cannot be read (%2).")
-                              .arg(QDir::toNativeSeparators(fileName), file.errorString());
-    } else {
-        const QByteArray text = file.read(MostBytesRead + 1);
+    switch (file.outcome) {
+    case TRegularFileRead::Outcome::Missing:
+    case TRegularFileRead::Outcome::NotRegular:
+        return QString();
+    case TRegularFileRead::Outcome::Unreadable:
+        told = CutShort +
+               QStringLiteral(": its journal %1 cannot be read (%2).").arg(shown, file.reason);
+        break;
+    case TRegularFileRead::Outcome::TooLarge:
+        told =
+            CutShort + QStringLiteral(": its journal %1 is larger than a journal is.").arg(shown);
+        break;
+    case TRegularFileRead::Outcome::Read: {
         QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-        if (text.size() > MostBytesRead)
-            told = CutShort + QStringLiteral(": its journal %1 is larger than a journal is.")
-                                  .arg(QDir::toNativeSeparators(fileName));
-        else if (error.error != QJsonParseError::NoError || !document.isObject())
+        const QJsonDocument document = QJsonDocument::fromJson(file.bytes, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
             told = CutShort + QStringLiteral(": its journal %1 cannot be read (%2).")
-                                  .arg(QDir::toNativeSeparators(fileName), error.errorString());
+                                  .arg(shown, error.errorString());
         else
             told = Description(document.object());
-        file.close();
+        break;
+    }
     }
     QFile::remove(fileName);
     return told;
