@@ -221,6 +221,13 @@ TBlockRead ReadBlock(const QString& fileName)
 
 bool Save(const QString& fileName, const QStringList& lines, QString& reason)
 {
+    // The save replaces the file that the name leads to, a link's target included: one that is
+    // no regular file (a device, a FIFO, a directory) is never replaced by a block file.
+    const QFileInfo target(fileName);
+    if (target.exists() && !target.isFile()) {
+        reason = QStringLiteral("not a regular file");
+        return false;
+    }
     QSaveFile file(fileName);
     // Unbuffered, so that a write the disk cuts short shows in write()'s count: through Qt's
     // buffer it would be lost, and commit() would put the cut file in place of the good one.

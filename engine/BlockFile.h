@@ -78,7 +78,9 @@ struct TBlockRead {
 // Reads the file and takes its block only when it is a well-formed block file.
 TBlockRead ReadBlock(const QString& fileName);
 // Replaces the file with the lines at once: a failed or interrupted save leaves the file that was
-// there untouched. On failure returns false with the system's reason.
+// there untouched. A name that leads to no regular file (a device, a FIFO, a directory, also
+// behind a symbolic link) is refused: "not a regular file". On failure returns false with the
+// reason, the system's for the others.
 bool Save(const QString& fileName, const QStringList& lines, QString& reason);
 
 } // namespace BlockFile

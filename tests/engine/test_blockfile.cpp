@@ -147,6 +147,52 @@ private slots:
 
     // Only a regular file, also behind a link, up to the bound is read; a FIFO, a device or a
     // directory is not even opened. Load reads by the same rule.
+    // A block is saved into a regular file only, also through a link: a FIFO or a device that
+    // the name leads to stays what it is, and the save says why it was not done.
+    void savesOnlyIntoRegularFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("a new file") << "new" << true;
+        QTest::newRow("a block file") << "block" << true;
+        QTest::newRow("a link to a block file") << "link" << true;
+        QTest::newRow("a FIFO") << "fifo" << false;
+        QTest::newRow("a link to a FIFO") << "fifo link" << false;
+        QTest::newRow("a directory") << "directory" << false;
+    }
+    void savesOnlyIntoRegularFiles()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, saved);
+#ifdef Q_OS_WIN
+        if (kind.contains("link") || kind.contains("fifo"))
+            QSKIP("no links or FIFOs of this kind on Windows");
+#endif
+        const QTemporaryDir files;
+        const QString path = files.filePath("Projector1_Source3.txt");
+        const QString target = files.filePath("target");
+        if (kind == "block")
+            WriteFile(path, "old");
+        if (kind == "link")
+            QVERIFY(QFile::link(WriteFile(target, "old"), path));
+        if ((kind == "fifo" && !MakeFifo(path)) || (kind == "fifo link" && !MakeFifo(target)))
+            QSKIP("no FIFOs here");
+        if (kind == "fifo link")
+            QVERIFY(QFile::link(target, path));
+        if (kind == "directory")
+            QVERIFY(QDir().mkpath(path));
+
+        QString reason;
+        QCOMPARE(BlockFile::Save(path, Lines(), reason), saved);
+        QCOMPARE(reason, saved ? QString() : QStringLiteral("not a regular file"));
+        if (kind.startsWith("fifo"))
+            QVERIFY(!QFileInfo(path).isFile());
+        if (kind.contains("link"))
+            QVERIFY(QFileInfo(path).isSymLink());
+        if (saved)
+            QCOMPARE(BlockFile::ReadBlock(path).block, TheBlock());
+    }
+
     void onlyRegularFilesUpToTheBoundAreRead_data()
     {
         QTest::addColumn<QString>("kind");
