@@ -245,9 +245,18 @@ void TDeskCommandRun::Ask(const QList<QByteArray>& frames, std::function<bool()>
             then(end);
             return;
         }
-        WaitFor(answered, AnswerWaitMs, [this, noAnswer, then](bool came) {
-            then(came ? TFrameEnd{TDeskOutcome::Done, QString()} : NoAnswerUnlessStopped(noAnswer));
-        });
+        // Through a port that has closed since (lost, or its server gone) the answer can no
+        // longer come: the wait ends at once, and the line's trouble is the reason.
+        const auto portClosed = [this] { return !Line.PortOpen(); };
+        WaitFor([answered, portClosed] { return answered() || portClosed(); }, AnswerWaitMs,
+                [this, answered, portClosed, noAnswer, then](bool) {
+                    if (answered())
+                        then({TDeskOutcome::Done, QString()});
+                    else if (portClosed() && StopReason.isEmpty() && !Line.LinkTrouble().isEmpty())
+                        then({TDeskOutcome::NoAnswer, Line.LinkTrouble()});
+                    else
+                        then(NoAnswerUnlessStopped(noAnswer));
+                });
     });
 }
 

@@ -286,6 +286,25 @@ private slots:
         QCOMPARE(end.status, outcome == TDeskOutcome::Done ? DeskExit::Done : DeskExit::NotAllDone);
     }
 
+    // A port lost after the acknowledgement, while the source record is awaited, ends the wait
+    // at once: the record can no longer come, and the loss is the reason.
+    void aPortLostWhileTheRecordIsAwaited()
+    {
+        Desk desk;
+        desk.port->answers[1] = Ack;
+        QObject::connect(&desk.line, &TLine::FrameAnswered, desk.port, [&desk] {
+            QTimer::singleShot(0, desk.port, [&desk] { desk.port->PullOut("cable pulled"); });
+        });
+        TDeskRequest request;
+        request.Command = TDeskCommand::Source;
+
+        const TRunEnd end = desk.Run(request, {1});
+
+        QCOMPARE(end.results.size(), 1);
+        QCOMPARE(end.results[0].Outcome, TDeskOutcome::NoAnswer);
+        QCOMPARE(end.results[0].Reason, QStringLiteral("PORT LOST: cable pulled"));
+    }
+
     // read-block: the digit keys of the source, the source record, then the block read with the
     // record's parameters; the block lands in the block file.
     void aBlockIsReadIntoItsFile()
