@@ -259,7 +259,13 @@ for _ in $(seq 100); do
     grep -q 'Quorvane.quorvane\.exe' "/proc/$running/cmdline" 2>/dev/null && break
     sleep 0.1
 done
-sleep 2 # until its image is mapped
+# Until Wine has mapped its image: the program then runs from the installation.
+for _ in $(seq 100); do
+    grep -qi 'Quorvane/quorvane\.exe' "/proc/$running/maps" 2>/dev/null && break
+    sleep 0.1
+done
+grep -qi 'Quorvane/quorvane\.exe' "/proc/$running/maps" ||
+    fail "quorvane.exe did not start from C:\\Quorvane"
 before=$(md5sum "$other/quorvane.exe")
 held_status=0
 wine_for 180 "$installer" /S '/D=C:\Quorvane' || held_status=$?
