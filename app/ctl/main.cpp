@@ -224,6 +224,10 @@ int main(int argc, char* argv[])
         logLine(stopReason);
     });
     int status = DeskExit::Done;
+    // The event loop ends once the frames queued before the run's end (after a stop, those
+    // already on their way) have had their answers: nothing is left half sent.
+    TQueuedFramesSettling settling(line, lineDesk.AnswerWaitMs());
+    QObject::connect(&settling, &TQueuedFramesSettling::Settled, &QCoreApplication::quit);
     if (request.Command == TDeskCommand::Scan) {
         QObject::connect(&termination, &TerminationRequest::Requested, &lineDesk,
                          [&] { lineDesk.CancelScan(stopReason); });
@@ -241,12 +245,10 @@ int main(int argc, char* argv[])
             print(ProgramName + QStringLiteral(": ") + end.Words(), DeskClosingJson(end.Closing()));
             logLine(end.Words());
             status = end.ExitStatus();
+            // Also when the scan ends in StartScan, before the loop runs (no port for the first
+            // question): the settling tells its end from the loop.
+            settling.Start();
         });
-        // The loop ends once the desk has told the scan's end; that may come before the loop
-        // runs, when the first question finds no port.
-        QObject::connect(
-            &lineDesk, &TDesk::ScanFinished, &lineDesk, [] { QCoreApplication::quit(); },
-            Qt::QueuedConnection);
         lineDesk.StartScan();
         QCoreApplication::exec();
     } else if (IsBlockProgram(request.Command)) {
@@ -296,7 +298,7 @@ int main(int argc, char* argv[])
                   DeskClosingJson(end.Closing));
             logLine(end.ClosingLine());
             status = end.ExitStatus;
-            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            settling.Start();
         });
         programs.Start(program);
         QCoreApplication::exec();
@@ -331,15 +333,6 @@ int main(int argc, char* argv[])
                          });
         QObject::connect(run.get(), &TDeskCommandRun::Settled, &QCoreApplication::quit);
         run->Start();
-        QCoreApplication::exec();
-    }
-    // After a stop, the frames queued before it still get their answers; the command run has
-    // waited for them itself.
-    if (!stopReason.isEmpty() &&
-        (request.Command == TDeskCommand::Scan || IsBlockProgram(request.Command))) {
-        TQueuedFramesSettling settling(line, lineDesk.AnswerWaitMs());
-        QObject::connect(&settling, &TQueuedFramesSettling::Settled, &QCoreApplication::quit);
-        settling.Start();
         QCoreApplication::exec();
     }
     output.WipeProgress();
