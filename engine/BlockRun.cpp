@@ -311,19 +311,15 @@ void TBlockRun::SelectSource(int source)
     ReportedSource = 0;
     emit ReportedSourceCleared();
     SeqRefusal.clear();
-    Request(QStringLiteral("Set Source %1").arg(source), [&] {
-        DeskCommandTable::Queue(Line, DeskCommandTable::SourceCommand(source), SeqProjector);
-    });
+    Request(QStringLiteral("Set Source %1").arg(source), DeskCommandTable::SourceCommand(source));
 }
 
 void TBlockRun::RequestBlock()
 {
     SeqLog("Source readed");
     BlockReceived = false;
-    SeqBlockRequest = Request(QStringLiteral("Read Block"), [this] {
-        DeskCommandTable::Queue(Line, QStringLiteral("read block"), SeqProjector,
-                                {SourceParameters, {}});
-    });
+    SeqBlockRequest =
+        Request(QStringLiteral("Read Block"), QStringLiteral("read block"), {SourceParameters, {}});
     SeqBlockAcknowledged.invalidate();
     SeqStrayAfterBlockRequest = false;
 }
@@ -342,10 +338,10 @@ bool TBlockRun::BlockAnswerOutstanding() const
     return !Line.HeldBytes().isEmpty() || SeqBlockAcknowledged.elapsed() < BlockAnswerWaitMs;
 }
 
-int TBlockRun::Request(const QString& what, const std::function<void()>& queue)
+int TBlockRun::Request(const QString& what, const QString& command, const TDeskCommandData& data)
 {
     const int framesBefore = Line.LastQueuedFrame();
-    queue();
+    DeskCommandTable::Queue(Line, command, SeqProjector, data);
     if (Line.LastQueuedFrame() == framesBefore)
         return 0;
     SeqRequests.append({framesBefore + 1, Line.LastQueuedFrame(), what});
@@ -355,8 +351,7 @@ int TBlockRun::Request(const QString& what, const std::function<void()>& queue)
 void TBlockRun::AskSourceRecord()
 {
     SeqLog("Read Source");
-    Request(QStringLiteral("Read Source"),
-            [this] { DeskCommandTable::Queue(Line, QStringLiteral("read source"), SeqProjector); });
+    Request(QStringLiteral("Read Source"), QStringLiteral("read source"));
 }
 
 void TBlockRun::NoteRefusal(const QString& refusal, bool waitedFor)

@@ -19,7 +19,6 @@
 #include "DeskCommandTable.h"
 
 #include <array>
-#include <functional>
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
@@ -215,9 +214,10 @@ private:
     bool BlockAnswerOutstanding() const;
 
     void SeqLog(const QString& text);
-    // Queues the frames of the command named what and notes them, so that a refusal of one of
-    // them is named; the number of the last frame queued, 0 when none was.
-    int Request(const QString& what, const std::function<void()>& queue);
+    // Queues the frames of the desk's command for the projector in hand and notes them under the
+    // name what, so that a refusal of one of them is named; the number of the last frame queued,
+    // 0 when none was.
+    int Request(const QString& what, const QString& command, const TDeskCommandData& data = {});
     // "Read Source" in the log and the source record asked for.
     void AskSourceRecord();
     // A refusal of the projector in hand, logged, and kept as the first real cause.
