@@ -111,16 +111,22 @@ int main(int argc, char* argv[])
         return Refuse(request, QStringLiteral("line-held"), HolderWords(lock.Holder()),
                       DeskExit::LineHeld);
 
+    TCtlOutput output(!request.Json && IsTerminal(stdout),
+                      request.Json ? TCommandLineText::Json : TCommandLineText::ForPeople);
+    // A line on standard error for whoever runs the program, below the progress line.
+    const auto warn = [&output](const QString& text) {
+        output.WipeProgress();
+        PrintForCommandLine(stderr, ProgramName + QStringLiteral(": ") + text + '\n');
+    };
+
     // The traffic log goes into the window's daily log file, with the command and its results.
     TDailyLogFile logFile(TDailyLogFile::StandardDirectory());
     logFile.RemoveOldFiles(QDate::currentDate());
-    QObject::connect(
-        &logFile, &TDailyLogFile::WriteFailed, [](const QString& fileName, const QString& reason) {
-            PrintForCommandLine(stderr,
-                                QStringLiteral("%1: the log file %2 cannot be "
-                                               "written (%3)\n")
-                                    .arg(ProgramName, QDir::toNativeSeparators(fileName), reason));
-        });
+    QObject::connect(&logFile, &TDailyLogFile::WriteFailed,
+                     [&warn](const QString& fileName, const QString& reason) {
+                         warn(QStringLiteral("the log file %1 cannot be written (%2)")
+                                  .arg(QDir::toNativeSeparators(fileName), reason));
+                     });
     const auto logLine = [&logFile](const QString& line) {
         logFile.Append(QStringLiteral("[%1] %2").arg(ProgramName, line));
     };
@@ -128,7 +134,7 @@ int main(int argc, char* argv[])
     // told by the next program that holds the line, whatever it is asked to do.
     const QString journalFile = TRunJournal::FileName(logFile.Directory(), settings->fileName());
     if (const QString cutShort = TRunJournal::TakeLeftOver(journalFile); !cutShort.isEmpty()) {
-        PrintForCommandLine(stderr, ProgramName + QStringLiteral(": ") + cutShort + '\n');
+        warn(cutShort);
         logLine(cutShort);
     }
 
@@ -189,16 +195,11 @@ int main(int argc, char* argv[])
     TDesk lineDesk(line, SendIntervalMs);
     lineDesk.SetRange(desk.FirstProjector, desk.LastProjector);
 
-    TCtlOutput output(!request.Json && IsTerminal(stdout),
-                      request.Json ? TCommandLineText::Json : TCommandLineText::ForPeople);
     QObject::connect(&output, &TCtlOutput::Closed, [&] {
         logLine(QStringLiteral("standard output closed: the run goes on, told here only"));
     });
     // Why the port does not open, for whoever reads standard error, once per reason.
-    QObject::connect(&line, &TLine::OpenFailureLogged, [&output](const QString& text) {
-        output.WipeProgress();
-        PrintForCommandLine(stderr, ProgramName + QStringLiteral(": ") + text + '\n');
-    });
+    QObject::connect(&line, &TLine::OpenFailureLogged, warn);
     const auto showProgress = [&output](const QString& text) { output.ShowProgress(text); };
     // A line of the output, for people or as JSON, below the progress line; people are not told
     // of an empty line.
@@ -275,12 +276,9 @@ int main(int argc, char* argv[])
                          [&] { programs.Interrupt(stopReason); });
         programs.KeepRunJournal(journalFile);
         QObject::connect(&programs, &TDeskBlockPrograms::JournalWriteFailed,
-                         [](const QString& fileName, const QString& reason) {
-                             PrintForCommandLine(
-                                 stderr,
-                                 QStringLiteral("%1: the run journal %2 cannot be written "
-                                                "(%3)\n")
-                                     .arg(ProgramName, QDir::toNativeSeparators(fileName), reason));
+                         [&warn](const QString& fileName, const QString& reason) {
+                             warn(QStringLiteral("the run journal %1 cannot be written (%2)")
+                                      .arg(QDir::toNativeSeparators(fileName), reason));
                          });
         QObject::connect(&programs, &TDeskBlockPrograms::Logged, blocksLog);
         QObject::connect(&programs, &TDeskBlockPrograms::Progress,
@@ -315,9 +313,7 @@ int main(int argc, char* argv[])
         // Projectors that a stop left out are not done either; a program gets their results too.
         QObject::connect(run.get(), &TDeskCommandRun::LeftOut,
                          [&](const QString& words, const QList<TDeskResult>& left) {
-                             output.WipeProgress();
-                             PrintForCommandLine(stderr,
-                                                 ProgramName + QStringLiteral(": ") + words + '\n');
+                             warn(words);
                              logLine(words);
                              if (request.Json) {
                                  for (const TDeskResult& result : left)
