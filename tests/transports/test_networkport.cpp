@@ -21,12 +21,6 @@ constexpr int WaitMs = 5000;
 const QByteArray LineData = QByteArray::fromHex("02FF0172FFFF00");
 
 // A port on the loopback address that nobody listens on.
-quint16 UnusedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
 
 // Opens port and waits for the opening to end: whether the port opened.
 bool OpenAndWait(CommPortDriver& port)
@@ -193,8 +187,8 @@ private slots:
         QTest::addColumn<int>("connectTimeoutMs");
         QTest::addColumn<QString>("reason");
 
-        QTest::newRow("nobody listens") << QStringLiteral("tcp://127.0.0.1:%1").arg(UnusedPort())
-                                        << QByteArray() << 3000 << "Connection refused";
+        QTest::newRow("nobody listens")
+            << "tcp://UNUSED" << QByteArray() << 3000 << "Connection refused";
         QTest::newRow("server closes the connection at once")
             << "tcp://SERVER" << QByteArray("CLOSE") << 3000
             << "the server ended the connection before anything was sent (The remote host "
@@ -227,6 +221,11 @@ private slots:
                 server.Client->disconnectFromHost();
         });
         address.replace("SERVER", QStringLiteral("127.0.0.1:%1").arg(server.Server.serverPort()));
+        // A port held by a socket that is bound but never listens: a connection to it is refused,
+        // and no other program (another test running beside this one) can listen on it meanwhile.
+        QTcpSocket unused;
+        QVERIFY(unused.bind(QHostAddress::LocalHost, 0));
+        address.replace("UNUSED", QStringLiteral("127.0.0.1:%1").arg(unused.localPort()));
         NetworkPortTimes times;
         times.connectMs = connectTimeoutMs;
         times.firstRetryMs = 300;
