@@ -2,22 +2,18 @@
 // settings, port assignments, lock and daily log file), runs one command on it and ends with an
 // exit status that tells how it went. It never waits for a person.
 
-#include "BlockRun.h"
 #include "CommandLine.h"
 #include "ConfiguredCommPortDriver.h"
 #include "Console.h"
 #include "CtlOutput.h"
 #include "CtlRequest.h"
+#include "CtlRun.h"
 #include "DailyLogFile.h"
-#include "Desk.h"
-#include "DeskBlockProgram.h"
-#include "DeskCommandRun.h"
 #include "DeskReport.h"
 #include "DeskSettings.h"
 #include "InstanceLock.h"
 #include "Line.h"
 #include "LineLogDigest.h"
-#include "QueuedFramesSettling.h"
 #include "RunJournal.h"
 #include "SettingsStore.h"
 #include "StoredPortSettings.h"
@@ -57,16 +53,6 @@ QString HolderWords(const std::optional<TLockHolder>& holder)
     return QStringLiteral("the line is held by %1 (process %2)")
         .arg(holder->Program)
         .arg(holder->ProcessId);
-}
-
-// The block program of a request, over the directory named or the one of its set.
-TBlockProgram BlockProgramFor(const TCtlRequest& request, const TDeskSettings& desk)
-{
-    const TBlockSet* set = BlockSetOf(request.SetVersion);
-    TBlockProgram program = BlockProgramOf(request, set ? desk.*set->Directory : request.Directory);
-    // No one is there to see an aborted compare put its projector back: the program ends at once.
-    program.LeaveSourceOnAbort = true;
-    return program;
 }
 
 } // namespace
@@ -138,13 +124,9 @@ int main(int argc, char* argv[])
         logLine(cutShort);
     }
 
-    // The settings of this run, never written back.
-    TDeskSettings desk = ReadDeskSettings(*settings);
-    if (request.FirstProjector)
-        desk.FirstProjector = *request.FirstProjector;
-    if (request.LastProjector)
-        desk.LastProjector = *request.LastProjector;
-    int portNumber = desk.ComPort;
+    // The port of this run, never written back.
+    const int storedPort = ReadDeskSettings(*settings).ComPort;
+    int portNumber = storedPort;
     QString givenDevice;
     if (request.Port) {
         // A device named outright serves as port 1 for this run.
@@ -161,29 +143,9 @@ int main(int argc, char* argv[])
         return Refuse(request, QStringLiteral("no-port"),
                       QStringLiteral("no port chosen (ComPort %1 in %2); --port N or --port "
                                      "DEVICE chooses one")
-                          .arg(desk.ComPort)
+                          .arg(storedPort)
                           .arg(QDir::toNativeSeparators(settings->fileName())),
                       DeskExit::LineUnavailable);
-    const TBlockProgram program = BlockProgramFor(request, desk);
-    // Every command for the range, the block programs' rule: the scan asks every address.
-    if (!request.Projector && request.Command != TDeskCommand::Scan)
-        if (const auto refusal = RefuseEmptyRange(program, desk.FirstProjector, desk.LastProjector))
-            return Refuse(request, QStringLiteral("no-projector"),
-                          BlockProgramRefusalLine(*refusal, settings->fileName()),
-                          DeskExit::NotAllDone);
-    if (IsBlockProgram(request.Command)) {
-        // A write run or a compare without its directory would find no block file for any
-        // projector; a read run makes its directory once its heading is told.
-        std::optional<TBlockProgramRefusal> refusal = RefuseNoDirectory(program);
-        if (!refusal && program.Mode != TBlockRun::ReadRun)
-            refusal = CheckBlockDirectory(program).Refusal;
-        if (refusal)
-            return Refuse(request, QStringLiteral("no-directory"),
-                          BlockProgramRefusalLine(*refusal, settings->fileName()),
-                          DeskExit::NotAllDone);
-    }
-
-    logLine(QCoreApplication::arguments().mid(1).join(QLatin1Char(' ')));
 
     // The traffic log, its noise summed up.
     TLineLogDigest linkLog([&logFile](const QDateTime& time, const QString& text) {
@@ -192,21 +154,26 @@ int main(int argc, char* argv[])
     TLine line(port.release(), SendIntervalMs);
     QObject::connect(&line, &TLine::LogLine, &linkLog, &TLineLogDigest::Add);
     line.ChoosePort(portNumber);
-    TDesk lineDesk(line, SendIntervalMs);
-    lineDesk.SetRange(desk.FirstProjector, desk.LastProjector);
 
     QObject::connect(&output, &TCtlOutput::Closed, [&] {
         logLine(QStringLiteral("standard output closed: the run goes on, told here only"));
     });
     // Why the port does not open, for whoever reads standard error, once per reason.
     QObject::connect(&line, &TLine::OpenFailureLogged, warn);
-    const auto showProgress = [&output](const QString& text) { output.ShowProgress(text); };
-    // A line of the output, for people or as JSON, below the progress line; people are not told
-    // of an empty line.
-    const auto print = [&](const QString& line, const QByteArray& json) {
-        if (request.Json || !line.isEmpty())
-            output.Print(request.Json ? QString::fromUtf8(json) : line);
-    };
+
+    TCtlRun run(line, SendIntervalMs, *settings, request, QCoreApplication::arguments().mid(1),
+                journalFile);
+    QObject::connect(&run, &TCtlRun::Printed, &output, &TCtlOutput::Print);
+    QObject::connect(&run, &TCtlRun::Warned, warn);
+    QObject::connect(&run, &TCtlRun::Progress, &output, &TCtlOutput::ShowProgress);
+    QObject::connect(&run, &TCtlRun::Logged, [&logFile](const QString& line) { logFile.Append(line); });
+    int status = DeskExit::Done;
+    // The event loop ends once the run has ended and the frames queued before its end (after a
+    // stop, those already on their way) have had their answers: nothing is left half sent.
+    QObject::connect(&run, &TCtlRun::Finished, [&status](int runStatus) {
+        status = runStatus;
+        QCoreApplication::quit();
+    });
     // A request to end (Ctrl-C, SIGTERM, SIGHUP) stops the run in order: it says where it stopped
     // and why, and the frames already queued still get their answers. A second request ends the
     // program at once, by its signal, once the log file has kept that the run was cut.
@@ -223,114 +190,11 @@ int main(int argc, char* argv[])
         }
         stopReason = QStringLiteral("asked to end (%1)").arg(signalName);
         logLine(stopReason);
+        run.Stop(stopReason);
     });
-    int status = DeskExit::Done;
-    // The event loop ends once the frames queued before the run's end (after a stop, those
-    // already on their way) have had their answers: nothing is left half sent.
-    TQueuedFramesSettling settling(line, lineDesk.AnswerWaitMs());
-    QObject::connect(&settling, &TQueuedFramesSettling::Settled, &QCoreApplication::quit);
-    if (request.Command == TDeskCommand::Scan) {
-        QObject::connect(&termination, &TerminationRequest::Requested, &lineDesk,
-                         [&] { lineDesk.CancelScan(stopReason); });
-        QObject::connect(&lineDesk, &TDesk::ScanProgress,
-                         [&](const TLineScan& state) { showProgress(ScanProgressLine(state)); });
-        QObject::connect(&lineDesk, &TDesk::ScanAddressDone,
-                         [&](int addr, const TScanResult& result) {
-                             print(ScanAddressLine(addr, result), ScanAddressJson(addr, result));
-                             logLine(ScanAddressLine(addr, result));
-                         });
-        QObject::connect(&lineDesk, &TDesk::ScanFinished, [&](const TScanEnd& end) {
-            // The addresses the scan did not come to, for a program that reads every one.
-            for (int addr = end.Report.Done() + 1; addr <= TScanReport::AddressCount; ++addr)
-                print(QString(), end.LeftOutJson(addr));
-            print(ProgramName + QStringLiteral(": ") + end.Words(), DeskClosingJson(end.Closing()));
-            logLine(end.Words());
-            status = end.ExitStatus();
-            // Also when the scan ends in StartScan, before the loop runs (no port for the first
-            // question): the settling tells its end from the loop.
-            settling.Start();
-        });
-        lineDesk.StartScan();
+    run.Start();
+    if (!run.HasEnded())
         QCoreApplication::exec();
-    } else if (IsBlockProgram(request.Command)) {
-        // The block program's log goes where the window's goes, and to people on standard output.
-        const auto blocksLog = [&](const QString& text) {
-            logFile.Append(QStringLiteral("[blocks] ") + text);
-            if (!request.Json)
-                output.Print(text);
-        };
-        if (request.Command == TDeskCommand::FastSetup)
-            logFile.Append(QStringLiteral("[fast setup] ") + program.Heading);
-        blocksLog(program.Heading);
-        if (program.Mode == TBlockRun::ReadRun) {
-            const TBlockDirectoryCheck directory = CheckBlockDirectory(program);
-            if (directory.Refusal)
-                return Refuse(request, QStringLiteral("no-directory"),
-                              BlockProgramRefusalLine(*directory.Refusal, settings->fileName()),
-                              DeskExit::NotAllDone);
-            if (directory.Made)
-                blocksLog(MadeDirectoryLine(program.Directory));
-        }
-        TDeskBlockPrograms& programs = lineDesk.BlockPrograms();
-        QObject::connect(&termination, &TerminationRequest::Requested, &programs,
-                         [&] { programs.Interrupt(stopReason); });
-        programs.KeepRunJournal(journalFile);
-        QObject::connect(&programs, &TDeskBlockPrograms::JournalWriteFailed,
-                         [&warn](const QString& fileName, const QString& reason) {
-                             warn(QStringLiteral("the run journal %1 cannot be written (%2)")
-                                      .arg(QDir::toNativeSeparators(fileName), reason));
-                         });
-        QObject::connect(&programs, &TDeskBlockPrograms::Logged, blocksLog);
-        QObject::connect(&programs, &TDeskBlockPrograms::Progress,
-                         [&](const TBlockProgramProgress& progress) {
-                             if (!progress.Words.isEmpty())
-                                 showProgress(progress.Words);
-                         });
-        QObject::connect(&programs, &TDeskBlockPrograms::BlockResult,
-                         [&](const TBlockResult& result) {
-                             if (request.Json)
-                                 print(QString(), BlockResultJson(result));
-                         });
-        QObject::connect(&programs, &TDeskBlockPrograms::Ended, [&](const TBlockProgramEnd& end) {
-            print(ProgramName + QStringLiteral(": ") + end.ClosingLine(),
-                  DeskClosingJson(end.Closing));
-            logLine(end.ClosingLine());
-            status = end.ExitStatus;
-            settling.Start();
-        });
-        programs.Start(program);
-        QCoreApplication::exec();
-    } else {
-        // The desk runs the command; the event loop runs until it has finished and settled.
-        const std::unique_ptr<TDeskCommandRun> run = lineDesk.CommandRun(request);
-        QObject::connect(&termination, &TerminationRequest::Requested, run.get(),
-                         [&] { run->Stop(stopReason); });
-        QObject::connect(run.get(), &TDeskCommandRun::Doing, showProgress);
-        QObject::connect(run.get(), &TDeskCommandRun::ResultReady, [&](const TDeskResult& result) {
-            print(DeskResultLine(result), DeskResultJson(result));
-            logLine(DeskResultLine(result));
-        });
-        // Projectors that a stop left out are not done either; a program gets their results too.
-        QObject::connect(run.get(), &TDeskCommandRun::LeftOut,
-                         [&](const QString& words, const QList<TDeskResult>& left) {
-                             warn(words);
-                             logLine(words);
-                             if (request.Json) {
-                                 for (const TDeskResult& result : left)
-                                     output.Print(QString::fromUtf8(DeskResultJson(result)));
-                             }
-                         });
-        QObject::connect(run.get(), &TDeskCommandRun::Finished,
-                         [&](const TDeskClosing& closing, int runStatus) {
-                             status = runStatus;
-                             if (request.Json)
-                                 output.Print(QString::fromUtf8(DeskClosingJson(closing)));
-                             logLine(closing.Outcome);
-                         });
-        QObject::connect(run.get(), &TDeskCommandRun::Settled, &QCoreApplication::quit);
-        run->Start();
-        QCoreApplication::exec();
-    }
     output.WipeProgress();
     linkLog.Flush(QDateTime::currentDateTime());
     logFile.Flush();
