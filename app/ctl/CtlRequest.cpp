@@ -105,7 +105,8 @@ QString CommandList(qsizetype column)
 }
 
 const QString OptionsLine = QStringLiteral(
-    "Options: --json, --port N|DEVICE, --first N, --last N. \"quorvanectl --help\" tells more.\n");
+    "Options: --json, --port N|DEVICE, --first N, --last N, --wait SECONDS. \"quorvanectl --help\"\n"
+    "tells more.\n");
 
 bool IsSetVersion(const QString& word)
 {
@@ -192,7 +193,8 @@ bool TakeOptions(QStringList& words, TCtlRequest& request, bool& help)
             help = true;
             continue;
         }
-        if (option != u"--port" && option != u"--first" && option != u"--last") {
+        if (option != u"--port" && option != u"--first" && option != u"--last" &&
+            option != u"--wait") {
             request.Error = QStringLiteral("unknown option \"%1\"").arg(word);
             return false;
         }
@@ -208,6 +210,17 @@ bool TakeOptions(QStringList& words, TCtlRequest& request, bool& help)
         if (option == u"--port") {
             if (!TakePort(value, request))
                 return false;
+            continue;
+        }
+        if (option == u"--wait") {
+            const std::optional<int> seconds = NumberIn(value, 1, LongestWaitSeconds);
+            if (!seconds) {
+                request.Error = QStringLiteral("--wait takes a number of seconds 1 to %1, not \"%2\"")
+                                    .arg(LongestWaitSeconds)
+                                    .arg(value);
+                return false;
+            }
+            request.WaitSeconds = *seconds;
             continue;
         }
         const std::optional<int> address = NumberIn(value, LowestAddress, HighestAddress);
@@ -382,6 +395,21 @@ TCtlRequest ParseCtlRequest(const QStringList& arguments)
         return request;
     }
     const QString commandWord = words.takeFirst();
+    // The program's own commands, beside the desk's.
+    for (const auto& [name, kind] : {std::pair{u"serve", TCtlRequest::Kind::Serve},
+                                     std::pair{u"status", TCtlRequest::Kind::Status}}) {
+        if (commandWord.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (help) {
+            request.kind = TCtlRequest::Kind::Help;
+            return request;
+        }
+        if (!words.isEmpty())
+            return Usage(QStringLiteral("%1 takes no words, only options: \"%2\"")
+                             .arg(commandWord, words.first()));
+        request.kind = kind;
+        return request;
+    }
     bool known = false;
     for (const NamedCommand& command : NamedCommands) {
         if (commandWord.compare(DeskCommandName(command.command), Qt::CaseInsensitive) == 0) {
@@ -436,6 +464,12 @@ QString CtlHelpText()
         "Commands (P is a projector address %1; all is the projector range):\n").arg(AddressBounds())
         + CommandList(29) + QStringLiteral(
         "\n"
+        "The line's owner (a program that holds a line runs the requests of the others):\n"
+        "  serve                        hold the line and run other programs' requests on it\n"
+        "                               until SIGTERM or Ctrl-C, a desk without a window\n"
+        "  status                       which program holds which line, since when, and what\n"
+        "                               runs on it\n"
+        "\n"
         "Options, for this run only (the settings are not changed):\n"
         "  --json              one JSON object per result and line, for programs\n"
         "  --port N|DEVICE     port N or COMN (1 to %1), with the device that the settings'\n"
@@ -443,6 +477,9 @@ QString CtlHelpText()
         "                      tcp://HOST:PORT, rfc2217://HOST:PORT\n"
         "  --first N           first projector of the range\n"
         "  --last N            last projector of the range, not below the first\n"
+        "  --wait SECONDS      wait up to SECONDS for a busy line (another program holds it\n"
+        "                      and does not serve yet, or a block program or scan runs on it)\n"
+        "                      instead of ending with status 4\n"
         "  --                  ends the options: the words after it are none\n"
         "  --help              show this text and exit; beside a command, its usage\n"
         "  --version           show the version and exit\n"
@@ -457,7 +494,8 @@ QString CtlHelpText()
         "  2    usage: the command line is wrong\n"
         "  3    the port is not available (no port chosen, or it cannot be opened) and no\n"
         "       frame went out: the run may be started again\n"
-        "  4    another Quorvane program holds the line\n"
+        "  4    another Quorvane program holds the line and cannot take the request, or a\n"
+        "       block program or scan runs on it\n"
         "  130  a second Ctrl-C ended the program at once (143 SIGTERM, 129 SIGHUP)\n")
         .arg(HighestPortNumber);
     // clang-format on

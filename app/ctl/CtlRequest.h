@@ -2,9 +2,10 @@
 
 // What a quorvanectl command line asks for. The words are
 //   [options] COMMAND ARGUMENTS [options]
-// with the options --json, --port N|DEVICE, --first N and --last N anywhere among them (also as
-// --port=N) up to "--", after which no word is an option; or --help or --version alone; or
-// "help COMMAND", or --help beside a command, for that command's usage. A command line that asks
+// with the options --json, --port N|DEVICE, --first N, --last N and --wait SECONDS anywhere among
+// them (also as --port=N) up to "--", after which no word is an option; or --help or --version alone; or
+// "help COMMAND", or --help beside a command, for that command's usage; or "serve" or "status"
+// with options. A command line that asks
 // for nothing known is a usage error, told in words.
 
 #include "DeskCommand.h"
@@ -24,7 +25,9 @@ struct TCtlPort {
 
 // A request of the command line: the desk's request, and what the command line adds to it.
 struct TCtlRequest : TDeskRequest {
-    enum class Kind { Run, Help, CommandHelp, Version, UsageError };
+    // Run: the desk's request; Serve: hold the line and serve other programs until asked to end;
+    // Status: who owns which line.
+    enum class Kind { Run, Serve, Status, Help, CommandHelp, Version, UsageError };
     Kind kind = Kind::UsageError;
     // Kind::UsageError: what is wrong, one line without the program's name.
     QString Error;
@@ -35,7 +38,13 @@ struct TCtlRequest : TDeskRequest {
     std::optional<TCtlPort> Port;
     std::optional<int> FirstProjector;
     std::optional<int> LastProjector;
+    // How long a request may wait for a line that is busy (held by a program that does not serve
+    // yet, or running a block program or scan) instead of being refused.
+    int WaitSeconds = 0;
 };
+
+// The longest wait that --wait takes, in seconds: a day.
+inline constexpr int LongestWaitSeconds = 24 * 60 * 60;
 
 // arguments: the command line after the program name.
 TCtlRequest ParseCtlRequest(const QStringList& arguments);

@@ -1,17 +1,23 @@
 // quorvanectl: the desk on the command line. It takes the line as the window does (the same
 // settings, port assignments, lock and daily log file), runs one command on it and ends with an
-// exit status that tells how it went. It never waits for a person.
+// exit status that tells how it went. It never waits for a person. A line that another program
+// holds gets the request through that program, its owner, which runs it and reports back; the
+// program that holds a line serves the others while it runs ("serve": until asked to end).
 
 #include "CommandLine.h"
 #include "ConfiguredCommPortDriver.h"
 #include "Console.h"
+#include "CtlForwarding.h"
 #include "CtlOutput.h"
+#include "CtlStatus.h"
 #include "CtlRequest.h"
 #include "CtlRun.h"
 #include "DailyLogFile.h"
 #include "DeskReport.h"
 #include "DeskSettings.h"
-#include "InstanceLock.h"
+#include "LineIdentity.h"
+#include "LineLock.h"
+#include "LineService.h"
 #include "Line.h"
 #include "LineLogDigest.h"
 #include "RunJournal.h"
@@ -24,13 +30,17 @@
 #include <optional>
 #include <QCoreApplication>
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QTimer>
 
 namespace
 {
 
 // The link's own pace: a send tick every 50 ms, and the time-out after 100 of them.
 constexpr int SendIntervalMs = 50;
+// How often a request that waits for a busy line looks again.
+constexpr int RetryMs = 250;
 
 const QString ProgramName = QStringLiteral("quorvanectl");
 
@@ -53,6 +63,89 @@ QString HolderWords(const std::optional<TLockHolder>& holder)
     return QStringLiteral("the line is held by %1 (process %2)")
         .arg(holder->Program)
         .arg(holder->ProcessId);
+}
+
+// Runs the event loop for ms, or until quit.
+void RunEventsFor(int ms)
+{
+    QTimer::singleShot(ms, &QCoreApplication::quit);
+    QCoreApplication::exec();
+}
+
+// A request to end (Ctrl-C, SIGTERM, SIGHUP) stops what runs in order (stop, with the reason);
+// a second one ends the program at once, by its signal, once cutShort has kept why.
+class TEndRequests
+{
+public:
+    TEndRequests()
+    {
+        QObject::connect(&Termination, &TerminationRequest::Requested,
+                         [this](const QString& signalName) {
+                             if (!Reason.isEmpty()) {
+                                 if (CutShort)
+                                     CutShort(QStringLiteral("cut short: asked again to end (%1); "
+                                                             "the program ends at once")
+                                                  .arg(signalName));
+                                 Termination.EndByTheSignal();
+                             }
+                             Reason = QStringLiteral("asked to end (%1)").arg(signalName);
+                             if (Stop)
+                                 Stop(Reason);
+                         });
+    }
+    // What the first request stops, and what the second one keeps before the end.
+    std::function<void(const QString& why)> Stop;
+    std::function<void(const QString& why)> CutShort;
+    const QString& Asked() const { return Reason; }
+
+private:
+    TerminationRequest Termination{TerminationRequest::Catching::TerminationAndInterrupt};
+    QString Reason;
+};
+
+// Hands the request to the owner of its line and shows what the owner reports; nothing when no
+// owner answers on the line's socket.
+std::optional<int> Forward(const QString& socketName, const TCtlRequest& request,
+                           TCtlOutput& output, const std::function<void(const QString&)>& warn,
+                           TEndRequests& endRequests)
+{
+    TCtlForwarding forwarding(socketName, request, QCoreApplication::arguments().mid(1));
+    QObject::connect(&forwarding, &TCtlForwarding::Printed, &output, &TCtlOutput::Print);
+    QObject::connect(&forwarding, &TCtlForwarding::Warned, warn);
+    QObject::connect(&forwarding, &TCtlForwarding::Progress, &output, &TCtlOutput::ShowProgress);
+    std::optional<int> status;
+    QObject::connect(&forwarding, &TCtlForwarding::Finished, [&status](int runStatus) {
+        status = runStatus;
+        QCoreApplication::quit();
+    });
+    QObject::connect(&forwarding, &TCtlForwarding::Unreachable, &QCoreApplication::quit);
+    endRequests.Stop = [&forwarding](const QString& why) { forwarding.Stop(why); };
+    forwarding.Start();
+    QCoreApplication::exec();
+    endRequests.Stop = nullptr;
+    return status;
+}
+
+// Serves the line until asked to end; then takes no more requests, stops the runs under way in
+// order and ends once they have.
+int ServeLine(TLineService& service, const QString& lineIdentity,
+              const std::function<void(const QString&)>& logLine, TEndRequests& endRequests)
+{
+    const QString serving = QStringLiteral("serving the line %1 (process %2) until asked to end")
+                                .arg(QDir::toNativeSeparators(lineIdentity))
+                                .arg(QCoreApplication::applicationPid());
+    logLine(serving);
+    PrintForCommandLine(stdout, ProgramName + QStringLiteral(": ") + serving + '\n');
+    QObject::connect(&service, &TLineService::AllEnded, &QCoreApplication::quit);
+    endRequests.Stop = [&](const QString& why) {
+        logLine(why);
+        service.Close(QStringLiteral("the owner of the line is ending (%1)").arg(why));
+        service.StopRuns(QStringLiteral("the owner of the line was %1").arg(why));
+    };
+    QCoreApplication::exec();
+    logLine(QStringLiteral("served the line %1 until asked to end")
+                .arg(QDir::toNativeSeparators(lineIdentity)));
+    return DeskExit::Done;
 }
 
 } // namespace
@@ -81,6 +174,8 @@ int main(int argc, char* argv[])
                                         CtlUsageText());
         return DeskExit::Usage;
     case TCtlRequest::Kind::Run:
+    case TCtlRequest::Kind::Serve:
+    case TCtlRequest::Kind::Status:
         break;
     }
 
@@ -90,20 +185,72 @@ int main(int argc, char* argv[])
                                      "nothing was sent")
                           .arg(QDir::toNativeSeparators(file)),
                       DeskExit::NotAllDone);
-    // The line has one owner: the window, or one quorvanectl at a time.
     const std::unique_ptr<SettingsStore> settings = OpenSettingsStore();
-    TInstanceLock lock(settings->fileName());
-    if (!lock.TryLock())
-        return Refuse(request, QStringLiteral("line-held"), HolderWords(lock.Holder()),
-                      DeskExit::LineHeld);
-
     TCtlOutput output(!request.Json && IsTerminal(stdout),
                       request.Json ? TCommandLineText::Json : TCommandLineText::ForPeople);
     // A line on standard error for whoever runs the program, below the progress line.
-    const auto warn = [&output](const QString& text) {
+    const std::function<void(const QString&)> warn = [&output](const QString& text) {
         output.WipeProgress();
         PrintForCommandLine(stderr, ProgramName + QStringLiteral(": ") + text + '\n');
     };
+
+    // The port of this run, never written back.
+    const int storedPort = ReadDeskSettings(*settings).ComPort;
+    int portNumber = storedPort;
+    QString givenDevice;
+    if (request.Port) {
+        // A device named outright serves as port 1 for this run.
+        portNumber = request.Port->Device.isEmpty() ? request.Port->Number : 1;
+        givenDevice = request.Port->Device;
+    }
+    const auto readPorts = [&settings, givenDevice] {
+        PortSettings ports = ReadPortSettings(*settings);
+        if (!givenDevice.isEmpty())
+            ports.AssignedDevices.insert(1, givenDevice);
+        return ports;
+    };
+    if (request.kind == TCtlRequest::Kind::Status)
+        return TellLineOwners(request, readPorts(), request.Port ? QList<int>{portNumber}
+                                                                 : QList<int>(),
+                              output);
+    if (!IsPortNumber(portNumber))
+        return Refuse(request, QStringLiteral("no-port"),
+                      QStringLiteral("no port chosen (ComPort %1 in %2); --port N or --port "
+                                     "DEVICE chooses one")
+                          .arg(storedPort)
+                          .arg(QDir::toNativeSeparators(settings->fileName())),
+                      DeskExit::LineUnavailable);
+
+    // The line has one owner at a time, whatever the settings store of each program: the one that
+    // holds its lock. A request for a line held by another goes to that owner, which runs it.
+    const QString lineIdentity = LineIdentity(readPorts().DeviceName(portNumber));
+    TLineLock lock(lineIdentity);
+    TEndRequests endRequests;
+    const QDeadlineTimer waitLimit(qint64(request.WaitSeconds) * 1000);
+    TLineLock::TTry taken = lock.TryLock();
+    while (taken == TLineLock::TTry::Held) {
+        if (request.kind == TCtlRequest::Kind::Serve)
+            return Refuse(request, QStringLiteral("line-held"), HolderWords(lock.Holder()),
+                          DeskExit::LineHeld);
+        if (const std::optional<int> status =
+                Forward(TLineLock::SocketName(lineIdentity), request, output, warn, endRequests))
+            return *status;
+        // Nobody answered: the owner has just ended, or has not begun to serve yet.
+        taken = lock.TryLock();
+        if (taken != TLineLock::TTry::Held)
+            break;
+        if (waitLimit.hasExpired() || !endRequests.Asked().isEmpty())
+            return Refuse(request, QStringLiteral("line-held"),
+                          HolderWords(lock.Holder()) + QStringLiteral(", which takes no requests now"),
+                          DeskExit::LineHeld);
+        RunEventsFor(RetryMs);
+        taken = lock.TryLock();
+    }
+    if (taken == TLineLock::TTry::Failed)
+        return Refuse(request, QStringLiteral("no-lock"),
+                      QStringLiteral("the line %1 cannot be locked: %2; nothing was sent")
+                          .arg(QDir::toNativeSeparators(lineIdentity), lock.Problem()),
+                      DeskExit::LineUnavailable);
 
     // The traffic log goes into the window's daily log file, with the command and its results.
     TDailyLogFile logFile(TDailyLogFile::StandardDirectory());
@@ -117,43 +264,26 @@ int main(int argc, char* argv[])
         logFile.Append(QStringLiteral("[%1] %2").arg(ProgramName, line));
     };
     // A block program of this desk that was cut short (killed, the power lost) left its journal:
-    // told by the next program that holds the line, whatever it is asked to do.
+    // told by the next program that holds a line of the desk, whatever it is asked to do.
     const QString journalFile = TRunJournal::FileName(logFile.Directory(), settings->fileName());
     if (const QString cutShort = TRunJournal::TakeLeftOver(journalFile); !cutShort.isEmpty()) {
         warn(cutShort);
         logLine(cutShort);
     }
 
-    // The port of this run, never written back.
-    const int storedPort = ReadDeskSettings(*settings).ComPort;
-    int portNumber = storedPort;
-    QString givenDevice;
-    if (request.Port) {
-        // A device named outright serves as port 1 for this run.
-        portNumber = request.Port->Device.isEmpty() ? request.Port->Number : 1;
-        givenDevice = request.Port->Device;
-    }
-    auto port = std::make_unique<ConfiguredCommPortDriver>([&settings, givenDevice] {
-        PortSettings ports = ReadPortSettings(*settings);
-        if (!givenDevice.isEmpty())
-            ports.AssignedDevices.insert(1, givenDevice);
-        return ports;
-    });
-    if (!IsPortNumber(portNumber))
-        return Refuse(request, QStringLiteral("no-port"),
-                      QStringLiteral("no port chosen (ComPort %1 in %2); --port N or --port "
-                                     "DEVICE chooses one")
-                          .arg(storedPort)
-                          .arg(QDir::toNativeSeparators(settings->fileName())),
-                      DeskExit::LineUnavailable);
-
     // The traffic log, its noise summed up.
     TLineLogDigest linkLog([&logFile](const QDateTime& time, const QString& text) {
         logFile.Append(time, QStringLiteral("[link] ") + text);
     });
-    TLine line(port.release(), SendIntervalMs);
+    TLine line(new ConfiguredCommPortDriver(readPorts), SendIntervalMs);
     QObject::connect(&line, &TLine::LogLine, &linkLog, &TLineLogDigest::Add);
     line.ChoosePort(portNumber);
+    endRequests.CutShort = [&](const QString& why) {
+        logLine(why);
+        output.WipeProgress();
+        linkLog.Flush(QDateTime::currentDateTime());
+        logFile.Flush();
+    };
 
     QObject::connect(&output, &TCtlOutput::Closed, [&] {
         logLine(QStringLiteral("standard output closed: the run goes on, told here only"));
@@ -161,40 +291,51 @@ int main(int argc, char* argv[])
     // Why the port does not open, for whoever reads standard error, once per reason.
     QObject::connect(&line, &TLine::OpenFailureLogged, warn);
 
-    TCtlRun run(line, SendIntervalMs, *settings, request, QCoreApplication::arguments().mid(1),
-                journalFile);
-    QObject::connect(&run, &TCtlRun::Printed, &output, &TCtlOutput::Print);
-    QObject::connect(&run, &TCtlRun::Warned, warn);
-    QObject::connect(&run, &TCtlRun::Progress, &output, &TCtlOutput::ShowProgress);
-    QObject::connect(&run, &TCtlRun::Logged, [&logFile](const QString& line) { logFile.Append(line); });
+    // The other programs of the user that ask for this line are served meanwhile.
+    const bool serving = request.kind == TCtlRequest::Kind::Serve;
+    TLineService service(line, SendIntervalMs, *settings, journalFile,
+                         {serving ? QStringLiteral("quorvanectl serve") : ProgramName,
+                          QCoreApplication::applicationPid(), QDateTime::currentDateTime(),
+                          lineIdentity});
+    QObject::connect(&service, &TLineService::Logged,
+                     [&logFile](const QString& text) { logFile.Append(text); });
+    if (QString why; !service.Listen(TLineLock::SocketName(lineIdentity), &why)) {
+        if (serving)
+            return Refuse(request, QStringLiteral("no-socket"),
+                          QStringLiteral("cannot serve the line %1: %2")
+                              .arg(QDir::toNativeSeparators(lineIdentity), why),
+                          DeskExit::LineUnavailable);
+        warn(QStringLiteral("other programs cannot reach the line meanwhile: ") + why);
+    }
     int status = DeskExit::Done;
-    // The event loop ends once the run has ended and the frames queued before its end (after a
-    // stop, those already on their way) have had their answers: nothing is left half sent.
-    QObject::connect(&run, &TCtlRun::Finished, [&status](int runStatus) {
-        status = runStatus;
-        QCoreApplication::quit();
-    });
-    // A request to end (Ctrl-C, SIGTERM, SIGHUP) stops the run in order: it says where it stopped
-    // and why, and the frames already queued still get their answers. A second request ends the
-    // program at once, by its signal, once the log file has kept that the run was cut.
-    TerminationRequest termination(TerminationRequest::Catching::TerminationAndInterrupt);
-    QString stopReason;
-    QObject::connect(&termination, &TerminationRequest::Requested, [&](const QString& signalName) {
-        if (!stopReason.isEmpty()) {
-            logLine(QStringLiteral("cut short: asked again to end (%1); the program ends at once")
-                        .arg(signalName));
-            output.WipeProgress();
-            linkLog.Flush(QDateTime::currentDateTime());
-            logFile.Flush();
-            termination.EndByTheSignal();
-        }
-        stopReason = QStringLiteral("asked to end (%1)").arg(signalName);
-        logLine(stopReason);
-        run.Stop(stopReason);
-    });
-    run.Start();
-    if (!run.HasEnded())
-        QCoreApplication::exec();
+    if (serving) {
+        status = ServeLine(service, lineIdentity, logLine, endRequests);
+    } else {
+        TCtlRun run(line, SendIntervalMs, *settings, request, QCoreApplication::arguments().mid(1),
+                    journalFile);
+        QObject::connect(&run, &TCtlRun::Printed, &output, &TCtlOutput::Print);
+        QObject::connect(&run, &TCtlRun::Warned, warn);
+        QObject::connect(&run, &TCtlRun::Progress, &output, &TCtlOutput::ShowProgress);
+        QObject::connect(&run, &TCtlRun::Logged,
+                         [&logFile](const QString& text) { logFile.Append(text); });
+        service.SetOwnerRunning([&run] { return run.Running(); });
+        // The event loop ends once the run has ended and the frames queued before its end (after
+        // a stop, those already on their way) have had their answers: nothing is left half sent;
+        // and once the runs of the programs served meanwhile have ended too.
+        QObject::connect(&run, &TCtlRun::Finished, [&](int runStatus) {
+            status = runStatus;
+            service.Close(QStringLiteral("the owner of the line has ended its own run"));
+        });
+        QObject::connect(&service, &TLineService::AllEnded, &QCoreApplication::quit);
+        endRequests.Stop = [&](const QString& why) {
+            logLine(why);
+            run.Stop(why);
+            service.StopRuns(why);
+        };
+        run.Start();
+        if (service.RunsUnderWay() > 0 || !run.HasEnded())
+            QCoreApplication::exec();
+    }
     output.WipeProgress();
     linkLog.Flush(QDateTime::currentDateTime());
     logFile.Flush();

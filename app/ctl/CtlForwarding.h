@@ -1,0 +1,50 @@
+#pragma once
+
+// A request handed to the owner of its line (TLineService): it tells the same events as a run
+// of its own (TCtlRun), from what the owner reports, so that quorvanectl prints the same text,
+// JSON and exit status either way. A request that the owner refuses ends with the reason and
+// status 4; an owner that goes before the request is done ends it with status 3.
+
+#include "CtlRequest.h"
+#include "OwnerChannel.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class TCtlForwarding : public QObject
+{
+    Q_OBJECT
+public:
+    // socketName: the line's socket (TLineLock::SocketName); arguments: the command line.
+    TCtlForwarding(const QString& socketName, TCtlRequest request, QStringList arguments,
+                   QObject* parent = nullptr);
+
+    // Connects and hands the request over.
+    void Start();
+    // Asks the owner to end the run early, in order (why: what asked for it).
+    void Stop(const QString& why);
+
+signals:
+    // As TCtlRun's.
+    void Printed(const QString& line);
+    void Warned(const QString& text);
+    void Progress(const QString& text);
+    void Finished(int status);
+    // Nobody answers on the line's socket (the owner has not begun to serve, or has just
+    // ended): nothing was handed over.
+    void Unreachable(const QString& why);
+
+private:
+    void Take(const QJsonObject& message);
+    void ChannelEnded(const QString& why);
+    void Refused(const QString& why);
+    void Finish(int status);
+
+    const TCtlRequest Request;
+    const QStringList Arguments;
+    const QString SocketName;
+    TOwnerChannel* Channel = nullptr;
+    bool HandedOver = false;
+    bool Ended = false;
+};

@@ -1,0 +1,349 @@
+#include "LineService.h"
+
+#include "CtlRun.h"
+#include "DeskCommand.h"
+#include "PeerUser.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QJsonArray>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+namespace
+{
+
+// The most words a request's command line may have, and the longest word: far beyond any
+// command of the desk, far below what would cost the owner.
+constexpr qsizetype ArgumentLimit = 64;
+constexpr qsizetype ArgumentLengthLimit = 4096;
+// How often waiting requests look at the line again.
+constexpr int WaitingRetryMs = 250;
+
+// A name that the peer gave, as it may stand in the owner's log and status.
+QString PlainName(const QString& name)
+{
+    QString plain;
+    for (const QChar c : name.left(64))
+        plain += c.isPrint() ? c : QChar('?');
+    return plain.isEmpty() ? QStringLiteral("a program") : plain;
+}
+
+// A path of the request, as the program that asked means it: from its working directory.
+QString PathFrom(const QString& directory, const QString& path)
+{
+    return path.isEmpty() ? path : QDir(directory).absoluteFilePath(path);
+}
+
+// A line of a served run's log, "[blocks] TEXT", marked with the program it ran for: "[blocks,
+// quorvanectl 1234] TEXT", and "[quorvanectl 1234] TEXT" for the program's own lines.
+QString MarkedFor(const QString& line, const QString& program, qint64 processId)
+{
+    const qsizetype end = line.indexOf(QLatin1Char(']'));
+    if (!line.startsWith(QLatin1Char('[')) || end < 0)
+        return line;
+    const QString section = line.mid(1, end - 1);
+    const QString who = QStringLiteral("%1 %2").arg(program).arg(processId);
+    return QLatin1Char('[') + (section == program ? who : section + QStringLiteral(", ") + who) +
+           line.mid(end);
+}
+
+} // namespace
+
+struct TLineService::TClient {
+    TOwnerChannel* Channel = nullptr;
+    QString Program;
+    qint64 ProcessId = 0;
+    enum class TState { Hello, Waiting, Running, Ended } State = TState::Hello;
+    // Done with: removed from the clients at the next turn of the event loop.
+    bool Dropped = false;
+    TCtlRequest Request;
+    QStringList Arguments;
+    QDeadlineTimer WaitDeadline;
+    std::unique_ptr<TCtlRun> Run;
+
+    QString Who() const { return QStringLiteral("%1 (process %2)").arg(Program).arg(ProcessId); }
+};
+
+TLineService::TLineService(TLine& line, int sendIntervalMs, const SettingsStore& settings,
+                           QString journalFile, TOwner owner, QObject* parent)
+    : QObject(parent), Line(line), SendIntervalMs(sendIntervalMs), Settings(settings),
+      JournalFile(std::move(journalFile)), Owner(std::move(owner)), Server(new QLocalServer(this))
+{
+    Server->setSocketOptions(QLocalServer::UserAccessOption);
+    Server->setMaxPendingConnections(ConnectionLimit);
+    connect(Server, &QLocalServer::newConnection, this, &TLineService::Accept);
+    WaitingRetry.setInterval(WaitingRetryMs);
+    connect(&WaitingRetry, &QTimer::timeout, this, &TLineService::RetryWaiting);
+}
+
+TLineService::~TLineService()
+{
+    for (const auto& client : Clients) {
+        client->Channel->disconnect(this);
+        if (client->Run)
+            client->Run->disconnect(this);
+    }
+}
+
+bool TLineService::Listen(const QString& socketName, QString* why)
+{
+    // The socket of an owner that ended without closing it: whoever holds the line's lock may
+    // take its place.
+    QLocalServer::removeServer(socketName);
+    if (Server->listen(socketName))
+        return true;
+    if (why)
+        *why = Server->errorString();
+    return false;
+}
+
+QString TLineService::ServedRunning() const
+{
+    for (const auto& client : Clients) {
+        if (client->State == TClient::TState::Running && client->Run &&
+            !client->Run->Running().isEmpty())
+            return QStringLiteral("%1 of %2").arg(client->Run->Running(), client->Who());
+    }
+    return QString();
+}
+
+int TLineService::RunsUnderWay() const
+{
+    int runs = 0;
+    for (const auto& client : Clients)
+        runs += client->Run && !client->Run->HasEnded();
+    return runs;
+}
+
+QString TLineService::BusyWith() const
+{
+    if (OwnerRunning) {
+        if (const QString own = OwnerRunning(); !own.isEmpty())
+            return QStringLiteral("%1 of %2 (process %3)").arg(own, Owner.Program).arg(Owner.ProcessId);
+    }
+    return ServedRunning();
+}
+
+void TLineService::Close(const QString& why)
+{
+    ClosedWhy = why;
+    Server->close();
+    for (const auto& client : Clients) {
+        if (client->State == TClient::TState::Waiting || client->State == TClient::TState::Hello)
+            Refuse(*client, why);
+    }
+    if (RunsUnderWay() == 0)
+        emit AllEnded();
+}
+
+void TLineService::StopRuns(const QString& why)
+{
+    for (const auto& client : Clients) {
+        if (client->Run)
+            client->Run->Stop(why);
+    }
+}
+
+void TLineService::Accept()
+{
+    while (QLocalSocket* socket = Server->nextPendingConnection()) {
+        if (!PeerIsThisUser(socket->socketDescriptor())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        auto* channel = new TOwnerChannel(socket, this);
+        auto client = std::make_unique<TClient>();
+        client->Channel = channel;
+        TClient& added = *client;
+        Clients.push_back(std::move(client));
+        connect(channel, &TOwnerChannel::Received, this, [this, &added](const QJsonObject& message) {
+            if (added.State == TClient::TState::Hello)
+                Hello(added, message);
+            else if (message.contains(QLatin1String("stop")) && added.Run)
+                added.Run->Stop(message.value(QLatin1String("stop")).toString().left(200));
+            else if (message.contains(QLatin1String("stop")))
+                Refuse(added, QStringLiteral("asked to end while waiting for the line"));
+        });
+        connect(channel, &TOwnerChannel::Ended, this, [this, &added] {
+            // A program that goes away mid-request stops its run in order, as its Ctrl-C would.
+            if (added.Run && !added.Run->HasEnded()) {
+                added.Run->Stop(QStringLiteral("%1 that asked for it has gone").arg(added.Who()));
+                return;
+            }
+            Drop(added);
+        });
+        if (Clients.size() > ConnectionLimit) {
+            Refuse(added, QStringLiteral("the owner of the line serves %1 programs already")
+                              .arg(ConnectionLimit));
+            continue;
+        }
+        channel->AwaitMessageWithin(HelloWaitMs);
+    }
+}
+
+void TLineService::Hello(TClient& client, const QJsonObject& hello)
+{
+    client.Program = PlainName(hello.value(QLatin1String("program")).toString());
+    client.ProcessId = hello.value(QLatin1String("pid")).toInteger();
+    client.Channel->AwaitMessageWithin(0);
+    const QString kind = hello.value(QLatin1String("hello")).toString();
+    if (!ClosedWhy.isEmpty())
+        return Refuse(client, ClosedWhy);
+    if (kind == u"request")
+        return TakeRequest(client, hello);
+    if (kind == u"status")
+        return TellStatus(client);
+    Refuse(client, QStringLiteral("the owner of the line does not know \"%1\"").arg(PlainName(kind)));
+}
+
+void TLineService::TakeRequest(TClient& client, const QJsonObject& hello)
+{
+    const QJsonArray words = hello.value(QLatin1String("arguments")).toArray();
+    const QString directory = hello.value(QLatin1String("directory")).toString();
+    if (words.size() > ArgumentLimit || !QDir::isAbsolutePath(directory))
+        return Refuse(client, QStringLiteral("the request is not one of quorvanectl"));
+    for (const QJsonValue& word : words) {
+        if (!word.isString() || word.toString().size() > ArgumentLengthLimit)
+            return Refuse(client, QStringLiteral("the request is not one of quorvanectl"));
+        client.Arguments.append(word.toString());
+    }
+    client.Request = ParseCtlRequest(client.Arguments);
+    if (client.Request.kind != TCtlRequest::Kind::Run)
+        return Refuse(client, QStringLiteral("the owner of the line runs the desk's commands only"));
+    client.Request.File = PathFrom(directory, client.Request.File);
+    client.Request.Directory = PathFrom(directory, client.Request.Directory);
+    StartOrWait(client);
+}
+
+void TLineService::StartOrWait(TClient& client)
+{
+    const bool ownsTheLine =
+        IsBlockProgram(client.Request.Command) || client.Request.Command == TDeskCommand::Scan;
+    const QString busy = ownsTheLine ? BusyWith() : QString();
+    if (busy.isEmpty())
+        return StartRun(client);
+    if (client.Request.WaitSeconds == 0)
+        return Refuse(client, QStringLiteral("the line is busy: %1 runs; --wait SECONDS waits for it")
+                                  .arg(busy));
+    int waiting = 0;
+    for (const auto& other : Clients)
+        waiting += other->State == TClient::TState::Waiting;
+    if (waiting >= WaitingLimit)
+        return Refuse(client, QStringLiteral("the line is busy: %1 runs, and %2 requests wait for "
+                                             "it already")
+                                  .arg(busy)
+                                  .arg(WaitingLimit));
+    client.State = TClient::TState::Waiting;
+    client.WaitDeadline = QDeadlineTimer(qint64(client.Request.WaitSeconds) * 1000);
+    WaitingRetry.start();
+}
+
+void TLineService::RetryWaiting()
+{
+    bool anyWaiting = false;
+    for (const auto& client : Clients) {
+        if (client->State != TClient::TState::Waiting)
+            continue;
+        const bool ownsTheLine = IsBlockProgram(client->Request.Command) ||
+                                 client->Request.Command == TDeskCommand::Scan;
+        const QString busy = ownsTheLine ? BusyWith() : QString();
+        if (busy.isEmpty())
+            StartRun(*client);
+        else if (client->WaitDeadline.hasExpired())
+            Refuse(*client, QStringLiteral("the line stayed busy for %1 s: %2 runs")
+                                .arg(client->Request.WaitSeconds)
+                                .arg(busy));
+        else
+            anyWaiting = true;
+    }
+    if (!anyWaiting)
+        WaitingRetry.stop();
+}
+
+void TLineService::StartRun(TClient& client)
+{
+    client.State = TClient::TState::Running;
+    client.Run = std::make_unique<TCtlRun>(Line, SendIntervalMs, Settings, client.Request,
+                                           client.Arguments, JournalFile);
+    TCtlRun* run = client.Run.get();
+    TOwnerChannel* channel = client.Channel;
+    connect(run, &TCtlRun::Printed, channel,
+            [channel](const QString& line) { channel->Send({{QStringLiteral("print"), line}}); });
+    connect(run, &TCtlRun::Warned, channel,
+            [channel](const QString& text) { channel->Send({{QStringLiteral("warn"), text}}); });
+    connect(run, &TCtlRun::Progress, channel, [channel](const QString& text) {
+        channel->Send({{QStringLiteral("progress"), text}});
+    });
+    connect(run, &TCtlRun::Logged, this, [this, &client](const QString& line) {
+        emit Logged(MarkedFor(line, client.Program, client.ProcessId));
+    });
+    connect(run, &TCtlRun::Finished, this, [this, &client](int status) {
+        client.State = TClient::TState::Ended;
+        if (client.Channel->IsOpen()) {
+            client.Channel->Send({{QStringLiteral("end"), status}});
+            client.Channel->End(QStringLiteral("the request is done"));
+        } else {
+            Drop(client);
+        }
+        if (!ClosedWhy.isEmpty() && RunsUnderWay() == 0)
+            emit AllEnded();
+        RetryWaiting();
+    });
+    run->Start();
+}
+
+void TLineService::Refuse(TClient& client, const QString& why)
+{
+    client.State = TClient::TState::Ended;
+    client.Channel->Send({{QStringLiteral("refused"), why}});
+    client.Channel->End(why);
+}
+
+void TLineService::TellStatus(TClient& client)
+{
+    QJsonArray served;
+    for (const auto& other : Clients) {
+        if (other->State != TClient::TState::Running && other->State != TClient::TState::Waiting)
+            continue;
+        served.append(QJsonObject{
+            {QStringLiteral("program"), other->Program},
+            {QStringLiteral("pid"), other->ProcessId},
+            {QStringLiteral("request"), other->Arguments.join(QLatin1Char(' '))},
+            {QStringLiteral("state"),
+             other->State == TClient::TState::Running ? QStringLiteral("running")
+                                                      : QStringLiteral("waiting")},
+        });
+    }
+    client.State = TClient::TState::Ended;
+    client.Channel->Send({{QStringLiteral("status"),
+                           QJsonObject{
+                               {QStringLiteral("line"), Owner.Line},
+                               {QStringLiteral("owner"), Owner.Program},
+                               {QStringLiteral("pid"), Owner.ProcessId},
+                               {QStringLiteral("since"), Owner.Since.toString(Qt::ISODate)},
+                               {QStringLiteral("running"), BusyWith()},
+                               {QStringLiteral("served"), served},
+                           }}});
+    client.Channel->End(QStringLiteral("status told"));
+}
+
+void TLineService::Drop(TClient& client)
+{
+    if (client.Dropped)
+        return;
+    client.Dropped = true;
+    client.State = TClient::TState::Ended;
+    client.Channel->disconnect(this);
+    client.Channel->deleteLater();
+    if (client.Run) {
+        client.Run->disconnect(this);
+        client.Run.release()->deleteLater();
+    }
+    // Not while a loop over the clients may stand on it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] { Clients.remove_if([](const std::unique_ptr<TClient>& c) { return c->Dropped; }); },
+        Qt::QueuedConnection);
+}
