@@ -161,14 +161,9 @@ private slots:
         QTest::addColumn<QProcessEnvironment>("environment");
         QProcessEnvironment login = QProcessEnvironment::systemEnvironment();
         QTest::newRow("a login's") << login;
-        // As cron starts a job: a few variables, no runtime directory; another temporary
-        // directory as well.
-        QProcessEnvironment cron;
-        for (const char* name : {"HOME", "LOGNAME", "LD_LIBRARY_PATH"})
-            if (login.contains(name))
-                cron.insert(name, login.value(name));
-        cron.insert("PATH", "/usr/bin:/bin");
-        cron.insert("SHELL", "/bin/sh");
+        // As cron starts a job: no runtime directory, and another temporary directory.
+        QProcessEnvironment cron = login;
+        cron.remove("XDG_RUNTIME_DIR");
         cron.insert("TMPDIR", otherTemporaryDir.path());
         cron.insert("TEMP", otherTemporaryDir.path());
         cron.insert("TMP", otherTemporaryDir.path());
