@@ -16,12 +16,18 @@
 
 #include <optional>
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 // The program that holds a lock, as it named itself.
 struct TLockHolder {
     QString Program; // the program's file name without its extension, e.g. "quorvane"
     qint64 ProcessId = 0;
+    // A line's lock (LineLock.h) also names the line, since when it is held and whether its
+    // holder serves the line's other programs; a settings store's lock leaves them empty.
+    QString Line;
+    QDateTime Since;
+    bool Serves = false;
 };
 
 class TInstanceLock
@@ -48,6 +54,7 @@ public:
     std::optional<TLockHolder> Holder() const;
 
     // The holder's name as it is kept, and read back; nothing for a text that names no holder.
+    // Its first line is the program and its process id; a line of a line's lock adds its own.
     static QByteArray HolderText(const TLockHolder& holder);
     static std::optional<TLockHolder> HolderFromText(const QByteArray& text);
     // This process as a holder; its program name is empty before the application object exists.

@@ -1,21 +1,10 @@
 #include "SerialDevices.h"
 
+#include "LineIdentity.h"
+
 #include <algorithm>
 #include <QDir>
-#include <QFileInfo>
 #include <QSerialPortInfo>
-
-namespace
-{
-
-// The device a name leads to, links followed; the name itself when it leads nowhere.
-QString CanonicalDevice(const QString& name)
-{
-    const QString canonical = QFileInfo(name).canonicalFilePath();
-    return canonical.isEmpty() ? name : canonical;
-}
-
-} // namespace
 
 QList<SerialDevice> AvailableSerialDevices()
 {
@@ -40,11 +29,11 @@ QList<SerialDevice> AvailableSerialDevices()
 
 QString StableDeviceName(const QString& path, const QString& stableNameDirectory)
 {
-    const QString device = CanonicalDevice(path);
+    const QString device = LineIdentity(path);
     const QDir directory(stableNameDirectory);
     for (const QString& entry : directory.entryList(QDir::System | QDir::Files, QDir::Name)) {
         const QString name = directory.filePath(entry);
-        if (CanonicalDevice(name) == device)
+        if (LineIdentity(name) == device)
             return name;
     }
     return {};
@@ -52,7 +41,7 @@ QString StableDeviceName(const QString& path, const QString& stableNameDirectory
 
 bool IsSameDevice(const QString& a, const QString& b)
 {
-    return a == b || CanonicalDevice(a) == CanonicalDevice(b);
+    return a == b || LineIdentity(a) == LineIdentity(b);
 }
 
 QString OpenFailureText(QSerialPort::SerialPortError error, const QString& systemText)

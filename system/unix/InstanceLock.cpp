@@ -1,5 +1,7 @@
 #include "InstanceLock.h"
 
+#include "LockFileHolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -37,26 +39,11 @@ bool TInstanceLock::TryLock()
         return false;
     }
     Descriptor = descriptor;
-    // The text of an earlier holder goes. A holder that cannot write its name stays unnamed; the
-    // lock holds all the same.
-    const QByteArray text = HolderText(ThisProgram());
-    const bool named =
-        ::ftruncate(descriptor, 0) == 0 &&
-        ::pwrite(descriptor, text.constData(), size_t(text.size()), 0) == text.size();
-    Q_UNUSED(named)
+    WriteLockFileHolder(descriptor, HolderText(ThisProgram()));
     return true;
 }
 
 std::optional<TLockHolder> TInstanceLock::Holder() const
 {
-    QFile file(Name);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    // Only a held lock counts: the text of a holder that has ended stays in the file.
-    const int descriptor = file.handle();
-    if (Descriptor < 0 && ::flock(descriptor, LOCK_SH | LOCK_NB) == 0) {
-        ::flock(descriptor, LOCK_UN);
-        return std::nullopt;
-    }
-    return HolderFromText(file.read(256));
+    return LockFileHolder(Name, Descriptor >= 0);
 }
