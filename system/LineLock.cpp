@@ -2,6 +2,8 @@
 
 #include "NameHash.h"
 
+#include <QDateTime>
+
 TLineLock::TLineLock(const QString& lineIdentity, const TLineLockPlace& place)
     : Line(lineIdentity), Where(place)
 {
@@ -22,5 +24,13 @@ void TLineLock::SetServes(bool serves)
     if (Named.Serves == serves || Named.ProcessId == 0)
         return;
     Named.Serves = serves;
+    NameHolder();
+}
+
+void TLineLock::NameThisProgram()
+{
+    Named = TInstanceLock::ThisProgram();
+    Named.Line = Line;
+    Named.Since = QDateTime::currentDateTimeUtc();
     NameHolder();
 }

@@ -64,6 +64,8 @@ public:
     static QString Key(const QString& lineIdentity);
 
 private:
+    // Names the running program as the line's holder, from now.
+    void NameThisProgram();
     // Writes the holder's text where the line's other programs read it.
     void NameHolder();
 

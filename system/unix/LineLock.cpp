@@ -2,7 +2,6 @@
 
 #include "LockFileHolder.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -97,10 +96,7 @@ TLineLock::TTry TLineLock::TryLock()
         return failed(QStringLiteral("cannot be locked (%1)").arg(qt_error_string(error)));
     }
     Descriptor = descriptor;
-    Named = TInstanceLock::ThisProgram();
-    Named.Line = Line;
-    Named.Since = QDateTime::currentDateTimeUtc();
-    NameHolder();
+    NameThisProgram();
     return TTry::Taken;
 }
 

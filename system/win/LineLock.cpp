@@ -2,8 +2,6 @@
 
 #include "HolderMemory.h"
 
-#include <QDateTime>
-
 #include <windows.h>
 
 namespace
@@ -79,10 +77,7 @@ TLineLock::TTry TLineLock::TryLock()
             return TTry::Held;
         }
         Mutex = mutex;
-        Named = TInstanceLock::ThisProgram();
-        Named.Line = Line;
-        Named.Since = QDateTime::currentDateTimeUtc();
-        NameHolder();
+        NameThisProgram();
         return TTry::Taken;
     }
     Failure = QStringLiteral("the line's lock %1 cannot be made (%2)")
