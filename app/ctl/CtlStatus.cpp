@@ -34,13 +34,19 @@ std::optional<QJsonObject> AskOwner(const QString& socketName)
         if (message.value(QLatin1String("status")).isObject())
             told = message.value(QLatin1String("status")).toObject();
     });
-    QObject::connect(&channel, &TOwnerChannel::Ended, &QCoreApplication::quit);
+    // The socket may tell at once that nobody listens, before the event loop runs.
+    bool ended = false;
+    QObject::connect(&channel, &TOwnerChannel::Ended, [&ended] {
+        ended = true;
+        QCoreApplication::quit();
+    });
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, &QCoreApplication::quit);
     limit.start(AnswerWaitMs);
     channel.Socket().connectToServer(socketName);
-    QCoreApplication::exec();
+    if (!ended)
+        QCoreApplication::exec();
     return told;
 }
 

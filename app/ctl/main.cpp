@@ -114,14 +114,21 @@ std::optional<int> Forward(const QString& socketName, const TCtlRequest& request
     QObject::connect(&forwarding, &TCtlForwarding::Warned, warn);
     QObject::connect(&forwarding, &TCtlForwarding::Progress, &output, &TCtlOutput::ShowProgress);
     std::optional<int> status;
-    QObject::connect(&forwarding, &TCtlForwarding::Finished, [&status](int runStatus) {
+    // The socket may tell at once that nobody listens, before the event loop runs.
+    bool ended = false;
+    QObject::connect(&forwarding, &TCtlForwarding::Finished, [&](int runStatus) {
         status = runStatus;
+        ended = true;
         QCoreApplication::quit();
     });
-    QObject::connect(&forwarding, &TCtlForwarding::Unreachable, &QCoreApplication::quit);
+    QObject::connect(&forwarding, &TCtlForwarding::Unreachable, [&ended] {
+        ended = true;
+        QCoreApplication::quit();
+    });
     endRequests.Stop = [&forwarding](const QString& why) { forwarding.Stop(why); };
     forwarding.Start();
-    QCoreApplication::exec();
+    if (!ended)
+        QCoreApplication::exec();
     endRequests.Stop = nullptr;
     return status;
 }

@@ -6,7 +6,8 @@
 // test_e2e_ctl_fastsetup.
 
 #include "CtlLine.h"
-#include "InstanceLock.h"
+#include "LineIdentity.h"
+#include "LineLock.h"
 #include "SettingsStore.h"
 #include "SimBlockFile.h"
 #include "SimProjector.h"
@@ -367,13 +368,16 @@ private slots:
         CheckFrames({"2:08:00 00 00 00"});
     }
 
-    // While another program holds the line: exit status 4, and which program holds it.
+    // While another program holds the line and does not serve it: exit status 4, and which
+    // program holds it.
     void theLineHeldByAnotherProgram_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("out");
-        const QString reason = QStringLiteral("the line is held by test_e2e_ctl (process %1)")
-                                   .arg(QCoreApplication::applicationPid());
+        const QString reason =
+            QStringLiteral("the line is held by test_e2e_ctl (process %1), which takes no requests "
+                           "now")
+                .arg(QCoreApplication::applicationPid());
         QTest::newRow("for people") << QStringList{"key", "1", "adjust"} << QString();
         QTest::newRow("json") << QStringList{"--json", "source", "all"}
                               << "{\"command\":\"source\",\"outcome\":\"did not start\","
@@ -384,12 +388,13 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, out);
-        TInstanceLock running(OpenSettingsStore()->fileName());
-        QVERIFY(running.TryLock());
+        WriteSettings(1, 1, 3);
+        TLineLock running(LineIdentity(sim.Device));
+        QCOMPARE(running.TryLock(), TLineLock::TTry::Taken);
         const CtlRun run = Ctl(arguments);
         QCOMPARE(run.status, 4);
         QCOMPARE(run.err, QStringLiteral("quorvanectl: the line is held by test_e2e_ctl (process "
-                                         "%1)\n")
+                                         "%1), which takes no requests now\n")
                               .arg(QCoreApplication::applicationPid()));
         QCOMPARE(run.out, out);
     }
