@@ -1,8 +1,12 @@
 #include "SerialLine.h"
 
+#include "LineIdentity.h"
+
 bool OpenSerialLine(QSerialPort& port, const QString& device)
 {
-    port.setPortName(device);
+    // The device itself, not a link to it: the lock that the opening takes for the other serial
+    // programs is named after what is opened, and theirs after the device.
+    port.setPortName(LineIdentity(device));
     port.setBaudRate(QSerialPort::Baud9600);
     port.setDataBits(QSerialPort::Data8);
     port.setParity(QSerialPort::NoParity);
