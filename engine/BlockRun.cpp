@@ -46,8 +46,8 @@ QString FailureReport(int mode, const QString& detail = QString())
 } // namespace
 
 TBlockRun::TBlockRun(TLine& line, int mode, int firstProjector, int lastProjector,
-                     const QString& directory, QObject* parent)
-    : QObject(parent), SeqMode(mode), Name(ModeName(mode)), Directory(directory),
+                     const QString& directory, const QString& origin, QObject* parent)
+    : QObject(parent), SeqMode(mode), Name(ModeName(mode)), Directory(directory), Origin(origin),
       FirstProjector(firstProjector), LastProjector(lastProjector),
       BlockAnswerWaitMs(line.AnswerWaitMs()), Line(line)
 {
@@ -341,7 +341,7 @@ bool TBlockRun::BlockAnswerOutstanding() const
 int TBlockRun::Request(const QString& what, const QString& command, const TDeskCommandData& data)
 {
     const int framesBefore = Line.LastQueuedFrame();
-    DeskCommandTable::Queue(Line, command, SeqProjector, data);
+    DeskCommandTable::Queue(Line, command, SeqProjector, data, Origin);
     if (Line.LastQueuedFrame() == framesBefore)
         return 0;
     SeqRequests.append({framesBefore + 1, Line.LastQueuedFrame(), what});
@@ -396,7 +396,7 @@ bool TBlockRun::SendBlockFile()
     emit BlockLoaded(read.lines);
     const int framesBefore = Line.LastQueuedFrame();
     DeskCommandTable::Queue(Line, QStringLiteral("write block"), SeqProjector,
-                            {SourceParameters, read.block});
+                            {SourceParameters, read.block}, Origin);
     SeqBlockWrite write{SeqProjector, SeqSource, framesBefore + 1};
     // Both pieces must have been queued; a block that was never queued cannot be accepted.
     write.refused = Line.LastQueuedFrame() != framesBefore + 2;

@@ -64,9 +64,11 @@ public:
     };
     Q_ENUM(BlockFate)
 
-    // A run of mode over the projectors first..last with the block files of directory, on line.
+    // A run of mode over the projectors first..last with the block files of directory, on line;
+    // origin: the program that asked for the run, which its frames carry (TLine::QueueFrame).
     TBlockRun(TLine& line, int mode, int firstProjector, int lastProjector,
-              const QString& directory, QObject* parent = nullptr);
+              const QString& directory, const QString& origin = QString(),
+              QObject* parent = nullptr);
 
     // The name of a run of the mode, "read all sources", "write all sources" or "compare all
     // sources".
@@ -108,6 +110,8 @@ public:
     // the program that runs it, "fast setup 3.1".
     QString Name;
     const QString Directory;
+    // The program that asked for the run; its frames carry it.
+    const QString Origin;
     int FirstProjector;
     // The end test reads it at every tick: lowering it during the run ends the run sooner.
     int LastProjector;

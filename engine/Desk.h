@@ -38,6 +38,11 @@ public:
 
     TLine& Line() const { return DeskLine; }
     int SendIntervalMs() const { return SendInterval; }
+    // The program the desk's requests come from, when it serves another program on the line of
+    // its owner: every frame queued through the desk from now on carries it (TLine::QueueFrame),
+    // those of runs started later too. Empty (the default) for the program's own requests.
+    void SetOrigin(const QString& origin) { FrameOrigin = origin; }
+    const QString& Origin() const { return FrameOrigin; }
     // How long an acknowledgement or a started answer may take on the line: its time-out.
     int AnswerWaitMs() const;
 
@@ -100,6 +105,7 @@ signals:
 private:
     TLine& DeskLine;
     const int SendInterval;
+    QString FrameOrigin;
     int First = TDeskSettings::DefaultFirstProjector;
     int Last = TDeskSettings::DefaultLastProjector;
 

@@ -233,7 +233,8 @@ bool TDeskBlockPrograms::Start(const TBlockProgram& program)
     InterruptReason.clear();
     Settled.clear();
     Current =
-        new TBlockRun(Desk.Line(), program.Mode, range.First, range.Last, program.Directory, this);
+        new TBlockRun(Desk.Line(), program.Mode, range.First, range.Last, program.Directory,
+                      Desk.Origin(), this);
     Current->Name = program.Name;
     Current->LeaveSourceOnAbort = program.LeaveSourceOnAbort;
     connect(Current, &TBlockRun::Logged, this, &TDeskBlockPrograms::Logged);

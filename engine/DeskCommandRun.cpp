@@ -7,9 +7,9 @@
 #include <utility>
 
 TDeskCommandRun::TDeskCommandRun(TLine& line, TDeskRequest request, QList<int> projectors,
-                                 int answerWaitMs, QObject* parent)
+                                 int answerWaitMs, QString origin, QObject* parent)
     : QObject(parent), Line(line), Request(std::move(request)), Projectors(std::move(projectors)),
-      AnswerWaitMs(answerWaitMs), Settling(line, answerWaitMs)
+      AnswerWaitMs(answerWaitMs), Origin(std::move(origin)), Settling(line, answerWaitMs)
 {
     for (QTimer* limit : {&FramesLimit, &WaitLimit})
         limit->setSingleShot(true);
@@ -183,7 +183,7 @@ void TDeskCommandRun::SendFrames(const QList<QByteArray>& frames, TStep then)
     const int first = Line.LastQueuedFrame() + 1;
     Frames = TFrameWait{first, first + int(frames.size()) - 1, {}, std::move(then)};
     for (const QByteArray& frame : frames)
-        Line.QueueFrame(frame);
+        Line.QueueFrame(frame, Origin);
     // The line ends every frame within its time-out, once the port has opened: a network port
     // may take that long again to connect.
     FramesLimit.start(int(frames.size()) * 3 * AnswerWaitMs);

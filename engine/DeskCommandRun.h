@@ -39,9 +39,10 @@ public:
     static constexpr int SourceSwitchLimitMs = 15000;
 
     // answerWaitMs: how long an answer record may take after its acknowledgement, the line's
-    // time-out.
+    // time-out; origin: the program that asked for the run, which its frames carry
+    // (TLine::QueueFrame).
     TDeskCommandRun(TLine& line, TDeskRequest request, QList<int> projectors, int answerWaitMs,
-                    QObject* parent = nullptr);
+                    QString origin = QString(), QObject* parent = nullptr);
 
     // Runs the request for each projector in turn, from the next turn of the event loop on.
     void Start();
@@ -132,6 +133,7 @@ private:
     const TDeskRequest Request;
     const QList<int> Projectors;
     const int AnswerWaitMs;
+    const QString Origin;
     // Why the run was stopped; empty while it goes on.
     QString StopReason;
     QList<TDeskResult> RunResults;

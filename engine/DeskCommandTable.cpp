@@ -217,10 +217,11 @@ QList<QByteArray> Frames(QStringView command, int address, const TDeskCommandDat
     return {};
 }
 
-void Queue(TLine& line, QStringView command, int address, const TDeskCommandData& data)
+void Queue(TLine& line, QStringView command, int address, const TDeskCommandData& data,
+           const QString& origin)
 {
     for (const QByteArray& frame : Frames(command, address, data))
-        line.QueueFrame(frame);
+        line.QueueFrame(frame, origin);
 }
 
 } // namespace DeskCommandTable

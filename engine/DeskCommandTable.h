@@ -68,7 +68,8 @@ QString SourceCommand(int source);
 // for a name that is not in the table or an address outside 1..16.
 QList<QByteArray> Frames(QStringView command, int address, const TDeskCommandData& data = {});
 
-// Queues those frames on the line, at once.
-void Queue(TLine& line, QStringView command, int address, const TDeskCommandData& data = {});
+// Queues those frames on the line, at once, with the origin of their requests (TLine::QueueFrame).
+void Queue(TLine& line, QStringView command, int address, const TDeskCommandData& data = {},
+           const QString& origin = QString());
 
 } // namespace DeskCommandTable

@@ -4,11 +4,11 @@
 
 void TDesk::Queue(QStringView command, int projector, const TDeskCommandData& data) const
 {
-    DeskCommandTable::Queue(DeskLine, command, projector, data);
+    DeskCommandTable::Queue(DeskLine, command, projector, data, FrameOrigin);
 }
 
 std::unique_ptr<TDeskCommandRun> TDesk::CommandRun(const TDeskRequest& request) const
 {
     return std::make_unique<TDeskCommandRun>(DeskLine, request, Projectors(request.Projector),
-                                             AnswerWaitMs());
+                                             AnswerWaitMs(), FrameOrigin);
 }

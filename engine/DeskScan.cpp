@@ -222,7 +222,7 @@ bool TDesk::StartScan()
 {
     if (Scan || !ScanRefusal().isEmpty())
         return false;
-    Scan = std::make_unique<TScanRun>(DeskLine);
+    Scan = std::make_unique<TScanRun>(DeskLine, FrameOrigin);
     ScanStopReason.clear();
     ScanAddressesTold = 0;
     connect(Scan.get(), &TScanRun::Changed, this, [this] {

@@ -25,6 +25,13 @@ TLogNoise StrayNoise(TLogNoise::Kind kind, const QByteArray& bytes)
     return noise;
 }
 
+// A frame's hex line in the traffic log, with the program that asked for it.
+QString FrameLogLine(const QByteArray& frame, const QString& origin)
+{
+    const QString line = UTools::BytesToHexLine(frame);
+    return origin.isEmpty() ? line : line + QStringLiteral(" (") + origin + QChar(')');
+}
+
 } // namespace
 
 TLine::TLine(CommPortDriver* port, int sendIntervalMs, QObject* parent)
@@ -42,12 +49,11 @@ TLine::TLine(CommPortDriver* port, int sendIntervalMs, QObject* parent)
     TimerSend->start();
 }
 
-void TLine::QueueFrame(const QByteArray& frame)
+void TLine::QueueFrame(const QByteArray& frame, const QString& origin)
 {
-    const QString line = UTools::BytesToHexLine(frame);
-    Queued.append({++QueuedFrames, frame});
-    emit FrameQueued(line);
-    Log(QStringLiteral("ADD: ") + line);
+    Queued.append({++QueuedFrames, frame, origin});
+    emit FrameQueued(UTools::BytesToHexLine(frame));
+    Log(QStringLiteral("ADD: ") + FrameLogLine(frame, origin));
     RunSendTick(false);
 }
 
@@ -190,9 +196,9 @@ void TLine::SendFirstQueuedFrame()
     if (PortOpening == TPortOpening::UnderWay)
         return;
     PortOpening = TPortOpening::None;
-    const auto [number, frame] = Queued.takeFirst();
+    const auto [number, frame, origin] = Queued.takeFirst();
     emit FirstFrameTaken();
-    const QString line = UTools::BytesToHexLine(frame);
+    const QString line = FrameLogLine(frame, origin);
     if (CommPortDriver1->IsOpen()) {
         CommPortDriver1->Write(frame);
         FrameOnLine = number;
@@ -201,6 +207,7 @@ void TLine::SendFirstQueuedFrame()
         HeldAtSend = RxBuffer.size();
         SetAwaitedAnswers(1);
         Log(QStringLiteral("> ") + line);
+        emit FrameSent(number);
     } else {
         // A port that failed or was lost has said why already.
         if (!IsPortNumber(ComPortIndex))
@@ -225,6 +232,7 @@ void TLine::PortOpenFailed(const QString& reason)
 
 void TLine::ReceiveData(const QByteArray& chunk)
 {
+    emit ChunkReceived(chunk);
     if (LateAnswerWait > 0) {
         Log(QStringLiteral("< late answer dropped: ") + UTools::BytesToHexLine(chunk),
             StrayNoise(TLogNoise::Kind::LateAnswer, chunk));

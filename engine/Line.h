@@ -54,6 +54,9 @@ public:
     struct TQueuedFrame {
         int number = 0;
         QByteArray bytes;
+        // Who asked for the frame, when another program did: the traffic log names it after the
+        // frame's hex line. Empty for the program's own frames.
+        QString origin;
     };
 
     // ---- What the line tells ------------------------------------------------------------------
@@ -93,10 +96,12 @@ public:
 
     // ---- The line's steps ---------------------------------------------------------------------
     // Appends the frame to the send queue, logs "ADD: " and its hex line, and runs the send tick
-    // at once.
-    void QueueFrame(const QByteArray& frame);
+    // at once. A frame of another program carries its origin, which the frame's lines of the
+    // traffic log ("ADD: ", "> ", ">* ") name after the hex line: "ADD: 1B 01 ... (quorvanectl)".
+    void QueueFrame(const QByteArray& frame, const QString& origin = QString());
     // The send tick, as its timer runs it.
     void TimerSendTimer();
+    // The data event: a chunk the port delivered.
     void ReceiveData(const QByteArray& chunk);
     // Sets the count towards the time-out; on a line with nothing outstanding the next send tick
     // puts it back to TimeoutResetTicks.
@@ -165,6 +170,11 @@ signals:
     // Frame n left the send queue without going on the line: no port is chosen, or it did not
     // open (reason, as LinkTrouble tells it).
     void FrameNotSent(int n, const QString& reason);
+    // Frame n has been written to the port.
+    void FrameSent(int n);
+    // The port delivered chunk, told before the line reads it, whatever the line then does with
+    // it (a late answer dropped, a chunk that the scan's filter takes).
+    void ChunkReceived(const QByteArray& chunk);
     // The port could not be opened: the traffic log's line about it (once per reason).
     void OpenFailureLogged(const QString& line);
     // Answers: a source record, a block answer with a good block sum, a colour value as a

@@ -27,6 +27,8 @@
 #include "UBarco.h"
 #include "UTools.h"
 
+#include <utility>
+
 namespace
 {
 
@@ -50,7 +52,8 @@ bool IsLateAnswer(const QByteArray& chunk)
 
 } // namespace
 
-TScanRun::TScanRun(TLine& line, QObject* parent) : QObject(parent), Line(line)
+TScanRun::TScanRun(TLine& line, QString origin, QObject* parent)
+    : QObject(parent), Line(line), Origin(std::move(origin))
 {
     connect(&Line, &TLine::StrayBytes, this, &TScanRun::NoteStrayBytes);
     connect(&Line, &TLine::FrameAnswered, this, &TScanRun::NoteFrameAnswered);
@@ -189,7 +192,7 @@ void TScanRun::AskAddress()
     Scan.answered = false;
     Scan.refused = false;
     Scan.stray = false;
-    DeskCommandTable::Queue(Line, QStringLiteral("read source"), Scan.address);
+    DeskCommandTable::Queue(Line, QStringLiteral("read source"), Scan.address, {}, Origin);
     Scan.frame = Line.LastQueuedFrame();
     QuestionSent();
     if (Scan.Running())

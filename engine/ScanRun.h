@@ -25,8 +25,9 @@ public:
     // At most, however often bytes keep coming: a noisy line does not hold the scan up for ever.
     static constexpr int QuietLimitTicks = 20;
 
-    // The line must outlive the run.
-    explicit TScanRun(TLine& line, QObject* parent = nullptr);
+    // The line must outlive the run; origin: the program that asked for the scan, which its
+    // questions carry (TLine::QueueFrame).
+    explicit TScanRun(TLine& line, QString origin = QString(), QObject* parent = nullptr);
     // A run dropped while it runs lets go of the line; it reports nothing more.
     ~TScanRun() override;
 
@@ -82,6 +83,7 @@ private:
     void DropHeldBytes();
 
     TLine& Line;
+    const QString Origin;
     TLineScan Scan;
     TScanReport Found;
 };

@@ -9,6 +9,7 @@
 #include "UBarco.h"
 #include "UTools.h"
 
+#include <algorithm>
 #include <functional>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -134,6 +135,106 @@ private slots:
             l.Ticks(1);
         }
         QCOMPARE(l.port->written, frames);
+    }
+
+    // A frame of another program keeps its origin in the queue, and its lines in the traffic log
+    // name it; the program's own frames beside it are logged as ever.
+    void framesLinesNameTheirOrigin_data()
+    {
+        QTest::addColumn<int>("portIndex");
+        QTest::addColumn<QStringList>("lines"); // the oldest first
+        const QString enter = UTools::BytesToHexLine(Enter);
+        QTest::newRow("sent") << 1
+                              << QStringList{"ADD: " + AdjustLine, "> " + AdjustLine,
+                                             "ADD: " + enter + " (quorvanectl 77)",
+                                             "> " + enter + " (quorvanectl 77)"};
+        QTest::newRow("not sent, no port chosen")
+            << 0
+            << QStringList{"ADD: " + AdjustLine, ">* " + AdjustLine,
+                           "ADD: " + enter + " (quorvanectl 77)",
+                           ">* " + enter + " (quorvanectl 77)"};
+    }
+    void framesLinesNameTheirOrigin()
+    {
+        QFETCH(int, portIndex);
+        QFETCH(QStringList, lines);
+        FakePortLine l;
+        l.line.ChoosePort(portIndex);
+        QSignalSpy queued(&l.line, &TLine::FrameQueued);
+        l.line.QueueFrame(Adjust);
+        l.line.QueueFrame(Enter, QStringLiteral("quorvanectl 77"));
+        if (portIndex != 0) {
+            QCOMPARE(l.line.SendQueue().size(), 1);
+            QCOMPARE(l.line.SendQueue().front().origin, QStringLiteral("quorvanectl 77"));
+            l.port->Receive(AckByte);
+            l.Ticks(1);
+        }
+        QStringList oldestFirst = l.LogLines();
+        std::reverse(oldestFirst.begin(), oldestFirst.end());
+        oldestFirst.removeIf([](const QString& line) { return line.startsWith("< "); });
+        QCOMPARE(oldestFirst, lines);
+        // The send queue's lines are the frames' own.
+        QCOMPARE(queued[1][0].toString(), UTools::BytesToHexLine(Enter));
+    }
+
+    // The line tells each frame that it writes to the port, and each chunk the port delivers
+    // before reading it, whatever it then does with the chunk.
+    void framesSentAndChunksReceived_data()
+    {
+        QTest::addColumn<QString>("state"); // "awaiting" an acknowledgement, "filtered" or "late"
+        QTest::addColumn<QString>("logged"); // the chunk's line
+        QTest::newRow("an acknowledgement") << "awaiting"
+                                            << "< ACK";
+        QTest::newRow("taken by the receive filter") << "filtered"
+                                                     << "< 06";
+        QTest::newRow("a late answer dropped") << "late"
+                                               << "< late answer dropped: 06";
+    }
+    void framesSentAndChunksReceived()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, logged);
+        FakePortLine l;
+        QSignalSpy sent(&l.line, &TLine::FrameSent);
+        l.line.QueueFrame(Adjust);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0], QVariantList({1}));
+        QCOMPARE(l.port->written.size(), 1);
+        l.line.QueueFrame(Enter); // waits in the queue
+        QCOMPARE(sent.size(), 1);
+        if (state == "late")
+            l.Ticks(TLine::TimeoutResetTicks);
+        if (state == "filtered")
+            l.line.SetReceiveFilter([](const QByteArray&) { return true; });
+        QByteArrayList chunks;
+        QList<int> awaitedThen;
+        connect(&l.line, &TLine::ChunkReceived, this, [&](const QByteArray& chunk) {
+            chunks.append(chunk);
+            awaitedThen.append(l.line.AwaitedAnswers());
+        });
+
+        l.port->Receive(AckByte);
+
+        QCOMPARE(chunks, QByteArrayList{AckByte});
+        QCOMPARE(awaitedThen, QList<int>{state == "late" ? 0 : 1});
+        QCOMPARE(l.LogLines().first(), logged);
+        if (state != "awaiting")
+            return;
+        l.Ticks(1);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[1], QVariantList({2}));
+    }
+
+    // A frame dropped unsent is not told as sent.
+    void frameNotSentIsNotToldAsSent()
+    {
+        FakePortLine l;
+        l.line.ChoosePort(0);
+        QSignalSpy sent(&l.line, &TLine::FrameSent);
+        QSignalSpy notSent(&l.line, &TLine::FrameNotSent);
+        l.line.QueueFrame(Adjust);
+        QCOMPARE(notSent.size(), 1);
+        QCOMPARE(sent.size(), 0);
     }
 
     // Frames cleared from the queue keep their numbers: the next frame queued does not take one of
