@@ -30,6 +30,7 @@ TDeskCommandRun::TDeskCommandRun(TLine& line, TDeskRequest request, QList<int> p
     // moving on or emptied, an acknowledgement no longer awaited, the port closed (logged).
     for (const auto lineMoved : {&TLine::FirstFrameTaken, &TLine::SendQueueCleared})
         connect(&Line, lineMoved, this, &TDeskCommandRun::Recheck);
+    connect(&Line, &TLine::QueuedFramesDropped, this, &TDeskCommandRun::Recheck);
     connect(&Line, &TLine::AwaitedAnswersChanged, this, &TDeskCommandRun::Recheck);
     connect(&Line, &TLine::LogLine, this, &TDeskCommandRun::Recheck);
     connect(&Line, &TLine::SourceRecord, this,
@@ -211,7 +212,7 @@ void TDeskCommandRun::EndFrames()
     // Frames still queued when the wait gave up on them are told as not sent, and so they must
     // stay: nothing the run has given up on goes out later.
     if (wait.last > Line.LastSentFrame() && Line.FrameOutstanding(wait.last))
-        Line.ClearSendQueue();
+        Line.DropQueuedFrames(wait.first, wait.last);
     wait.then(FramesEnd(wait));
 }
 

@@ -63,6 +63,15 @@ void TLine::ClearSendQueue()
     emit SendQueueCleared();
 }
 
+void TLine::DropQueuedFrames(int first, int last)
+{
+    const auto dropped = Queued.removeIf([first, last](const TQueuedFrame& frame) {
+        return frame.number >= first && frame.number <= last;
+    });
+    if (dropped > 0)
+        emit QueuedFramesDropped(first, last);
+}
+
 void TLine::Log(const QString& line)
 {
     Log(line, TLogNoise{});

@@ -119,6 +119,9 @@ public:
     // ---- The operator's operations ------------------------------------------------------------
     // Empties the send queue ("Clear Sendqueue").
     void ClearSendQueue();
+    // Takes the frames numbered first to last that are still queued out of the send queue, and
+    // only those: a run that gives up on its frames leaves the others' frames on a shared line.
+    void DropQueuedFrames(int first, int last);
     // The error flag as the operator sets or clears it.
     void SetErrorFlag(bool value);
     // The port that the next frame opens; choosing another one closes the port open now (see
@@ -156,6 +159,9 @@ signals:
     void FrameQueued(const QString& line);
     void FirstFrameTaken();
     void SendQueueCleared();
+    // Frames numbered first to last were taken out of the send queue unsent (DropQueuedFrames);
+    // the frames before and after them stay.
+    void QueuedFramesDropped(int first, int last);
     void AwaitedAnswersChanged(int n);
     void TimeoutCounterChanged(int n);
     // The error flag was raised or lowered, whatever the cause; also when it stood so already.

@@ -14,6 +14,9 @@ TLineTunnel::TLineTunnel(TLine& line, TOwnerChannel& channel, QString origin, QO
     connect(&Line, &TLine::FrameSent, this, &TLineTunnel::NoteFrameSent);
     connect(&Line, &TLine::FrameNotSent, this, [this](int n) { Waiting.remove(n); });
     connect(&Line, &TLine::SendQueueCleared, this, [this] { Waiting.clear(); });
+    connect(&Line, &TLine::QueuedFramesDropped, this, [this](int first, int last) {
+        Waiting.removeIf([first, last](int n) { return n >= first && n <= last; });
+    });
     connect(&Line, &TLine::ChunkReceived, this, &TLineTunnel::ForwardChunk);
     connect(&Line, &TLine::LogLine, this,
             [this](const QString& text) { Channel.Send(TunnelMessages::Log(text)); });

@@ -7,10 +7,11 @@ TQueuedFramesSettling::TQueuedFramesSettling(TLine& line, int answerWaitMs, QObj
 {
     Limit.setSingleShot(true);
     connect(&Limit, &QTimer::timeout, this, &TQueuedFramesSettling::End);
-    // What may end the line's work: the queue moving on or emptied, an acknowledgement no longer
+    // What may end the line's work: the queue moving on, emptied or frames dropped from it, an acknowledgement no longer
     // awaited, the port closed (logged).
     for (const auto lineMoved : {&TLine::FirstFrameTaken, &TLine::SendQueueCleared})
         connect(&Line, lineMoved, this, &TQueuedFramesSettling::Recheck);
+    connect(&Line, &TLine::QueuedFramesDropped, this, &TQueuedFramesSettling::Recheck);
     connect(&Line, &TLine::AwaitedAnswersChanged, this, &TQueuedFramesSettling::Recheck);
     connect(&Line, &TLine::LogLine, this, &TQueuedFramesSettling::Recheck);
 }

@@ -7,6 +7,7 @@
 #include "Line.h"
 #include "LineLogDigest.h"
 #include "LineView.h"
+#include "UTools.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -26,6 +27,12 @@ void TFormMain::ShowLine()
             [this](const QString& line) { LineView::Append(MemoSendQueue, line); });
     connect(Line, &TLine::FirstFrameTaken, this, [this] { LineView::RemoveFirst(MemoSendQueue); });
     connect(Line, &TLine::SendQueueCleared, this, [this] { MemoSendQueue->clear(); });
+    // A run that gave up on its frames took them out of the middle of the queue.
+    connect(Line, &TLine::QueuedFramesDropped, this, [this] {
+        MemoSendQueue->clear();
+        for (const TLine::TQueuedFrame& frame : Line->SendQueue())
+            LineView::Append(MemoSendQueue, UTools::BytesToHexLine(frame.bytes));
+    });
     connect(Line, &TLine::AwaitedAnswersChanged, this,
             [this](int n) { Labelaswercount->setText(QString::number(n)); });
     connect(Line, &TLine::TimeoutCounterChanged, this,

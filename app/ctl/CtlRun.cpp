@@ -37,6 +37,11 @@ TCtlRun::TCtlRun(TLine& line, int sendIntervalMs, const SettingsStore& settings,
 
 TCtlRun::~TCtlRun() = default;
 
+void TCtlRun::SetOrigin(const QString& origin)
+{
+    Desk->SetOrigin(origin);
+}
+
 QString TCtlRun::Running() const
 {
     return Ended ? QString() : RunningWords;

@@ -33,6 +33,8 @@ public:
     ~TCtlRun() override;
 
     const TCtlRequest& Request() const { return RunRequest; }
+    // Marks the run's frames in the traffic log with the program they are for (TDesk::SetOrigin).
+    void SetOrigin(const QString& origin);
     // Starts the run; a refusal ends it before this returns.
     void Start();
     // Ends the run early, in order (why: what asked for it, "asked to end (SIGINT)").

@@ -2,7 +2,9 @@
 
 #include "CtlRun.h"
 #include "DeskCommand.h"
+#include "LineTunnel.h"
 #include "PeerUser.h"
+#include "TunnelMessages.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -54,7 +56,7 @@ struct TLineService::TClient {
     TOwnerChannel* Channel = nullptr;
     QString Program;
     qint64 ProcessId = 0;
-    enum class TState { Hello, Waiting, Running, Ended } State = TState::Hello;
+    enum class TState { Hello, Waiting, Running, Tunnel, Ended } State = TState::Hello;
     // Done with: removed from the clients at the next turn of the event loop.
     bool Dropped = false;
     TCtlRequest Request;
@@ -63,7 +65,25 @@ struct TLineService::TClient {
     std::unique_ptr<TCtlRun> Run;
 
     QString Who() const { return QStringLiteral("%1 (process %2)").arg(Program).arg(ProcessId); }
+    // What the program is at, for `quorvanectl status`.
+    QString StateWords() const
+    {
+        switch (State) {
+        case TState::Waiting:
+            return QStringLiteral("waiting");
+        case TState::Tunnel:
+            return QStringLiteral("using the line");
+        default:
+            return QStringLiteral("running");
+        }
+    }
 };
+
+// How the frames of a program served are marked in the traffic log: "quorvanectl 1234".
+QString TLineService::Origin(const TClient& client)
+{
+    return QStringLiteral("%1 %2").arg(client.Program).arg(client.ProcessId);
+}
 
 TLineService::TLineService(TLine& line, int sendIntervalMs, const SettingsStore& settings,
                            QString journalFile, TOwner owner, QObject* parent)
@@ -132,6 +152,8 @@ void TLineService::Close(const QString& why)
     for (const auto& client : Clients) {
         if (client->State == TClient::TState::Waiting || client->State == TClient::TState::Hello)
             Refuse(*client, why);
+        else if (client->State == TClient::TState::Tunnel)
+            EndTunnel(*client, why);
     }
     if (RunsUnderWay() == 0)
         emit AllEnded();
@@ -195,6 +217,8 @@ void TLineService::Hello(TClient& client, const QJsonObject& hello)
         return TakeRequest(client, hello);
     if (kind == u"status")
         return TellStatus(client);
+    if (kind == u"tunnel")
+        return OpenTunnel(client);
     Refuse(client, QStringLiteral("the owner of the line does not know \"%1\"").arg(PlainName(kind)));
 }
 
@@ -267,6 +291,7 @@ void TLineService::StartRun(TClient& client)
     client.State = TClient::TState::Running;
     client.Run = std::make_unique<TCtlRun>(Line, SendIntervalMs, Settings, client.Request,
                                            client.Arguments, JournalFile);
+    client.Run->SetOrigin(Origin(client));
     TCtlRun* run = client.Run.get();
     TOwnerChannel* channel = client.Channel;
     connect(run, &TCtlRun::Printed, channel,
@@ -294,6 +319,22 @@ void TLineService::StartRun(TClient& client)
     run->Start();
 }
 
+void TLineService::OpenTunnel(TClient& client)
+{
+    client.State = TClient::TState::Tunnel;
+    client.Channel->Send(TunnelMessages::Welcome({Owner.Line, Owner.Program, Owner.ProcessId}));
+    // The tunnel goes with its channel.
+    new TLineTunnel(Line, *client.Channel, Origin(client), client.Channel);
+    emit Logged(QStringLiteral("[%1] the line is lent to %2").arg(Owner.Program, client.Who()));
+}
+
+void TLineService::EndTunnel(TClient& client, const QString& why)
+{
+    client.State = TClient::TState::Ended;
+    client.Channel->Send(TunnelMessages::Ended(why));
+    client.Channel->End(why);
+}
+
 void TLineService::Refuse(TClient& client, const QString& why)
 {
     client.State = TClient::TState::Ended;
@@ -305,15 +346,16 @@ void TLineService::TellStatus(TClient& client)
 {
     QJsonArray served;
     for (const auto& other : Clients) {
-        if (other->State != TClient::TState::Running && other->State != TClient::TState::Waiting)
+        if (other->State != TClient::TState::Running && other->State != TClient::TState::Waiting &&
+            other->State != TClient::TState::Tunnel)
             continue;
         served.append(QJsonObject{
             {QStringLiteral("program"), other->Program},
             {QStringLiteral("pid"), other->ProcessId},
-            {QStringLiteral("request"), other->Arguments.join(QLatin1Char(' '))},
-            {QStringLiteral("state"),
-             other->State == TClient::TState::Running ? QStringLiteral("running")
-                                                      : QStringLiteral("waiting")},
+            {QStringLiteral("request"), other->State == TClient::TState::Tunnel
+                                            ? QStringLiteral("its own frames, through the line")
+                                            : other->Arguments.join(QLatin1Char(' '))},
+            {QStringLiteral("state"), other->StateWords()},
         });
     }
     client.State = TClient::TState::Ended;

@@ -82,6 +82,10 @@ private:
     void StartRun(TClient& client);
     void Refuse(TClient& client, const QString& why);
     void TellStatus(TClient& client);
+    // Lends the line to the client (a window): its frames go out on it, the answers come back.
+    void OpenTunnel(TClient& client);
+    void EndTunnel(TClient& client, const QString& why);
+    static QString Origin(const TClient& client);
     void RetryWaiting();
     // Done with the client: its channel and run go, and it leaves the clients.
     void Drop(TClient& client);

@@ -266,6 +266,32 @@ private slots:
         QCOMPARE(answered[1], QVariantList({4, true}));
     }
 
+    // A run that gives up on its frames on a line that others share takes out its own, and the
+    // frames queued before and after them still go out.
+    void droppedFramesLeaveTheOthersQueued()
+    {
+        FakePortLine l;
+        QSignalSpy dropped(&l.line, &TLine::QueuedFramesDropped);
+        QSignalSpy cleared(&l.line, &TLine::SendQueueCleared);
+        l.line.QueueFrame(Adjust); // 1, on the line
+        l.line.QueueFrame(Enter);  // 2, another party's
+        l.line.QueueFrame(Exit);   // 3, the run's
+        l.line.QueueFrame(Exit);   // 4, the run's
+        l.line.QueueFrame(Adjust); // 5, another party's
+        l.line.DropQueuedFrames(3, 4);
+        QList<int> left;
+        for (const TLine::TQueuedFrame& frame : l.line.SendQueue())
+            left.append(frame.number);
+        QCOMPARE(left, QList<int>({2, 5}));
+        QCOMPARE(dropped.size(), 1);
+        QCOMPARE(dropped[0], QVariantList({3, 4}));
+        QCOMPARE(cleared.size(), 0);
+        // Frames no longer queued are dropped once only, and the frame on the line stays awaited.
+        l.line.DropQueuedFrames(1, 4);
+        QCOMPARE(dropped.size(), 1);
+        QVERIFY(l.line.FrameOutstanding(1));
+    }
+
     // What raises the error flag, and what the line then tells as its trouble; a run that begins
     // lowers the flag and forgets the trouble, whatever raised them.
     void errorFlagCauses_data()
