@@ -287,7 +287,8 @@ private slots:
         QCOMPARE(dropped[0], QVariantList({3, 4}));
         QCOMPARE(cleared.size(), 0);
         // Frames no longer queued are dropped once only, and the frame on the line stays awaited.
-        l.line.DropQueuedFrames(1, 4);
+        l.line.DropQueuedFrames(3, 4);
+        l.line.DropQueuedFrames(1, 1);
         QCOMPARE(dropped.size(), 1);
         QVERIFY(l.line.FrameOutstanding(1));
     }
