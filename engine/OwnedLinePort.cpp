@@ -16,7 +16,10 @@ TOwnedLinePort::~TOwnedLinePort() = default;
 
 void TOwnedLinePort::Follow(CommPortDriver& port)
 {
-    connect(&port, &CommPortDriver::Opened, this, &CommPortDriver::Opened);
+    connect(&port, &CommPortDriver::Opened, this, [this] {
+        emit Opened();
+        emit HoldingChanged();
+    });
     connect(&port, &CommPortDriver::OpenFailed, this, [this](const QString& reason) {
         Release();
         emit OpenFailed(reason);
@@ -98,10 +101,13 @@ void TOwnedLinePort::Release()
         Tunnel = nullptr;
     }
     const bool held = Lock != nullptr;
+    const bool holding = held || !LineName.isEmpty();
     Lock.reset();
     LineName.clear();
     if (held)
         emit LineReleased();
+    if (holding)
+        emit HoldingChanged();
 }
 
 int TOwnedLinePort::OpenPortNumber() const

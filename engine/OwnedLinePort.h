@@ -42,6 +42,8 @@ signals:
     void LineReleased();
     // A line of the owner's traffic log, while the line is reached through its owner.
     void OwnerLogLine(const QString& line);
+    // What the port holds changed: the line taken or let go, the owner reached or gone.
+    void HoldingChanged();
 
 private:
     void Follow(CommPortDriver& port);

@@ -54,6 +54,8 @@ class SettingsStore;
 class TBrowseEdit;
 class TDailyLogFile;
 class TLineLogDigest;
+class TLineService;
+class TOwnedLinePort;
 class TRadioGroup;
 class TRepeatButton;
 class TScanDialog;
@@ -133,6 +135,14 @@ private:
     // on disk.
     void ShowLine();
     void ShowLogLine(const QString& line, const TLogNoise& noise);
+    // A line of the traffic log in the window only, newest first, the log kept to its length.
+    void ShowTrafficLine(const QString& line);
+    // A line of the window's own line: in the window, and in the day's log unless the line's
+    // owner keeps it there; while that is not known yet (the port opening), it waits.
+    void ShowOwnLogLine(const QString& line, const TLogNoise& noise);
+    QList<QPair<QString, TLogNoise>> PendingLogLines;
+    // The port has opened or failed to: the lines that waited go to the day's log, or not.
+    void KeepPendingLogLines();
 
 
 public:
@@ -258,10 +268,30 @@ public:
     void CancelScan();
     // The scan's tick, one per send tick period.
     void TimerScanTimer();
-    // A block program does not start while the line is scanned: true, after an error box, then.
-    bool RefusedWhileScanning();
+    // A block program does not start while the line is scanned, or while a program the window
+    // serves runs one on its line: true, after an error box, then.
+    bool RefusedWhileLineBusy();
+    static QString ServedRunRefusal(const QString& served);
 
 public:
+    // ---- The line's owner (FMainOwner.cpp) ----------------------------------------------------
+    // The window's port: the line taken for the window while it is open, or the line through the
+    // program that holds it; null for a port that the options gave.
+    TOwnedLinePort* OwnedPort = nullptr;
+    // While the window holds its line: the other programs' requests run on it; null otherwise.
+    TLineService* Service = nullptr;
+    void FollowLineOwner();
+    // Who holds the window's line, on the "Config" page beside "Clear Sendqueue".
+    void ShowLineOwner();
+    QLabel* LabelLineOwner = nullptr;
+    void ServeLine(const QString& line);
+    void StopServing();
+    // A block program or scan of a program the window serves, in words; empty while none.
+    QString ServedRunning() const;
+    // What the window itself runs on its line (a block program, the scan), for the programs it
+    // serves; empty while nothing.
+    QString OwnRunning() const;
+
     // ---- Logs on disk (FMainLogFile.cpp) -------------------------------------------------------
     // The day's log file; null when the window keeps no log on disk.
     TDailyLogFile* LogFile = nullptr;

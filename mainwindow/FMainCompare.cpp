@@ -16,7 +16,7 @@ void TFormMain::ButtonCompareAllClick()
 {
     const auto forget = qScopeGuard([this] { RunMayGiveWay = false; });
     const TBlockProgram program = ProgramOf(TBlockRun::CompareRun);
-    if (RefusedWhileScanning() || RefusedBesideUnattendedRun(program.Name) ||
+    if (RefusedWhileLineBusy() || RefusedBesideUnattendedRun(program.Name) ||
         RefuseEmptyRange(TBlockRun::CompareRun) ||
         RefuseEmptyDirectory(TBlockRun::CompareRun, program.Directory,
                              QStringLiteral("Directory for block files")) ||

@@ -104,7 +104,7 @@ void TFormMain::StartSetRun(int mode, const QString& version, const QString& dir
     const QString name = BlockSetProgramName(mode, version);
     // Before anything changes: a start that is refused, or that the operator declines while a run
     // is in progress, leaves the event monitor and the block directory as they were.
-    if (RefusedWhileScanning() || RefusedBesideUnattendedRun(name) ||
+    if (RefusedWhileLineBusy() || RefusedBesideUnattendedRun(name) ||
         RefuseEmptyDirectory(mode, directory, SetDirField(version)) ||
         (RunInProgress() && !MayReplaceRun(name)))
         return;

@@ -7,6 +7,7 @@
 #include "Line.h"
 #include "LineLogDigest.h"
 #include "LineView.h"
+#include "OwnedLinePort.h"
 #include "UTools.h"
 
 #include <QCheckBox>
@@ -22,7 +23,7 @@ constexpr int LogLineLimit = 100;
 
 void TFormMain::ShowLine()
 {
-    connect(Line, &TLine::LogLine, this, &TFormMain::ShowLogLine);
+    connect(Line, &TLine::LogLine, this, &TFormMain::ShowOwnLogLine);
     connect(Line, &TLine::FrameQueued, this,
             [this](const QString& line) { LineView::Append(MemoSendQueue, line); });
     connect(Line, &TLine::FirstFrameTaken, this, [this] { LineView::RemoveFirst(MemoSendQueue); });
@@ -44,9 +45,45 @@ void TFormMain::ShowLine()
 
 void TFormMain::ShowLogLine(const QString& line, const TLogNoise& noise)
 {
-    LineView::InsertFirst(MemoLog, line);
+    ShowTrafficLine(line);
     if (LinkLog)
         LinkLog->Add(line, noise);
+}
+
+void TFormMain::ShowOwnLogLine(const QString& line, const TLogNoise& noise)
+{
+    // Through the line's owner, the owner's traffic log tells the line's traffic, the window's
+    // frames among it; the window's own line tells only what its port does.
+    const bool portLine = line.startsWith(QLatin1String("PORT"));
+    if (!OwnedPort || portLine) {
+        ShowLogLine(line, noise);
+        return;
+    }
+    if (OwnedPort->ThroughOwner())
+        return;
+    if (OwnedPort->IsOpen()) {
+        ShowLogLine(line, noise);
+        return;
+    }
+    // Before the port has opened it is not known whose traffic log keeps the line: the window's
+    // own, or the owner's. The lines wait for the day's log until it is.
+    ShowTrafficLine(line);
+    if (PendingLogLines.size() < LogLineLimit)
+        PendingLogLines.append({line, noise});
+}
+
+void TFormMain::KeepPendingLogLines()
+{
+    const QList<QPair<QString, TLogNoise>> pending = std::exchange(PendingLogLines, {});
+    if (!LinkLog || (OwnedPort && OwnedPort->ThroughOwner()))
+        return;
+    for (const auto& [line, noise] : pending)
+        LinkLog->Add(line, noise);
+}
+
+void TFormMain::ShowTrafficLine(const QString& line)
+{
+    LineView::InsertFirst(MemoLog, line);
     while (LineView::LineCount(MemoLog) > LogLineLimit)
         LineView::RemoveLast(MemoLog);
 }

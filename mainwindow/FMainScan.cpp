@@ -34,11 +34,20 @@ void TFormMain::ScanProjectors1Click()
 
 bool TFormMain::StartScan()
 {
-    if (const QString refusal = Desk->ScanRefusal(); !refusal.isEmpty() && !Desk->ScanRun()) {
+    QString refusal = Desk->ScanRefusal();
+    if (const QString served = ServedRunning(); refusal.isEmpty() && !served.isEmpty())
+        refusal = ServedRunRefusal(served);
+    if (!refusal.isEmpty() && !Desk->ScanRun()) {
         Options.message(TMessageKind::Error, refusal);
         return false;
     }
     return Desk->StartScan();
+}
+
+QString TFormMain::ServedRunRefusal(const QString& served)
+{
+    return QStringLiteral("The line is busy: %1 runs on it. Start again once it has ended.")
+        .arg(served);
 }
 
 void TFormMain::CancelScan()
@@ -46,9 +55,11 @@ void TFormMain::CancelScan()
     Desk->CancelScan();
 }
 
-bool TFormMain::RefusedWhileScanning()
+bool TFormMain::RefusedWhileLineBusy()
 {
-    const QString refusal = Desk->BlockProgramRefusalWhileScanning();
+    QString refusal = Desk->BlockProgramRefusalWhileScanning();
+    if (const QString served = ServedRunning(); refusal.isEmpty() && !served.isEmpty())
+        refusal = ServedRunRefusal(served);
     if (refusal.isEmpty())
         return false;
     Options.message(TMessageKind::Error, refusal);

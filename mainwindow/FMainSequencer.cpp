@@ -62,7 +62,7 @@ void TFormMain::ButtonReadAllClick()
     const auto forget = qScopeGuard([this] { RunMayGiveWay = false; });
     const TBlockProgram program = ProgramOf(TBlockRun::ReadRun);
     bool made = false;
-    if (RefusedWhileScanning() || RefusedBesideUnattendedRun(program.Name) ||
+    if (RefusedWhileLineBusy() || RefusedBesideUnattendedRun(program.Name) ||
         RefuseEmptyRange(TBlockRun::ReadRun) ||
         RefuseEmptyDirectory(TBlockRun::ReadRun, program.Directory, BlockDirField) ||
         (RunInProgress() && !MayReplaceRun(program.Name)) || RefuseMissingReadDirectory(made))
@@ -78,7 +78,7 @@ void TFormMain::ButtonWriteAllClick()
 {
     const auto forget = qScopeGuard([this] { RunMayGiveWay = false; });
     const TBlockProgram program = ProgramOf(TBlockRun::WriteRun);
-    if (RefusedWhileScanning() || RefusedBesideUnattendedRun(program.Name) ||
+    if (RefusedWhileLineBusy() || RefusedBesideUnattendedRun(program.Name) ||
         RefuseEmptyRange(TBlockRun::WriteRun) ||
         RefuseEmptyDirectory(TBlockRun::WriteRun, program.Directory, BlockDirField))
         return;

@@ -6,7 +6,7 @@
 
 #include "BrowseEdit.h"
 #include "CommPortDriver.h"
-#include "ConfiguredCommPortDriver.h"
+#include "OwnedLinePort.h"
 #include "ControlTag.h"
 #include "DailyLogFile.h"
 #include "Desk.h"
@@ -158,14 +158,14 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
     PageControl1->addTab(TabSheet3, QStringLiteral("Blocks"));
     PageControl1->setCurrentWidget(TabSheet4);
 
-    // The port reads the settings that the window keeps, at each opening.
-    CommPortDriver* port = Options.port ? Options.port.release()
-                                        : new ConfiguredCommPortDriver(
-                                              [this] { return ReadPortSettings(*Settings); },
-                                              nullptr,
-                                              Options.receiveGatherMs > 0
-                                                  ? Options.receiveGatherMs
-                                                  : ReceiveCoalescer::GatherMs);
+    // The port reads the settings that the window keeps, at each opening; it takes the line for
+    // the window, or reaches it through the program that holds it.
+    if (!Options.port)
+        OwnedPort = new TOwnedLinePort([this] { return ReadPortSettings(*Settings); },
+                                       QStringLiteral("quorvane"),
+                                       Options.receiveGatherMs > 0 ? Options.receiveGatherMs
+                                                                   : ReceiveCoalescer::GatherMs);
+    CommPortDriver* port = OwnedPort ? OwnedPort : Options.port.release();
     Line = new TLine(port, Options.sendIntervalMs, this);
     Desk = std::make_unique<TDesk>(*Line, Options.sendIntervalMs);
     Desk->SetRange(FirstProjector, LastProjector);
@@ -180,6 +180,7 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
     BuildGrowingViews();
 
     FollowBlockPrograms();
+    FollowLineOwner();
     TimerStartup = new QTimer(this);
     TimerStartup->setInterval(Options.startupIntervalMs);
     TimerStartup->setSingleShot(true);
@@ -239,6 +240,8 @@ void TFormMain::BuildConfigPage()
     ButtonClearSendQueue->setGeometry(88, 168, 121, 25);
     connect(ButtonClearSendQueue, &QPushButton::clicked, this,
             &TFormMain::ButtonClearSendQueueClick);
+    LabelLineOwner = new QLabel(page);
+    LabelLineOwner->setGeometry(220, 172, 501, 17);
 
     PlaceLabel(page, QStringLiteral("Log"), 0, 192);
     PlaceLabel(page, QStringLiteral("awaiting Answers:"), 0, 208);
