@@ -135,6 +135,9 @@ private:
     // on disk.
     void ShowLine();
     void ShowLogLine(const QString& line, const TLogNoise& noise);
+    // A line of the window's own about the line (the log file, the settings, the run journal) in
+    // the traffic log and the day's log, wherever the line's traffic is kept.
+    void LogNotice(const QString& text);
     // A line of the traffic log in the window only, newest first, the log kept to its length.
     void ShowTrafficLine(const QString& line);
     // A line of the window's own line: in the window, and in the day's log unless the line's

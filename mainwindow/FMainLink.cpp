@@ -4,6 +4,7 @@
 
 #include "ControlTag.h"
 #include "FMain.h"
+#include "DeskSettings.h"
 #include "Line.h"
 #include "LineLogDigest.h"
 #include "LineView.h"
@@ -61,7 +62,7 @@ void TFormMain::ShowOwnLogLine(const QString& line, const TLogNoise& noise)
     }
     if (OwnedPort->ThroughOwner())
         return;
-    if (OwnedPort->IsOpen()) {
+    if (OwnedPort->IsOpen() || !IsPortNumber(Line->ChosenPort())) {
         ShowLogLine(line, noise);
         return;
     }
@@ -79,6 +80,11 @@ void TFormMain::KeepPendingLogLines()
         return;
     for (const auto& [line, noise] : pending)
         LinkLog->Add(line, noise);
+}
+
+void TFormMain::LogNotice(const QString& text)
+{
+    ShowLogLine(text, TLogNoise{});
 }
 
 void TFormMain::ShowTrafficLine(const QString& line)

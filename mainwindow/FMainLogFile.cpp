@@ -33,7 +33,7 @@ void TFormMain::CreateLogFile()
     const QString title = windowTitle();
     connect(LogFile, &TDailyLogFile::WriteFailed, this,
             [this, title](const QString& fileName, const QString& reason) {
-                Line->Log(QStringLiteral("LOG FILE: %1 cannot be written (%2); the logs stay in the "
+                LogNotice(QStringLiteral("LOG FILE: %1 cannot be written (%2); the logs stay in the "
                                    "window only, and the file is tried again every %3 s")
                         .arg(QDir::toNativeSeparators(fileName), reason)
                         .arg(TDailyLogFile::RetryPauseMs / 1000));
@@ -41,7 +41,7 @@ void TFormMain::CreateLogFile()
             });
     connect(LogFile, &TDailyLogFile::WriteResumed, this, [this, title](int lostLines) {
         setWindowTitle(title);
-        Line->Log(QStringLiteral("LOG FILE: written again; %1 lines were not written").arg(lostLines));
+        LogNotice(QStringLiteral("LOG FILE: written again; %1 lines were not written").arg(lostLines));
     });
     if (!Options.openFolder) {
         Options.openFolder = [this](const QString& folder) {

@@ -54,7 +54,7 @@ void TFormMain::ServeLine(const QString& line)
             LogFile->Append(text);
     });
     if (QString why; !Service->Listen(TLineLock::SocketName(line), &why))
-        Line->Log(QStringLiteral("SERVE: other programs cannot reach the line: ") + why);
+        LogNotice(QStringLiteral("SERVE: other programs cannot reach the line: ") + why);
 }
 
 void TFormMain::StopServing()

@@ -46,7 +46,7 @@ bool TFormMain::StartScan()
 
 QString TFormMain::ServedRunRefusal(const QString& served)
 {
-    return QStringLiteral("The line is busy: %1 runs on it. Start again once it has ended.")
+    return QStringLiteral("The line is busy: %1. Start again once that has ended.")
         .arg(served);
 }
 

@@ -301,7 +301,7 @@ void TFormMain::KeepRunJournal()
     Desk->BlockPrograms().KeepRunJournal(Options.runJournal);
     connect(&Desk->BlockPrograms(), &TDeskBlockPrograms::JournalWriteFailed, this,
             [this](const QString& fileName, const QString& reason) {
-                Line->Log(QStringLiteral("RUN JOURNAL: %1 cannot be written (%2); a run cut short "
+                LogNotice(QStringLiteral("RUN JOURNAL: %1 cannot be written (%2); a run cut short "
                                          "will not be told at the next start")
                               .arg(QDir::toNativeSeparators(fileName), reason));
             });

@@ -307,7 +307,7 @@ void TFormMain::FormClose()
     const QString failure = SaveSettings();
     if (failure.isEmpty())
         return;
-    Line->Log(failure);
+    LogNotice(failure);
     // An unattended run ends whatever happens: a box would wait for an operator who is not there.
     if (Unattended)
         Options.printError(QStringLiteral("quorvane: ") + failure);
@@ -318,7 +318,7 @@ void TFormMain::FormClose()
 void TFormMain::CommitSessionData()
 {
     if (const QString failure = SaveSettings(); !failure.isEmpty())
-        Line->Log(failure);
+        LogNotice(failure);
     // The session's end may not give the log file's timer another turn.
     if (LogFile)
         LogFile->Flush();
@@ -345,7 +345,7 @@ void TFormMain::StoreChangedSettings()
     if (!StoreChanges)
         return;
     if (const QString failure = SaveSettings(); !failure.isEmpty())
-        Line->Log(failure);
+        LogNotice(failure);
 }
 
 void TFormMain::SetComPortIndex(int n)

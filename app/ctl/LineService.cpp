@@ -123,7 +123,7 @@ QString TLineService::ServedRunning() const
     for (const auto& client : Clients) {
         if (client->State == TClient::TState::Running && client->Run &&
             !client->Run->Running().isEmpty())
-            return QStringLiteral("%1 of %2").arg(client->Run->Running(), client->Who());
+            return QStringLiteral("%1, for %2").arg(client->Run->Running(), client->Who());
     }
     return QString();
 }
@@ -140,7 +140,7 @@ QString TLineService::BusyWith() const
 {
     if (OwnerRunning) {
         if (const QString own = OwnerRunning(); !own.isEmpty())
-            return QStringLiteral("%1 of %2 (process %3)").arg(own, Owner.Program).arg(Owner.ProcessId);
+            return QStringLiteral("%1, for %2 (process %3)").arg(own, Owner.Program).arg(Owner.ProcessId);
     }
     return ServedRunning();
 }
@@ -249,14 +249,14 @@ void TLineService::StartOrWait(TClient& client)
     if (busy.isEmpty())
         return StartRun(client);
     if (client.Request.WaitSeconds == 0)
-        return Refuse(client, QStringLiteral("the line is busy: %1 runs; --wait SECONDS waits for it")
+        return Refuse(client, QStringLiteral("the line is busy: %1; --wait SECONDS waits for it")
                                   .arg(busy));
     int waiting = 0;
     for (const auto& other : Clients)
         waiting += other->State == TClient::TState::Waiting;
     if (waiting >= WaitingLimit)
-        return Refuse(client, QStringLiteral("the line is busy: %1 runs, and %2 requests wait for "
-                                             "it already")
+        return Refuse(client, QStringLiteral("the line is busy: %1; and %2 requests wait for it "
+                                             "already")
                                   .arg(busy)
                                   .arg(WaitingLimit));
     client.State = TClient::TState::Waiting;
@@ -276,7 +276,7 @@ void TLineService::RetryWaiting()
         if (busy.isEmpty())
             StartRun(*client);
         else if (client->WaitDeadline.hasExpired())
-            Refuse(*client, QStringLiteral("the line stayed busy for %1 s: %2 runs")
+            Refuse(*client, QStringLiteral("the line stayed busy for %1 s: %2")
                                 .arg(client->Request.WaitSeconds)
                                 .arg(busy));
         else
