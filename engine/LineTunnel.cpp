@@ -27,6 +27,12 @@ TLineTunnel::TLineTunnel(TLine& line, TOwnerChannel& channel, QString origin, QO
 void TLineTunnel::TakeMessage(const QJsonObject& message)
 {
     using namespace TunnelMessages;
+    if (const QJsonValue running = message.value(RunningKey); running.isString()) {
+        // Words for the owner's refusals and status: a line, not a book.
+        Running = running.toString().left(200);
+        emit ClientRunningChanged();
+        return;
+    }
     if (!message.contains(FrameKey)) {
         End(QStringLiteral("a message that is no frame"));
         return;
@@ -47,6 +53,14 @@ void TLineTunnel::TakeMessage(const QJsonObject& message)
     // The line may send the frame before QueueFrame returns.
     Waiting.insert(Line.LastQueuedFrame() + 1);
     Line.QueueFrame(*frame, Origin);
+}
+
+void TLineTunnel::TellBusy(const QString& words)
+{
+    if (words == ToldBusy)
+        return;
+    ToldBusy = words;
+    Channel.Send(TunnelMessages::Busy(words));
 }
 
 void TLineTunnel::NoteFrameSent(int n)
@@ -72,4 +86,8 @@ void TLineTunnel::Detach()
     Channel.disconnect(this);
     AnsweringClient = false;
     Waiting.clear();
+    if (!Running.isEmpty()) {
+        Running.clear();
+        emit ClientRunningChanged();
+    }
 }

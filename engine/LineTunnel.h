@@ -37,6 +37,17 @@ public:
     // must outlive the tunnel.
     TLineTunnel(TLine& line, TOwnerChannel& channel, QString origin, QObject* parent = nullptr);
 
+    // The block program or scan that the client says it runs on the line, in words; empty while
+    // none. One block program or scan runs on a line at a time: the owner starts none of its own
+    // meanwhile.
+    const QString& ClientRunning() const { return Running; }
+    // Tells the client the block program or scan that another runs on the line (empty: none), so
+    // that it starts none of its own meanwhile.
+    void TellBusy(const QString& words);
+
+signals:
+    void ClientRunningChanged();
+
 private:
     void TakeMessage(const QJsonObject& message);
     void NoteFrameSent(int n);
@@ -53,4 +64,6 @@ private:
     QSet<int> Waiting;
     // A frame of the client was the last one sent: what the line receives now answers it.
     bool AnsweringClient = false;
+    QString Running;
+    QString ToldBusy;
 };

@@ -63,12 +63,11 @@ void TOwnedLinePort::Open()
     }
     // Another program holds the line: it carries this program's frames.
     Lock.reset();
-    auto* tunnel = new TTunnelPort(TLineLock::SocketName(LineName), Program, this);
-    Tunnel = tunnel;
-    Follow(*tunnel);
-    connect(tunnel, &TTunnelPort::OwnerLogLine, this, &TOwnedLinePort::OwnerLogLine);
-    tunnel->SetPortNumber(PortNumber);
-    tunnel->Open();
+    Tunnel = new TTunnelPort(TLineLock::SocketName(LineName), Program, this);
+    Follow(*Tunnel);
+    connect(Tunnel, &TTunnelPort::OwnerLogLine, this, &TOwnedLinePort::OwnerLogLine);
+    Tunnel->SetPortNumber(PortNumber);
+    Tunnel->Open();
 }
 
 bool TOwnedLinePort::IsOpen() const
@@ -108,6 +107,17 @@ void TOwnedLinePort::Release()
         emit LineReleased();
     if (holding)
         emit HoldingChanged();
+}
+
+void TOwnedLinePort::TellRunning(const QString& words)
+{
+    if (Tunnel)
+        Tunnel->TellRunning(words);
+}
+
+QString TOwnedLinePort::OwnerBusy() const
+{
+    return Tunnel ? Tunnel->OwnerBusy() : QString();
 }
 
 int TOwnedLinePort::OpenPortNumber() const

@@ -13,6 +13,7 @@
 #include <memory>
 
 class TLineLock;
+class TTunnelPort;
 
 class TOwnedLinePort : public CommPortDriver
 {
@@ -35,6 +36,10 @@ public:
     const QString& Line() const { return LineName; }
     // True while the line is reached through its owner.
     bool ThroughOwner() const { return Tunnel != nullptr; }
+    // Through the owner: tells it the block program or scan that this program runs (empty:
+    // none); and what another runs on the line, as the owner last told it. One runs at a time.
+    void TellRunning(const QString& words);
+    QString OwnerBusy() const;
 
 signals:
     // This program holds line now, and lets it go when the port closes (LineReleased).
@@ -52,7 +57,7 @@ private:
     ConfiguredCommPortDriver::SettingsReader ReadSettings;
     const QString Program;
     ConfiguredCommPortDriver* Device;
-    CommPortDriver* Tunnel = nullptr;
+    TTunnelPort* Tunnel = nullptr;
     std::unique_ptr<TLineLock> Lock;
     QString LineName;
     int PortNumber = 0;

@@ -66,6 +66,16 @@ QJsonObject Log(const QString& line)
     return Message(LogKey, line);
 }
 
+QJsonObject Running(const QString& words)
+{
+    return Message(RunningKey, words);
+}
+
+QJsonObject Busy(const QString& words)
+{
+    return Message(BusyKey, words);
+}
+
 QJsonObject Ended(const QString& why)
 {
     return Message(EndedKey, why);

@@ -12,6 +12,10 @@
 //   {"log":"> 02 00 ..."}                                    owner -> client: a traffic log line
 //   {"ended":"why"}                                          owner -> client: the owner ends the
 //                                                            tunnel, and why
+//   {"running":"read all, at projector 1 source 3"}          client -> owner: the block program
+//                                                            or scan the client runs now ("" none)
+//   {"busy":"fast setup 3.1, for quorvanectl (process 7)"}   owner -> client: the block program or
+//                                                            scan of another on the line ("" none)
 //
 // Bytes travel as hex digits, two per byte, without blanks.
 
@@ -32,6 +36,8 @@ inline constexpr QLatin1String FrameKey("frame");
 inline constexpr QLatin1String BytesKey("bytes");
 inline constexpr QLatin1String LogKey("log");
 inline constexpr QLatin1String EndedKey("ended");
+inline constexpr QLatin1String RunningKey("running");
+inline constexpr QLatin1String BusyKey("busy");
 
 // Who the owner is, as its welcome says.
 struct TWelcome {
@@ -49,6 +55,8 @@ QJsonObject Frame(const QByteArray& frame);
 QJsonObject Bytes(const QByteArray& bytes);
 QJsonObject Log(const QString& line);
 QJsonObject Ended(const QString& why);
+QJsonObject Running(const QString& words);
+QJsonObject Busy(const QString& words);
 
 // The bytes that the message's value under key spells in hex; nothing when it is no string of
 // hex digit pairs.

@@ -47,6 +47,12 @@ void TTunnelPort::Write(const QByteArray& bytes)
         Channel->Send(TunnelMessages::Frame(bytes));
 }
 
+void TTunnelPort::TellRunning(const QString& words)
+{
+    if (PortIsOpen)
+        Channel->Send(TunnelMessages::Running(words));
+}
+
 void TTunnelPort::Close()
 {
     DropChannel();
@@ -87,6 +93,8 @@ void TTunnelPort::TakeMessage(const QJsonObject& message)
         emit OwnerLogLine(message.value(LogKey).toString());
     } else if (message.contains(EndedKey)) {
         OwnerEnd = message.value(EndedKey).toString();
+    } else if (message.contains(BusyKey)) {
+        Busy = message.value(BusyKey).toString();
     }
 }
 
@@ -102,6 +110,7 @@ void TTunnelPort::DropChannel()
 {
     WelcomeWait.stop();
     PortIsOpen = false;
+    Busy.clear();
     if (!Channel)
         return;
     Channel->disconnect(this);

@@ -39,6 +39,13 @@ public:
     // "/dev/ttyUSB0 through quorvanectl serve (process 1234)".
     QString OpenDeviceName() const override;
 
+    // Tells the owner the block program or scan that this program runs on the line now (empty:
+    // none), so that the owner starts none meanwhile.
+    void TellRunning(const QString& words);
+    // The block program or scan that another runs on the line, as the owner last told it; empty
+    // while none.
+    const QString& OwnerBusy() const { return Busy; }
+
 signals:
     // A line of the owner's traffic log.
     void OwnerLogLine(const QString& line);
@@ -60,4 +67,5 @@ private:
     TunnelMessages::TWelcome Owner;
     // Why the owner said it ends the connection, when it did.
     QString OwnerEnd;
+    QString Busy;
 };

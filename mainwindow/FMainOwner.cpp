@@ -27,6 +27,17 @@ void TFormMain::FollowLineOwner()
     // The owner keeps its traffic log in the day's log itself.
     connect(OwnedPort, &TOwnedLinePort::OwnerLogLine, this, &TFormMain::ShowTrafficLine);
     connect(OwnedPort, &TOwnedLinePort::HoldingChanged, this, &TFormMain::ShowLineOwner);
+    // Through the owner, the owner knows what the window runs, so that it starts no block
+    // program or scan of another program meanwhile.
+    // Once the start or end in hand is over, the desk tells what runs.
+    const auto tellOwner = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { OwnedPort->TellRunning(OwnRunning()); }, Qt::QueuedConnection);
+    };
+    connect(&Desk->BlockPrograms(), &TDeskBlockPrograms::Started, this, tellOwner);
+    connect(&Desk->BlockPrograms(), &TDeskBlockPrograms::Ended, this, tellOwner);
+    connect(Desk.get(), &TDesk::ScanChanged, this, tellOwner);
+    connect(OwnedPort, &TOwnedLinePort::Opened, this, tellOwner);
 }
 
 void TFormMain::ShowLineOwner()
@@ -74,6 +85,8 @@ void TFormMain::StopServing()
 
 QString TFormMain::ServedRunning() const
 {
+    if (OwnedPort && OwnedPort->ThroughOwner())
+        return OwnedPort->OwnerBusy();
     return Service ? Service->ServedRunning() : QString();
 }
 

@@ -208,6 +208,27 @@ for p in 1 2; do
 done
 part_done "end to end, quorvanectl.exe"
 
+# quorvanectl.exe serve holds the line; a second quorvanectl.exe hands its request to it, through
+# the owner's named pipe, and prints what the run of its own printed; status names the owner.
+timeout -k 10 120 wine "$ctl" serve >"$work/serve.txt" 2>&1 &
+serve_pid=$!
+for _ in $(seq 300); do
+    grep -q 'serving the line' "$work/serve.txt" && break
+    sleep 0.1
+done
+grep -q 'serving the line' "$work/serve.txt" || fail "quorvanectl.exe serve did not serve: $(cat "$work/serve.txt")"
+served_status=0
+wine_for 120 "$ctl" --json source all >"$work/served.txt" || served_status=$?
+[ "$served_status" -eq 0 ] && cmp -s "$work/ctl.txt" "$work/served.txt" ||
+    fail "quorvanectl.exe source all through serve ended with status $served_status: $(cat "$work/served.txt")"
+wine_for 60 "$ctl" status >"$work/status.txt" || fail "quorvanectl.exe status failed: $(cat "$work/status.txt")"
+grep -q 'quorvanectl serve (process' "$work/status.txt" ||
+    fail "quorvanectl.exe status did not name the owner: $(cat "$work/status.txt")"
+kill "$serve_pid" 2>/dev/null || true
+wait "$serve_pid" 2>/dev/null || true
+wine_settle
+part_done "quorvanectl.exe through quorvanectl.exe serve"
+
 # Ctrl-C in quorvanectl.exe's console (a pseudo-terminal, which Wine's console reads) stops its
 # scan of the network line in order, once the address in hand is done with: it closes saying so
 # and ends with status 1. The shell that script(1) starts hands the terminal over to Wine by exec:

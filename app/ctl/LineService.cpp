@@ -63,6 +63,8 @@ struct TLineService::TClient {
     QStringList Arguments;
     QDeadlineTimer WaitDeadline;
     std::unique_ptr<TCtlRun> Run;
+    // A window's, once the line is lent to it.
+    TLineTunnel* Tunnel = nullptr;
 
     QString Who() const { return QStringLiteral("%1 (process %2)").arg(Program).arg(ProcessId); }
     // What the program is at, for `quorvanectl status`.
@@ -118,14 +120,28 @@ bool TLineService::Listen(const QString& socketName, QString* why)
     return false;
 }
 
-QString TLineService::ServedRunning() const
+QString TLineService::ServedRunning(const TClient* besides) const
 {
     for (const auto& client : Clients) {
-        if (client->State == TClient::TState::Running && client->Run &&
-            !client->Run->Running().isEmpty())
-            return QStringLiteral("%1, for %2").arg(client->Run->Running(), client->Who());
+        if (client.get() == besides)
+            continue;
+        const QString running = client->State == TClient::TState::Running && client->Run
+                                    ? client->Run->Running()
+                                : client->State == TClient::TState::Tunnel
+                                    ? client->Tunnel->ClientRunning()
+                                    : QString();
+        if (!running.isEmpty())
+            return QStringLiteral("%1, for %2").arg(running, client->Who());
     }
     return QString();
+}
+
+void TLineService::TellTunnelsBusy()
+{
+    for (const auto& client : Clients) {
+        if (client->State == TClient::TState::Tunnel)
+            client->Tunnel->TellBusy(BusyWith(client.get()));
+    }
 }
 
 int TLineService::RunsUnderWay() const
@@ -136,13 +152,13 @@ int TLineService::RunsUnderWay() const
     return runs;
 }
 
-QString TLineService::BusyWith() const
+QString TLineService::BusyWith(const TClient* besides) const
 {
     if (OwnerRunning) {
         if (const QString own = OwnerRunning(); !own.isEmpty())
             return QStringLiteral("%1, for %2 (process %3)").arg(own, Owner.Program).arg(Owner.ProcessId);
     }
-    return ServedRunning();
+    return ServedRunning(besides);
 }
 
 void TLineService::Close(const QString& why)
@@ -315,8 +331,10 @@ void TLineService::StartRun(TClient& client)
         if (!ClosedWhy.isEmpty() && RunsUnderWay() == 0)
             emit AllEnded();
         RetryWaiting();
+        TellTunnelsBusy();
     });
     run->Start();
+    TellTunnelsBusy();
 }
 
 void TLineService::OpenTunnel(TClient& client)
@@ -324,7 +342,9 @@ void TLineService::OpenTunnel(TClient& client)
     client.State = TClient::TState::Tunnel;
     client.Channel->Send(TunnelMessages::Welcome({Owner.Line, Owner.Program, Owner.ProcessId}));
     // The tunnel goes with its channel.
-    new TLineTunnel(Line, *client.Channel, Origin(client), client.Channel);
+    client.Tunnel = new TLineTunnel(Line, *client.Channel, Origin(client), client.Channel);
+    connect(client.Tunnel, &TLineTunnel::ClientRunningChanged, this, &TLineService::TellTunnelsBusy);
+    client.Tunnel->TellBusy(BusyWith(&client));
     emit Logged(QStringLiteral("[%1] the line is lent to %2").arg(Owner.Program, client.Who()));
 }
 

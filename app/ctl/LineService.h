@@ -57,8 +57,9 @@ public:
     // What the owner itself runs on the line (a block program or scan), in words; empty while
     // nothing. The service asks before it starts a block program or scan.
     void SetOwnerRunning(std::function<QString()> running) { OwnerRunning = std::move(running); }
-    // A block program or scan of a program served, in words with whose it is; empty while none.
-    QString ServedRunning() const;
+    // A block program or scan of a program served (a request run, a window's through the line),
+    // in words with whose it is; empty while none.
+    QString ServedRunning() const { return ServedRunning(nullptr); }
     // The runs of the programs served, under way now.
     int RunsUnderWay() const;
     // Takes no more requests: the waiting ones are refused, the new ones too; the runs under way
@@ -90,7 +91,11 @@ private:
     // Done with the client: its channel and run go, and it leaves the clients.
     void Drop(TClient& client);
     // What keeps a block program or scan from starting now, in words; empty when nothing does.
-    QString BusyWith() const;
+    // besides: a client whose own run does not count.
+    QString BusyWith(const TClient* besides = nullptr) const;
+    QString ServedRunning(const TClient* besides) const;
+    // Tells each window that the line is lent to what another runs on it.
+    void TellTunnelsBusy();
 
     TLine& Line;
     const int SendIntervalMs;
