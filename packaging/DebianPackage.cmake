@@ -1,6 +1,7 @@
 # Installation in the standard places and the Debian package.
 #   cmake --install build --prefix /usr/local     the programs, the demo, the desktop entry, the icon,
-#                                                 the manual pages, quorvanectl's bash completion
+#                                                 the manual pages, quorvanectl's bash completion,
+#                                                 the systemd user units of quorvanectl serve
 #   cpack --config build/CPackConfig.cmake         build/quorvane_<version>_<arch>.deb
 include(GNUInstallDirs)
 
@@ -12,6 +13,17 @@ install(FILES ${PROJECT_SOURCE_DIR}/about/icons/quorvane.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES quorvanectl.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME quorvanectl)
+
+# The systemd user units of quorvanectl serve, for the settings' port and for port N
+# (quorvane-serve@N), in lib/systemd/user, where systemd looks under /usr and /usr/local alike.
+# Each names quorvanectl where the installation puts it, so the unit is written at install time.
+foreach(unit quorvane-serve.service quorvane-serve@.service)
+    set(unit_file ${CMAKE_CURRENT_BINARY_DIR}/systemd/${unit})
+    install(CODE "
+        set(QUORVANECTL \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/quorvanectl\")
+        configure_file(\"${CMAKE_CURRENT_SOURCE_DIR}/${unit}.in\" \"${unit_file}\" @ONLY)
+        file(INSTALL \"${unit_file}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/user\")")
+endforeach()
 
 # The package's copyright file and changelog, where Debian looks for them. The program comes with
 # no licence: the copyright file says so. A package whose version has no Debian revision is a

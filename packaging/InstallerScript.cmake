@@ -14,6 +14,9 @@
 #     asks the operator to close it (Retry or Cancel). A silent install (/S) does not ask: it
 #     ends with exit status 2 and changes nothing. A running program's file is one that cannot
 #     be opened for writing.
+#   - A components page offers the task "Quorvane serve", off unless the installation before it had
+#     it or the command line says /SERVE: quorvanectl.exe serve at log-on of the installing account
+#     (ServeAtLogOn below). The uninstaller removes the task that its installer made.
 
 set(template_path ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in)
 file(READ ${template_path} template)
@@ -43,7 +46,8 @@ foreach(flag NoRepair NoModify)
                               "WriteRegDWORD SHCTX \"${uninstall_key}\" \"${flag}\" 1")
 endforeach()
 
-quorvane_template_replace([[!include "MUI.nsh"]] "!include \"MUI.nsh\"\n  !include \"FileFunc.nsh\"")
+quorvane_template_replace([[!include "MUI.nsh"]]
+                          "!include \"MUI.nsh\"\n  !include \"FileFunc.nsh\"\n  !include \"WordFunc.nsh\"")
 quorvane_template_replace("@CPACK_NSIS_EXTRA_INSTALL_COMMANDS@" "@CPACK_NSIS_EXTRA_INSTALL_COMMANDS@
   \${GetSize} \"$INSTDIR\" \"/S=0K\" $0 $1 $2
   WriteRegDWORD SHCTX \"${uninstall_key}\" \"EstimatedSize\" $0
@@ -82,6 +86,7 @@ closed:
 FunctionEnd
 
 Function .onInit
+  Call ServeAtLogOnChoice
   ReadRegStr $0 HKLM "]] "${uninstall_key}" [[" "InstallLocation"
   StrCmp $0 "" +3
     Push $0
@@ -108,6 +113,94 @@ quorvane_template_replace(
   ${reg} delete \"HKLM\\${kept_key}\" /f'
   Pop $4
   Goto inst")
+
+# The task is written as a Task Scheduler definition, kept in the folder as quorvane-serve.xml:
+# unlike schtasks /SC ONLOGON, it sets no time limit (schtasks' own ends a task after 72 hours) and
+# runs on battery too. It runs with the account's limited rights, in its session, so that the
+# console shows that the line is served. The account's name and the folder are XML-escaped (a "&"
+# in them); the program stands alone in Command, so that a folder with blanks needs no quotes.
+quorvane_template_replace("  @CPACK_NSIS_PAGE_COMPONENTS@"
+                          "  !define MUI_COMPONENTSPAGE_NODESC\n  !insertmacro MUI_PAGE_COMPONENTS")
+string(CONCAT serve_section [[
+Section /o "Serve the line at log-on (quorvanectl serve)" ServeAtLogOn
+  ReadEnvStr $0 USERNAME
+  ReadEnvStr $1 USERDOMAIN
+  StrCmp $1 "" +2
+    StrCpy $0 "$1\$0"
+  ${WordReplace} "$0" "&" "&amp;" "+" $0
+  ${WordReplace} "$INSTDIR\quorvanectl.exe" "&" "&amp;" "+" $1
+  FileOpen $2 "$INSTDIR\quorvane-serve.xml" w
+  FileWriteUTF16LE /BOM $2 '<?xml version="1.0" encoding="UTF-16"?>$\r$\n'
+  FileWriteUTF16LE $2 '<Task version="1.2"'
+  FileWriteUTF16LE $2 ' xmlns="http://schemas.microsoft.com/windows/2004/02/mit/task">$\r$\n'
+  FileWriteUTF16LE $2 '  <RegistrationInfo>$\r$\n'
+  FileWriteUTF16LE $2 '    <Description>quorvanectl serve: holds the line of the projectors'
+  FileWriteUTF16LE $2 ' and runs the requests of the other Quorvane programs of this account on it.'
+  FileWriteUTF16LE $2 '</Description>$\r$\n'
+  FileWriteUTF16LE $2 '  </RegistrationInfo>$\r$\n'
+  FileWriteUTF16LE $2 '  <Triggers>$\r$\n'
+  FileWriteUTF16LE $2 '    <LogonTrigger>$\r$\n'
+  FileWriteUTF16LE $2 '      <Enabled>true</Enabled>$\r$\n'
+  FileWriteUTF16LE $2 '      <UserId>$0</UserId>$\r$\n'
+  FileWriteUTF16LE $2 '    </LogonTrigger>$\r$\n'
+  FileWriteUTF16LE $2 '  </Triggers>$\r$\n'
+  FileWriteUTF16LE $2 '  <Principals>$\r$\n'
+  FileWriteUTF16LE $2 '    <Principal id="Author">$\r$\n'
+  FileWriteUTF16LE $2 '      <UserId>$0</UserId>$\r$\n'
+  FileWriteUTF16LE $2 '      <LogonType>InteractiveToken</LogonType>$\r$\n'
+  FileWriteUTF16LE $2 '      <RunLevel>LeastPrivilege</RunLevel>$\r$\n'
+  FileWriteUTF16LE $2 '    </Principal>$\r$\n'
+  FileWriteUTF16LE $2 '  </Principals>$\r$\n'
+  FileWriteUTF16LE $2 '  <Settings>$\r$\n'
+  FileWriteUTF16LE $2 '    <MultipleInstancesPolicy>IgnoreNew</MultipleInstancesPolicy>$\r$\n'
+  FileWriteUTF16LE $2 '    <DisallowStartIfOnBatteries>false</DisallowStartIfOnBatteries>$\r$\n'
+  FileWriteUTF16LE $2 '    <StopIfGoingOnBatteries>false</StopIfGoingOnBatteries>$\r$\n'
+  FileWriteUTF16LE $2 '    <ExecutionTimeLimit>PT0S</ExecutionTimeLimit>$\r$\n'
+  FileWriteUTF16LE $2 '    <Priority>5</Priority>$\r$\n'
+  FileWriteUTF16LE $2 '  </Settings>$\r$\n'
+  FileWriteUTF16LE $2 '  <Actions Context="Author">$\r$\n'
+  FileWriteUTF16LE $2 '    <Exec>$\r$\n'
+  FileWriteUTF16LE $2 '      <Command>$1</Command>$\r$\n'
+  FileWriteUTF16LE $2 '      <Arguments>serve</Arguments>$\r$\n'
+  FileWriteUTF16LE $2 '    </Exec>$\r$\n'
+  FileWriteUTF16LE $2 '  </Actions>$\r$\n'
+  FileWriteUTF16LE $2 '</Task>$\r$\n'
+  FileClose $2
+  nsExec::ExecToLog \
+    '"$SYSDIR\schtasks.exe" /Create /TN "Quorvane serve" /XML "$INSTDIR\quorvane-serve.xml" /F'
+  Pop $0
+  StrCmp $0 0 created
+    MessageBox MB_OK|MB_ICONEXCLAMATION \
+      "The task $\"Quorvane serve$\" could not be created (schtasks: $0)." /SD IDOK
+    SetErrorLevel 1
+    Goto done
+created:
+  WriteRegDWORD SHCTX "]] "${uninstall_key}" [[" "ServeAtLogOn" 1
+done:
+SectionEnd
+
+; Chooses the task when the installation before this one had it, or when the command line says
+; /SERVE.
+Function ServeAtLogOnChoice
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/SERVE" $1
+  IfErrors 0 chosen
+  ReadRegDWORD $0 HKLM "]] "${uninstall_key}" [[" "ServeAtLogOn"
+  StrCmp $0 1 chosen done
+chosen:
+  !insertmacro SelectSection ${ServeAtLogOn}
+done:
+FunctionEnd
+
+Section "-Add to path"]])
+quorvane_template_replace([[Section "-Add to path"]] "${serve_section}")
+quorvane_template_replace("@CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS@" "@CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS@
+  ReadRegDWORD $0 SHCTX \"${uninstall_key}\" \"ServeAtLogOn\"
+  StrCmp $0 1 0 +3
+    nsExec::Exec '\"$SYSDIR\\schtasks.exe\" /Delete /TN \"Quorvane serve\" /F'
+    Pop $0
+  Delete \"$INSTDIR\\quorvane-serve.xml\"")
 
 set(QUORVANE_NSIS_TEMPLATE_DIR ${CMAKE_CURRENT_BINARY_DIR}/nsis)
 file(WRITE ${QUORVANE_NSIS_TEMPLATE_DIR}/NSIS.template.in "${template}")

@@ -4,8 +4,10 @@
 #                                                plugins and the style
 #   cpack --config build-windows/CPackConfig.cmake
 #                                                build-windows/Quorvane-<version>-win64.exe, an
-#                                                NSIS installer; /S installs silently, /D=DIR
-#                                                (last on the command line) chooses the folder
+#                                                NSIS installer; /S installs silently, /SERVE
+#                                                makes the log-on task of quorvanectl serve,
+#                                                /D=DIR (last on the command line) chooses the
+#                                                folder
 
 # Qt's libraries and the plugins Qt loads at run time: the Windows window system, the offscreen
 # one for runs without a desktop (a scheduled task while no one is logged on), the native style.

@@ -19,10 +19,12 @@
 #      console stops its scan of the network line in order, with exit status 1;
 #   5. installing again, then into another folder (/D=), keeps the settings and leaves nothing of
 #      the earlier folder; the uninstall entry's values have the types Windows reads; a silent
-#      install over a running quorvane.exe fails with exit status 2 and changes nothing;
+#      install over a running quorvane.exe fails with exit status 2 and changes nothing; the task
+#      that starts quorvanectl.exe serve at log-on is there only once asked for (/SERVE), names
+#      the program of the folder, blanks and all, and is kept by the next installation;
 #   6. end to end over the network: the program, installed in the other folder, runs /V3 with a
 #      second set through port tcp://127.0.0.1:<port> of the simulator;
-#   7. the uninstaller removes the folder and keeps the settings.
+#   7. the uninstaller removes the folder and the task and keeps the settings.
 # Every wait is bounded: a Wine that hangs fails the check instead of holding it up. The time of
 # each part is printed at the end.
 set -eEuo pipefail
@@ -119,6 +121,10 @@ for exe in quorvane quorvanectl; do
         fail "$exe.exe in C:\\Программы\\Quorvane printed \"$cyrillic_version\""
 done
 rm -r "$WINEPREFIX/drive_c/Программы"
+# The task that serves the line at log-on is not made unless asked for.
+task="$WINEPREFIX/drive_c/windows/system32/tasks/Quorvane serve"
+[ ! -e "$task" ] && [ ! -e "$installed/quorvane-serve.xml" ] ||
+    fail "the installer made the task \"Quorvane serve\" unasked"
 part_done "silent install"
 
 # simulator NAME LINES OPTIONS...: a line of projectors 1 and 2 that keeps every block written
@@ -253,14 +259,33 @@ grep -q 'scan cancelled after [0-9]* of 16 addresses: asked to end (Ctrl-C)' "$w
 wine_settle
 part_done "Ctrl-C on quorvanectl.exe"
 
-# Installing again runs the uninstaller of the installation before it.
-wine_for 180 "$installer" /S || fail "the installer failed the second time"
+# serve_task FOLDER PATH: the task "Quorvane serve" is registered from its definition in PATH,
+# which starts FOLDER's quorvanectl.exe serve at the installing account's log-on. (Wine keeps
+# less of a definition than it is given: its own copy of the task tells only that it is there.)
+serve_task() {
+    local definition element
+    [ -e "$task" ] || fail "the installer did not make the task \"Quorvane serve\""
+    definition=$(iconv -f UTF-16 -t UTF-8 "$2" | tr -d '\r') ||
+        fail "the task's definition ${2#"$WINEPREFIX/"} is not UTF-16"
+    for element in "<Command>$1\\quorvanectl.exe</Command>" '<Arguments>serve</Arguments>' \
+        '<LogonTrigger>' '<UserId>[^<]+</UserId>' '<LogonType>InteractiveToken</LogonType>' \
+        '<RunLevel>LeastPrivilege</RunLevel>' '<ExecutionTimeLimit>PT0S</ExecutionTimeLimit>'; do
+        grep -Eq "^ *${element//\\/\\\\}\$" <<<"$definition" ||
+            fail "the task's definition lacks $element: $definition"
+    done
+}
+
+# Installing again runs the uninstaller of the installation before it; /SERVE asks for the task.
+wine_for 180 "$installer" /S /SERVE || fail "the installer failed the second time"
 wine_settle
 [ "$(settings)" = "$kept" ] || fail "installing again changed the settings: $(settings)"
+serve_task 'C:\Program Files\Quorvane' "$installed/quorvane-serve.xml"
+# The next installation keeps the task, for its own folder.
 other="$WINEPREFIX/drive_c/Quorvane"
 wine_for 180 "$installer" /S '/D=C:\Quorvane' || fail "the installer failed into C:\\Quorvane"
 wine_settle
 [ -e "$other/quorvane.exe" ] || fail "the installer did not install into C:\\Quorvane"
+serve_task 'C:\Quorvane' "$other/quorvane-serve.xml"
 [ ! -e "$installed" ] || fail "installing elsewhere left behind: $(ls "$installed")"
 [ "$(settings)" = "$kept" ] || fail "installing elsewhere changed the settings: $(settings)"
 entry=$(wine_for 60 reg query "$uninstall_key" | tr -d '\r') || fail "no uninstall entry"
@@ -314,6 +339,7 @@ kept=$(settings) || fail "reg query $key failed after the run"
 wine_for 180 'C:\Quorvane\Uninstall.exe' /S || fail "the uninstaller failed"
 wine_settle
 [ ! -e "$other" ] || fail "the uninstaller left behind: $(ls "$other")"
+[ ! -e "$task" ] || fail "the uninstaller left the task \"Quorvane serve\""
 [ "$(settings)" = "$kept" ] || fail "the uninstaller changed the settings: $(settings)"
 part_done "uninstall"
 

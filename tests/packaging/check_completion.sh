@@ -54,10 +54,12 @@ expect() { # expected words (sorted, one blank apart) | the command line
 }
 
 cd "$scratch/files" || exit 1
-commands="beam compare fast-setup help key read-all read-block scan source text write-all write-block"
+commands="beam compare fast-setup help key read-all read-block scan serve source status text"
+commands+=" write-all write-block"
 expect "$commands" ''
 expect "read-all read-block" re
 expect "--last" --json --first 3 --l
+expect "--wait" --w
 expect "--help" --h
 expect "COM1 COM10 COM11 COM12 COM13 COM14 COM15 COM16" --port COM1
 expect "$devices/ttyUSB0 $devices/usb-FTDI\\ \\\"dome\\\"\\ port" --port "$devices/"
@@ -75,6 +77,12 @@ expect "2.32 3.1 blocks my blocks" compare ''
 expect "blocks" --last 4 read-all b
 expect "3.1" fast-setup 3
 expect "write-all write-block" help wr
+expect "serve" help se
+expect "" --wait ''
+expect "status" --wait 30 st
+expect "serve" --port 2 --wait 5 ser
+expect "" serve ''
+expect "" status ''
 expect "" -- --
 expect "" source all ''
 
@@ -92,6 +100,9 @@ help=$("$quorvanectl" --help)
 usage=$("$quorvanectl" 2>&1)
 same_words commands "$(sed -n '/^Commands/,/^$/s/^  \([a-z][a-z-]*\) .*/\1/p' <<<"$help")" \
     "$_quorvanectl_commands"
+same_words "line owner's commands" \
+    "$(sed -n "/^The line's owner/,/^\$/s/^  \\([a-z][a-z-]*\\) .*/\\1/p" <<<"$help")" \
+    "$_quorvanectl_owner_commands"
 same_words options "$(sed -n 's/^  \(--[a-z]*\).*/\1/p' <<<"$help")" "$_quorvanectl_options"
 same_words keys "$(sed -n 's/.* keys: //p' <<<"$usage" | sed 's/0-9/0 1 2 3 4 5 6 7 8 9/')" \
     "$_quorvanectl_keys"

@@ -1,8 +1,8 @@
 # Installs the build into a scratch prefix and builds the Debian package: the programs, the demo,
-# the desktop entry, the icon, the manual pages and quorvanectl's bash completion land in their
-# standard places, and the package names the libraries and the Qt window system plugins that the
-# program needs; lintian finds neither an error nor a warning in it. quorvanectl needs no window
-# system: it links neither Qt Gui nor Qt Widgets.
+# the desktop entry, the icon, the manual pages, quorvanectl's bash completion and the systemd user
+# units of quorvanectl serve land in their standard places, and the package names the libraries
+# and the Qt window system plugins that the program needs; lintian finds neither an error nor a
+# warning in it. quorvanectl needs no window system: it links neither Qt Gui nor Qt Widgets.
 #   cmake -DBUILD_DIR=<build tree> -DWORK_DIR=<scratch directory> -DVERSION=<project version>
 #         -P check_package.cmake
 
@@ -78,10 +78,35 @@ endforeach()
 run(gzip -dc ${prefix}/share/man/man1/quorvanectl.1.gz)
 expect("${output}" "\nask the addresses 1 to 16 which source they are on\n"
        "quorvanectl's manual page")
+expect("${output}" "\nhold the line and run other programs' requests on it\n"
+       "quorvanectl's manual page")
 run(gzip -dc ${prefix}/share/man/man1/quorvane-demo.1.gz)
 expect("${output}" "QUORVANE_SIM" "quorvane-demo's manual page")
 if(NOT EXISTS ${prefix}/share/bash-completion/completions/quorvanectl)
     message(FATAL_ERROR "quorvanectl's bash completion is not installed")
+endif()
+
+# The systemd user units of quorvanectl serve name the quorvanectl of the installation, and
+# systemd's own check finds them sound, their program and manual page included, where
+# systemd-analyze is at hand (its check of user units needs a runtime directory, no running
+# systemd). It tells of a line that it ignores without failing: a word is a failure here.
+set(unit_dir ${prefix}/lib/systemd/user)
+file(READ ${unit_dir}/quorvane-serve.service unit)
+expect("${unit}" "\nExecStart=${prefix}/bin/quorvanectl serve\n" "quorvane-serve.service")
+file(READ ${unit_dir}/quorvane-serve@.service unit)
+expect("${unit}" "\nExecStart=${prefix}/bin/quorvanectl --port %I serve\n"
+       "quorvane-serve@.service")
+find_program(SYSTEMD_ANALYZE systemd-analyze NO_CACHE)
+if(SYSTEMD_ANALYZE)
+    file(MAKE_DIRECTORY ${WORK_DIR}/runtime)
+    run(${CMAKE_COMMAND} -E env XDG_RUNTIME_DIR=${WORK_DIR}/runtime MANPATH=${prefix}/share/man
+        ${SYSTEMD_ANALYZE} --user verify ${unit_dir}/quorvane-serve.service
+        ${unit_dir}/quorvane-serve@.service)
+    if(NOT output STREQUAL "")
+        message(FATAL_ERROR "systemd-analyze verify finds fault with the units:\n${output}")
+    endif()
+else()
+    message(STATUS "systemd-analyze not found: the units' own check is left out")
 endif()
 
 run(cpack --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}/package)
@@ -99,9 +124,15 @@ foreach(path usr/bin/quorvane usr/bin/quorvanectl usr/bin/quorvane-sim usr/bin/q
              usr/share/applications/quorvane.desktop
              usr/share/icons/hicolor/64x64/apps/quorvane.png
              usr/share/man/man1/quorvanectl.1.gz usr/share/bash-completion/completions/quorvanectl
+             usr/lib/systemd/user/quorvane-serve.service
+             usr/lib/systemd/user/quorvane-serve@.service
              usr/share/doc/quorvane/copyright usr/share/doc/quorvane/changelog.gz)
     expect("${output}" " \\./${path}\n" "package contents")
 endforeach()
+# The package's units start the quorvanectl that it installs.
+run(dpkg-deb --extract ${package} ${WORK_DIR}/extracted)
+file(READ ${WORK_DIR}/extracted/usr/lib/systemd/user/quorvane-serve.service unit)
+expect("${unit}" "\nExecStart=/usr/bin/quorvanectl serve\n" "the package's quorvane-serve.service")
 
 # Debian's own check of the package; its informational tags (hardening of the build's flags and
 # the like) pass.
