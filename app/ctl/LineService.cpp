@@ -2,6 +2,7 @@
 
 #include "CtlRun.h"
 #include "DeskCommand.h"
+#include "GivenPaths.h"
 #include "LineTunnel.h"
 #include "PeerUser.h"
 #include "TunnelMessages.h"
@@ -31,12 +32,6 @@ QString PlainName(const QString& name)
     return plain.isEmpty() ? QStringLiteral("a program") : plain;
 }
 
-// A path of the request, as the program that asked means it: from its working directory.
-QString PathFrom(const QString& directory, const QString& path)
-{
-    return path.isEmpty() ? path : QDir(directory).absoluteFilePath(path);
-}
-
 // A line of a served run's log, "[blocks] TEXT", marked with the program it ran for: "[blocks,
 // quorvanectl 1234] TEXT", and "[quorvanectl 1234] TEXT" for the program's own lines.
 QString MarkedFor(const QString& line, const QString& program, qint64 processId)
@@ -61,6 +56,8 @@ struct TLineService::TClient {
     bool Dropped = false;
     TCtlRequest Request;
     QStringList Arguments;
+    // The request's files, opened from the program's working directory, told as it gave them.
+    TGivenPaths Paths;
     QDeadlineTimer WaitDeadline;
     std::unique_ptr<TCtlRun> Run;
 
@@ -236,8 +233,7 @@ void TLineService::TakeRequest(TClient& client, const QJsonObject& hello)
     client.Request = ParseCtlRequest(client.Arguments);
     if (client.Request.kind != TCtlRequest::Kind::Run)
         return Refuse(client, QStringLiteral("the owner of the line runs the desk's commands only"));
-    client.Request.File = PathFrom(directory, client.Request.File);
-    client.Request.Directory = PathFrom(directory, client.Request.Directory);
+    client.Paths = TGivenPaths(client.Request, directory);
     StartOrWait(client);
 }
 
@@ -294,10 +290,13 @@ void TLineService::StartRun(TClient& client)
     client.Run->SetOrigin(Origin(client));
     TCtlRun* run = client.Run.get();
     TOwnerChannel* channel = client.Channel;
-    connect(run, &TCtlRun::Printed, channel,
-            [channel](const QString& line) { channel->Send({{QStringLiteral("print"), line}}); });
-    connect(run, &TCtlRun::Warned, channel,
-            [channel](const QString& text) { channel->Send({{QStringLiteral("warn"), text}}); });
+    const TGivenPaths& paths = client.Paths;
+    connect(run, &TCtlRun::Printed, channel, [channel, &paths](const QString& line) {
+        channel->Send({{QStringLiteral("print"), paths.AsGiven(line)}});
+    });
+    connect(run, &TCtlRun::Warned, channel, [channel, &paths](const QString& text) {
+        channel->Send({{QStringLiteral("warn"), paths.AsGiven(text)}});
+    });
     connect(run, &TCtlRun::Progress, channel, [channel](const QString& text) {
         channel->Send({{QStringLiteral("progress"), text}});
     });
