@@ -97,6 +97,10 @@ TLineService::TLineService(TLine& line, int sendIntervalMs, const SettingsStore&
 TLineService::~TLineService()
 {
     for (const auto& client : Clients) {
+        // A client dropped just before the end has its channel deleted already, but may still
+        // stand among the clients.
+        if (client->Dropped)
+            continue;
         client->Channel->disconnect(this);
         if (client->Run)
             client->Run->disconnect(this);
