@@ -51,7 +51,7 @@ struct TLineService::TClient {
     TOwnerChannel* Channel = nullptr;
     QString Program;
     qint64 ProcessId = 0;
-    enum class TState { Hello, Waiting, Running, Tunnel, Ended } State = TState::Hello;
+    enum class TState { Hello, Waiting, Running, Tunnel, TurnedAway, Ended } State = TState::Hello;
     // Done with: removed from the clients at the next turn of the event loop.
     bool Dropped = false;
     TCtlRequest Request;
@@ -182,7 +182,9 @@ void TLineService::Accept()
         TClient& added = *client;
         Clients.push_back(std::move(client));
         connect(channel, &TOwnerChannel::Received, this, [this, &added](const QJsonObject& message) {
-            if (added.State == TClient::TState::Hello)
+            if (added.State == TClient::TState::TurnedAway)
+                added.Channel->End(QStringLiteral("turned away"));
+            else if (added.State == TClient::TState::Hello)
                 Hello(added, message);
             else if (message.contains(QLatin1String("stop")) && added.Run)
                 added.Run->Stop(message.value(QLatin1String("stop")).toString().left(200));
@@ -198,12 +200,21 @@ void TLineService::Accept()
             Drop(added);
         });
         if (Clients.size() > ConnectionLimit) {
-            Refuse(added, QStringLiteral("the owner of the line serves %1 programs already")
-                              .arg(ConnectionLimit));
+            TurnAway(added, QStringLiteral("the owner of the line serves %1 programs already")
+                                .arg(ConnectionLimit));
             continue;
         }
         channel->AwaitMessageWithin(HelloWaitMs);
     }
+}
+
+void TLineService::TurnAway(TClient& client, const QString& why)
+{
+    // Closed once its first message has come, not at once: a program that says hello as it
+    // connects would find the connection closed under its hello, and lose the reason with it.
+    client.State = TClient::TState::TurnedAway;
+    client.Channel->Send({{QStringLiteral("refused"), why}});
+    client.Channel->AwaitMessageWithin(HelloWaitMs);
 }
 
 void TLineService::Hello(TClient& client, const QJsonObject& hello)
