@@ -18,10 +18,10 @@ private slots:
         QTest::addColumn<QString>("directory");
         QTest::newRow("a relative file") << QStringList{"read-block", "1", "3", "kept/a.txt"}
                                          << "/home/show/kept/a.txt" << QString();
-        QTest::newRow("a relative directory") << QStringList{"read-all", "../kept"} << QString()
-                                              << "/home/show/../kept";
-        QTest::newRow("an absolute file") << QStringList{"write-block", "1", "3", "/srv/a.txt"}
-                                          << "/srv/a.txt" << QString();
+        QTest::newRow("a relative directory")
+            << QStringList{"read-all", "../kept"} << QString() << "/home/show/../kept";
+        QTest::newRow("an absolute file")
+            << QStringList{"write-block", "1", "3", "/srv/a.txt"} << "/srv/a.txt" << QString();
         QTest::newRow("no path") << QStringList{"key", "1", "enter"} << QString() << QString();
     }
     void pathsAreOpenedFromTheWorkingDirectory()
@@ -50,7 +50,8 @@ private slots:
             << "cannot read /home/show/set/Projector1_Source3.txt or /home/show/set/x"
             << "cannot read set/Projector1_Source3.txt or set/x";
         QTest::newRow("in the system's separators")
-            << QStringList{"read-all", "kept/day"} << QDir::toNativeSeparators("/home/show/kept/day")
+            << QStringList{"read-all", "kept/day"}
+            << QDir::toNativeSeparators("/home/show/kept/day")
             << QDir::toNativeSeparators("kept/day");
         QTest::newRow("a JSON string with a quote")
             << QStringList{"read-block", "2", "93", "a\"b.txt"}
@@ -58,7 +59,8 @@ private slots:
             << "{\"file\":\"a\\\"b.txt\",\"result\":\"done\"}";
         QTest::newRow("an absolute path stays")
             << QStringList{"read-block", "2", "93", "/home/show/a.txt"}
-            << "to /home/show/a.txt: done" << "to /home/show/a.txt: done";
+            << "to /home/show/a.txt: done"
+            << "to /home/show/a.txt: done";
         QTest::newRow("another path stays")
             << QStringList{"read-block", "2", "93", "a.txt"} << "to /home/other/a.txt: done"
             << "to /home/other/a.txt: done";

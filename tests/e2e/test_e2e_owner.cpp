@@ -19,7 +19,8 @@ class TestE2eOwner : public QObject, public OwnerLine
     QTemporaryDir servedBlocks; // the second simulator's blocks
     QTemporaryDir directWork;   // the working directories of the two runs
     QTemporaryDir servedWork;
-    SimulatorProcess served;    // the line of the owner
+    QTemporaryDir directData; // the direct runs' logs
+    SimulatorProcess served;  // the line of the owner
     TRunningCtl serve;
 
     // The run's words with the times of day masked, and with the working directories of the two
@@ -74,17 +75,17 @@ private slots:
         QTest::addColumn<QString>("written");
         QTest::addColumn<int>("status");
         QTest::newRow("key to one") << QStringList{"key", "2", "enter"} << QString() << 0;
-        QTest::newRow("key to all, json") << QStringList{"--json", "key", "all", "up"} << QString()
-                                          << 0;
+        QTest::newRow("key to all, json")
+            << QStringList{"--json", "key", "all", "up"} << QString() << 0;
         QTest::newRow("beam off") << QStringList{"beam", "off", "all"} << QString() << 0;
-        QTest::newRow("beam on, json") << QStringList{"beam", "on", "all", "--json"} << QString()
-                                       << 0;
+        QTest::newRow("beam on, json")
+            << QStringList{"beam", "on", "all", "--json"} << QString() << 0;
         QTest::newRow("read-block to a relative file")
             << QStringList{"read-block", "2", "93", "read.txt"} << "read.txt" << 0;
-        QTest::newRow("source all after the read") << QStringList{"source", "all"} << QString()
-                                                   << 0;
-        QTest::newRow("source all, json") << QStringList{"source", "all", "--json"} << QString()
-                                          << 0;
+        QTest::newRow("source all after the read")
+            << QStringList{"source", "all"} << QString() << 0;
+        QTest::newRow("source all, json")
+            << QStringList{"source", "all", "--json"} << QString() << 0;
         QTest::newRow("read-block to a relative file, json")
             << QStringList{"--json", "read-block", "3", "3", "read-json.txt"} << "read-json.txt"
             << 0;
@@ -100,8 +101,8 @@ private slots:
             << QStringList{"--first", "4", "--json", "key", "all", "enter"} << QString() << 1;
         QTest::newRow("refused before sending: no directory")
             << QStringList{"compare", "no-such-set"} << QString() << 1;
-        QTest::newRow("fast setup") << QStringList{"--last", "1", "fast-setup", "3.1"} << QString()
-                                    << 0;
+        QTest::newRow("fast setup")
+            << QStringList{"--last", "1", "fast-setup", "3.1"} << QString() << 0;
         QTest::newRow("compare, json")
             << QStringList{"--last", "1", "compare", "3.1", "--json"} << QString() << 0;
     }
@@ -110,9 +111,15 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, written);
         QFETCH(int, status);
+        // The direct run keeps its day's log and run journal apart: a block program's run journal
+        // is the desk's, and a program starting while the owner's block program runs would take
+        // its journal for one left by a run cut short.
         QProcess direct;
         direct.setWorkingDirectory(directWork.path());
-        StartCtl(direct, arguments);
+        QProcessEnvironment environment = ProgramEnvironment();
+        environment.insert("XDG_DATA_HOME", directData.path());
+        direct.setProcessEnvironment(environment);
+        direct.start(QStringLiteral(QUORVANECTL_PROGRAM), arguments);
         QProcess forwarded;
         forwarded.setWorkingDirectory(servedWork.path());
         StartCtl(forwarded, QStringList{"--port", "2"} + arguments);
@@ -126,7 +133,8 @@ private slots:
         QCOMPARE(Comparable(through.out), Comparable(own.out));
         QCOMPARE(Comparable(through.err), Comparable(own.err));
         if (!written.isEmpty()) {
-            QCOMPARE(FileText(servedWork.filePath(written)), FileText(directWork.filePath(written)));
+            QCOMPARE(FileText(servedWork.filePath(written)),
+                     FileText(directWork.filePath(written)));
             QVERIFY(QFile::exists(directWork.filePath(written)));
         }
         // The owner ran what was sent, marked as the program's in its day's log.

@@ -30,8 +30,11 @@ private slots:
         StartCtl(running.Process, {"--last", "1", "fast-setup", "3.1"});
         QVERIFY2(running.WaitForOutput("Processing Projector 1\n", RunTimeoutMs),
                  qPrintable(running.Out));
+        // What runs, in the reason: the block program's heading and whose it is.
         const QString runs =
-            QStringLiteral(" of quorvanectl (process %1) runs").arg(running.Process.processId());
+            QStringLiteral("Writing all Blocks from %1, for quorvanectl (process %2)")
+                .arg(setDir.path())
+                .arg(running.Process.processId());
 
         const CtlRun refused = Ctl({"--last", "1", "compare", "3.1"});
         QCOMPARE(refused.status, 4);
@@ -58,8 +61,8 @@ private slots:
                                   10000);
         static const QRegularExpression owner(
             "^port 1, [^:]+: quorvanectl serve \\(process (\\d+)\\) since "
-            "\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d; running .+ of quorvanectl \\(process "
-            "(\\d+)\\)\n");
+            "\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d; running Writing all Blocks from .+, for "
+            "quorvanectl \\(process (\\d+)\\)\n");
         const QRegularExpressionMatch match = owner.match(told);
         QVERIFY2(match.hasMatch(), qPrintable(told));
         QCOMPARE(match.captured(1).toLongLong(), serve.Process.processId());

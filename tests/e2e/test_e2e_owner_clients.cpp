@@ -7,6 +7,7 @@
 #include "LineService.h"
 #include "OwnerLine.h"
 
+#include <memory>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,7 +17,6 @@
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTest>
-#include <memory>
 #include <vector>
 
 namespace
@@ -186,7 +186,8 @@ private slots:
         QSignalSpy closed(&connection.Socket, &QLocalSocket::disconnected);
         connection.Socket.write(sent);
         QVERIFY(closed.wait(TLineService::HelloWaitMs + 5000));
-        QVERIFY2(clock.elapsed() >= closedAfterMs - 100, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= closedAfterMs - 100,
+                 qPrintable(QString::number(clock.elapsed())));
         if (answer.isEmpty())
             QCOMPARE(connection.Received, QByteArray());
         else

@@ -46,7 +46,8 @@ private slots:
     {
         TRunningCtl owner;
         StartCtl(owner.Process, {"--last", "1", "fast-setup", "3.1"});
-        QVERIFY2(owner.WaitForOutput("Processing Projector 1\n", RunTimeoutMs), qPrintable(owner.Out));
+        QVERIFY2(owner.WaitForOutput("Processing Projector 1\n", RunTimeoutMs),
+                 qPrintable(owner.Out));
         QProcess served;
         StartCtl(served, {"key", "1", "enter"});
         QVERIFY(served.waitForStarted());
@@ -61,8 +62,9 @@ private slots:
         QVERIFY2(run.out.endsWith("quorvanectl: fast setup 3.1 finished: 2 blocks written to "
                                   "projectors 1..1\n"),
                  qPrintable(run.out));
-        QVERIFY(DiskLog().contains(
-            QStringLiteral("[quorvanectl %1] projector 1: key enter: done\n").arg(servedId).toUtf8()));
+        QVERIFY(DiskLog().contains(QStringLiteral("[quorvanectl %1] projector 1: key enter: done\n")
+                                       .arg(servedId)
+                                       .toUtf8()));
     }
 
     // A one-shot owner whose own run is over before the run it serves: it ends only after that
@@ -95,7 +97,9 @@ private slots:
         client.Process.kill();
         QVERIFY(client.Process.waitForFinished(10000));
         const QByteArray gone =
-            QStringLiteral("quorvanectl (process %1) that asked for it has gone").arg(clientId).toUtf8();
+            QStringLiteral("quorvanectl (process %1) that asked for it has gone")
+                .arg(clientId)
+                .toUtf8();
         const QByteArray ended =
             QStringLiteral("[quorvanectl %1] fast setup 3.1 ").arg(clientId).toUtf8();
         QTRY_VERIFY2_WITH_TIMEOUT(DiskLog().contains(gone) && DiskLog().contains(ended),
@@ -160,7 +164,8 @@ private slots:
         QVERIFY2((client.Out + run.out).contains("asked to end (SIGTERM)"),
                  qPrintable(client.Out + run.out));
         const CtlRun ended = FinishCtl(serve.Process);
-        QVERIFY2(ended.status == 0, qPrintable(QString::number(ended.status) + ended.err + serve.Out + ended.out));
+        QVERIFY2(ended.status == 0,
+                 qPrintable(QString::number(ended.status) + ended.err + serve.Out + ended.out));
         CheckTheLineServesOn();
     }
 };
