@@ -2,6 +2,7 @@
 
 #include "CtlRun.h"
 #include "DeskCommand.h"
+#include "GivenPaths.h"
 #include "LineTunnel.h"
 #include "PeerUser.h"
 #include "TunnelMessages.h"
@@ -31,12 +32,6 @@ QString PlainName(const QString& name)
     return plain.isEmpty() ? QStringLiteral("a program") : plain;
 }
 
-// A path of the request, as the program that asked means it: from its working directory.
-QString PathFrom(const QString& directory, const QString& path)
-{
-    return path.isEmpty() ? path : QDir(directory).absoluteFilePath(path);
-}
-
 // A line of a served run's log, "[blocks] TEXT", marked with the program it ran for: "[blocks,
 // quorvanectl 1234] TEXT", and "[quorvanectl 1234] TEXT" for the program's own lines.
 QString MarkedFor(const QString& line, const QString& program, qint64 processId)
@@ -56,11 +51,13 @@ struct TLineService::TClient {
     TOwnerChannel* Channel = nullptr;
     QString Program;
     qint64 ProcessId = 0;
-    enum class TState { Hello, Waiting, Running, Tunnel, Ended } State = TState::Hello;
+    enum class TState { Hello, Waiting, Running, Tunnel, TurnedAway, Ended } State = TState::Hello;
     // Done with: removed from the clients at the next turn of the event loop.
     bool Dropped = false;
     TCtlRequest Request;
     QStringList Arguments;
+    // The request's files, opened from the program's working directory, told as it gave them.
+    TGivenPaths Paths;
     QDeadlineTimer WaitDeadline;
     std::unique_ptr<TCtlRun> Run;
     // A window's, once the line is lent to it.
@@ -102,6 +99,10 @@ TLineService::TLineService(TLine& line, int sendIntervalMs, const SettingsStore&
 TLineService::~TLineService()
 {
     for (const auto& client : Clients) {
+        // A client dropped just before the end has its channel deleted already, but may still
+        // stand among the clients.
+        if (client->Dropped)
+            continue;
         client->Channel->disconnect(this);
         if (client->Run)
             client->Run->disconnect(this);
@@ -197,7 +198,9 @@ void TLineService::Accept()
         TClient& added = *client;
         Clients.push_back(std::move(client));
         connect(channel, &TOwnerChannel::Received, this, [this, &added](const QJsonObject& message) {
-            if (added.State == TClient::TState::Hello)
+            if (added.State == TClient::TState::TurnedAway)
+                added.Channel->End(QStringLiteral("turned away"));
+            else if (added.State == TClient::TState::Hello)
                 Hello(added, message);
             else if (message.contains(QLatin1String("stop")) && added.Run)
                 added.Run->Stop(message.value(QLatin1String("stop")).toString().left(200));
@@ -213,12 +216,21 @@ void TLineService::Accept()
             Drop(added);
         });
         if (Clients.size() > ConnectionLimit) {
-            Refuse(added, QStringLiteral("the owner of the line serves %1 programs already")
-                              .arg(ConnectionLimit));
+            TurnAway(added, QStringLiteral("the owner of the line serves %1 programs already")
+                                .arg(ConnectionLimit));
             continue;
         }
         channel->AwaitMessageWithin(HelloWaitMs);
     }
+}
+
+void TLineService::TurnAway(TClient& client, const QString& why)
+{
+    // Closed once its first message has come, not at once: a program that says hello as it
+    // connects would find the connection closed under its hello, and lose the reason with it.
+    client.State = TClient::TState::TurnedAway;
+    client.Channel->Send({{QStringLiteral("refused"), why}});
+    client.Channel->AwaitMessageWithin(HelloWaitMs);
 }
 
 void TLineService::Hello(TClient& client, const QJsonObject& hello)
@@ -252,8 +264,7 @@ void TLineService::TakeRequest(TClient& client, const QJsonObject& hello)
     client.Request = ParseCtlRequest(client.Arguments);
     if (client.Request.kind != TCtlRequest::Kind::Run)
         return Refuse(client, QStringLiteral("the owner of the line runs the desk's commands only"));
-    client.Request.File = PathFrom(directory, client.Request.File);
-    client.Request.Directory = PathFrom(directory, client.Request.Directory);
+    client.Paths = TGivenPaths(client.Request, directory);
     StartOrWait(client);
 }
 
@@ -310,10 +321,13 @@ void TLineService::StartRun(TClient& client)
     client.Run->SetOrigin(Origin(client));
     TCtlRun* run = client.Run.get();
     TOwnerChannel* channel = client.Channel;
-    connect(run, &TCtlRun::Printed, channel,
-            [channel](const QString& line) { channel->Send({{QStringLiteral("print"), line}}); });
-    connect(run, &TCtlRun::Warned, channel,
-            [channel](const QString& text) { channel->Send({{QStringLiteral("warn"), text}}); });
+    const TGivenPaths& paths = client.Paths;
+    connect(run, &TCtlRun::Printed, channel, [channel, &paths](const QString& line) {
+        channel->Send({{QStringLiteral("print"), paths.AsGiven(line)}});
+    });
+    connect(run, &TCtlRun::Warned, channel, [channel, &paths](const QString& text) {
+        channel->Send({{QStringLiteral("warn"), paths.AsGiven(text)}});
+    });
     connect(run, &TCtlRun::Progress, channel, [channel](const QString& text) {
         channel->Send({{QStringLiteral("progress"), text}});
     });

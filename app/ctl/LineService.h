@@ -82,6 +82,8 @@ private:
     void StartOrWait(TClient& client);
     void StartRun(TClient& client);
     void Refuse(TClient& client, const QString& why);
+    // Tells a connection beyond the limit why it is not served, and closes it.
+    void TurnAway(TClient& client, const QString& why);
     void TellStatus(TClient& client);
     // Lends the line to the client (a window): its frames go out on it, the answers come back.
     void OpenTunnel(TClient& client);
