@@ -55,7 +55,7 @@ void TFormMain::ShowLineOwner()
 void TFormMain::ServeLine(const QString& line)
 {
     StopServing();
-    Service = new TLineService(*Line, Options.sendIntervalMs, *Settings, Options.runJournal,
+    Service = new TLineService(*Line, Options.sendIntervalMs, Options.runJournal,
                                {QStringLiteral("quorvane"), QCoreApplication::applicationPid(),
                                 QDateTime::currentDateTime(), line},
                                this);

@@ -108,3 +108,52 @@ bool IsPortNumber(int comPort)
 {
     return comPort >= 1 && comPort <= HighestPortNumber;
 }
+
+QJsonObject DeskSettingsJson(const TDeskSettingsOf& settings)
+{
+    QJsonObject object{
+        {QStringLiteral("file"), settings.File},
+        {ValueComPort, settings.Values.ComPort},
+        {ValueFirstProjector, settings.Values.FirstProjector},
+        {ValueLastProjector, settings.Values.LastProjector},
+    };
+    for (const TBlockSet& set : BlockSets)
+        object.insert(QString::fromLatin1(set.SettingsValue), settings.Values.*set.Directory);
+    return object;
+}
+
+std::optional<TDeskSettingsOf> DeskSettingsFromJson(const QJsonObject& object)
+{
+    // A path, not a book.
+    constexpr qsizetype PathLimit = 4096;
+    const auto text = [&object](const QString& name) -> std::optional<QString> {
+        const QJsonValue value = object.value(name);
+        if (!value.isString() || value.toString().size() > PathLimit)
+            return std::nullopt;
+        return value.toString();
+    };
+    const auto number = [&object](const QString& name) -> std::optional<int> {
+        const QJsonValue value = object.value(name);
+        if (!value.isDouble() || value.toDouble() != double(value.toInt()))
+            return std::nullopt;
+        return value.toInt();
+    };
+    TDeskSettingsOf settings;
+    const std::optional<QString> file = text(QStringLiteral("file"));
+    const std::optional<int> port = number(ValueComPort);
+    const std::optional<int> first = number(ValueFirstProjector);
+    const std::optional<int> last = number(ValueLastProjector);
+    if (!file || !port || !first || !last)
+        return std::nullopt;
+    settings.File = *file;
+    settings.Values.ComPort = *port;
+    settings.Values.FirstProjector = *first;
+    settings.Values.LastProjector = *last;
+    for (const TBlockSet& set : BlockSets) {
+        const std::optional<QString> directory = text(QString::fromLatin1(set.SettingsValue));
+        if (!directory)
+            return std::nullopt;
+        settings.Values.*set.Directory = *directory;
+    }
+    return settings;
+}

@@ -4,6 +4,8 @@
 // set directories, with their names and defaults. The window and quorvanectl read them alike.
 
 #include <array>
+#include <optional>
+#include <QJsonObject>
 #include <QString>
 
 class SettingsStore;
@@ -45,6 +47,16 @@ QString BlockSetChoices();
 TDeskSettings ReadDeskSettings(const SettingsStore& settings);
 // Sets all five values; the store writes them at its next sync().
 void WriteDeskSettings(SettingsStore& settings, const TDeskSettings& values);
+
+// The desk's settings as a program reads them, handed to the owner of its line that runs its
+// request: an object with the values by their names, and the settings file as "file"; and read
+// back, nothing for an object that is no such one.
+struct TDeskSettingsOf {
+    TDeskSettings Values;
+    QString File;
+};
+QJsonObject DeskSettingsJson(const TDeskSettingsOf& settings);
+std::optional<TDeskSettingsOf> DeskSettingsFromJson(const QJsonObject& object);
 
 // The projector addresses of a range: from First to Last, none when First is greater than Last.
 struct TAddressRange {

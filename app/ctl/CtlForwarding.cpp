@@ -7,9 +7,10 @@
 #include <QJsonArray>
 #include <QLocalSocket>
 
-TCtlForwarding::TCtlForwarding(const QString& socketName, TCtlRequest request,
-                               QStringList arguments, QObject* parent)
-    : QObject(parent), Request(std::move(request)), Arguments(std::move(arguments)),
+TCtlForwarding::TCtlForwarding(const QString& socketName, TDeskSettingsOf settings,
+                               TCtlRequest request, QStringList arguments, QObject* parent)
+    : QObject(parent), Settings(std::move(settings)), Request(std::move(request)),
+      Arguments(std::move(arguments)),
       SocketName(socketName)
 {
 }
@@ -26,6 +27,7 @@ void TCtlForwarding::Start()
             {QStringLiteral("pid"), QCoreApplication::applicationPid()},
             {QStringLiteral("arguments"), QJsonArray::fromStringList(Arguments)},
             {QStringLiteral("directory"), QDir::currentPath()},
+            {QStringLiteral("settings"), DeskSettingsJson(Settings)},
         });
     });
     connect(Channel, &TOwnerChannel::Received, this, &TCtlForwarding::Take);

@@ -6,6 +6,7 @@
 // status 4; an owner that goes before the request is done ends it with status 3.
 
 #include "CtlRequest.h"
+#include "DeskSettings.h"
 #include "OwnerChannel.h"
 
 #include <QObject>
@@ -16,9 +17,11 @@ class TCtlForwarding : public QObject
 {
     Q_OBJECT
 public:
-    // socketName: the line's socket (TLineLock::SocketName); arguments: the command line.
-    TCtlForwarding(const QString& socketName, TCtlRequest request, QStringList arguments,
-                   QObject* parent = nullptr);
+    // socketName: the line's socket (TLineLock::SocketName); settings: the desk's settings as
+    // this program reads them, which the owner runs the request with; arguments: the command
+    // line.
+    TCtlForwarding(const QString& socketName, TDeskSettingsOf settings, TCtlRequest request,
+                   QStringList arguments, QObject* parent = nullptr);
 
     // Connects and hands the request over.
     void Start();
@@ -41,6 +44,7 @@ private:
     void Refused(const QString& why);
     void Finish(int status);
 
+    const TDeskSettingsOf Settings;
     const TCtlRequest Request;
     const QStringList Arguments;
     const QString SocketName;

@@ -7,7 +7,6 @@
 #include "DeskReport.h"
 #include "DeskSettings.h"
 #include "Line.h"
-#include "SettingsStore.h"
 
 #include <QDir>
 
@@ -26,9 +25,9 @@ TBlockProgram BlockProgramFor(const TCtlRequest& request, const TDeskSettings& d
 
 } // namespace
 
-TCtlRun::TCtlRun(TLine& line, int sendIntervalMs, const SettingsStore& settings,
+TCtlRun::TCtlRun(TLine& line, int sendIntervalMs, TDeskSettingsOf settings,
                  TCtlRequest request, QStringList arguments, QString journalFile, QObject* parent)
-    : QObject(parent), Line(line), Settings(settings), RunRequest(std::move(request)),
+    : QObject(parent), Line(line), Settings(std::move(settings)), RunRequest(std::move(request)),
       Arguments(std::move(arguments)), JournalFile(std::move(journalFile)),
       Desk(std::make_unique<TDesk>(line, sendIntervalMs)), Settling(line, line.AnswerWaitMs())
 {
@@ -81,7 +80,7 @@ void TCtlRun::Start()
         return;
     Started = true;
     // The settings of this run, never written back.
-    TDeskSettings desk = ReadDeskSettings(Settings);
+    TDeskSettings desk = Settings.Values;
     if (RunRequest.FirstProjector)
         desk.FirstProjector = *RunRequest.FirstProjector;
     if (RunRequest.LastProjector)
@@ -92,7 +91,7 @@ void TCtlRun::Start()
     if (!RunRequest.Projector && RunRequest.Command != TDeskCommand::Scan)
         if (const auto refusal = RefuseEmptyRange(program, desk.FirstProjector, desk.LastProjector))
             return Refuse(QStringLiteral("no-projector"),
-                          BlockProgramRefusalLine(*refusal, Settings.fileName()),
+                          BlockProgramRefusalLine(*refusal, Settings.File),
                           DeskExit::NotAllDone);
     if (IsBlockProgram(RunRequest.Command)) {
         // A write run or a compare without its directory would find no block file for any
@@ -102,7 +101,7 @@ void TCtlRun::Start()
             refusal = CheckBlockDirectory(program).Refusal;
         if (refusal)
             return Refuse(QStringLiteral("no-directory"),
-                          BlockProgramRefusalLine(*refusal, Settings.fileName()),
+                          BlockProgramRefusalLine(*refusal, Settings.File),
                           DeskExit::NotAllDone);
     }
 
@@ -166,7 +165,7 @@ void TCtlRun::StartBlockProgram(const TBlockProgram& program)
         const TBlockDirectoryCheck directory = CheckBlockDirectory(program);
         if (directory.Refusal)
             return Refuse(QStringLiteral("no-directory"),
-                          BlockProgramRefusalLine(*directory.Refusal, Settings.fileName()),
+                          BlockProgramRefusalLine(*directory.Refusal, Settings.File),
                           DeskExit::NotAllDone);
         if (directory.Made)
             blocksLog(MadeDirectoryLine(program.Directory));

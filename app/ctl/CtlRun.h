@@ -9,6 +9,7 @@
 // that both print the same.
 
 #include "CtlRequest.h"
+#include "DeskSettings.h"
 #include "QueuedFramesSettling.h"
 
 #include <memory>
@@ -16,7 +17,6 @@
 #include <QString>
 #include <QStringList>
 
-class SettingsStore;
 class TDesk;
 class TDeskCommandRun;
 struct TBlockProgram;
@@ -26,9 +26,10 @@ class TCtlRun : public QObject
 {
     Q_OBJECT
 public:
-    // settings: the desk's settings store, read at Start; journalFile: where a block program
-    // keeps its run journal; arguments: the command line, for the day's log.
-    TCtlRun(TLine& line, int sendIntervalMs, const SettingsStore& settings, TCtlRequest request,
+    // settings: the desk's settings as the program that asked reads them, with their file, which
+    // the refusals name; journalFile: where a block program keeps its run journal; arguments: the
+    // command line, for the day's log.
+    TCtlRun(TLine& line, int sendIntervalMs, TDeskSettingsOf settings, TCtlRequest request,
             QStringList arguments, QString journalFile, QObject* parent = nullptr);
     ~TCtlRun() override;
 
@@ -65,7 +66,7 @@ private:
     void Finish(int status);
 
     TLine& Line;
-    const SettingsStore& Settings;
+    const TDeskSettingsOf Settings;
     const TCtlRequest RunRequest;
     const QStringList Arguments;
     const QString JournalFile;

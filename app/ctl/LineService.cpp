@@ -60,6 +60,7 @@ struct TLineService::TClient {
     TGivenPaths Paths;
     QDeadlineTimer WaitDeadline;
     std::unique_ptr<TCtlRun> Run;
+    TDeskSettingsOf Settings;
     // A window's, once the line is lent to it.
     TLineTunnel* Tunnel = nullptr;
 
@@ -84,9 +85,9 @@ QString TLineService::Origin(const TClient& client)
     return QStringLiteral("%1 %2").arg(client.Program).arg(client.ProcessId);
 }
 
-TLineService::TLineService(TLine& line, int sendIntervalMs, const SettingsStore& settings,
-                           QString journalFile, TOwner owner, QObject* parent)
-    : QObject(parent), Line(line), SendIntervalMs(sendIntervalMs), Settings(settings),
+TLineService::TLineService(TLine& line, int sendIntervalMs, QString journalFile, TOwner owner,
+                           QObject* parent)
+    : QObject(parent), Line(line), SendIntervalMs(sendIntervalMs),
       JournalFile(std::move(journalFile)), Owner(std::move(owner)), Server(new QLocalServer(this))
 {
     Server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -261,6 +262,11 @@ void TLineService::TakeRequest(TClient& client, const QJsonObject& hello)
             return Refuse(client, QStringLiteral("the request is not one of quorvanectl"));
         client.Arguments.append(word.toString());
     }
+    const std::optional<TDeskSettingsOf> settings =
+        DeskSettingsFromJson(hello.value(QLatin1String("settings")).toObject());
+    if (!settings)
+        return Refuse(client, QStringLiteral("the request is not one of quorvanectl"));
+    client.Settings = *settings;
     client.Request = ParseCtlRequest(client.Arguments);
     if (client.Request.kind != TCtlRequest::Kind::Run)
         return Refuse(client, QStringLiteral("the owner of the line runs the desk's commands only"));
@@ -316,7 +322,7 @@ void TLineService::RetryWaiting()
 void TLineService::StartRun(TClient& client)
 {
     client.State = TClient::TState::Running;
-    client.Run = std::make_unique<TCtlRun>(Line, SendIntervalMs, Settings, client.Request,
+    client.Run = std::make_unique<TCtlRun>(Line, SendIntervalMs, client.Settings, client.Request,
                                            client.Arguments, JournalFile);
     client.Run->SetOrigin(Origin(client));
     TCtlRun* run = client.Run.get();

@@ -24,7 +24,6 @@
 #include <QTimer>
 
 class QLocalServer;
-class SettingsStore;
 class TCtlRun;
 class TLine;
 
@@ -46,10 +45,11 @@ public:
         QString Line;
     };
 
-    // line: the owner's line, which must outlive the service; settings and journalFile: the
-    // desk's, for the requests' runs.
-    TLineService(TLine& line, int sendIntervalMs, const SettingsStore& settings,
-                 QString journalFile, TOwner owner, QObject* parent = nullptr);
+    // line: the owner's line, which must outlive the service; journalFile: where the requests'
+    // block programs keep their run journal. Each request comes with the desk's settings as its
+    // program reads them (its range, its block sets), and runs with them.
+    TLineService(TLine& line, int sendIntervalMs, QString journalFile, TOwner owner,
+                 QObject* parent = nullptr);
     ~TLineService() override;
 
     // Listens on the line's socket (TLineLock::SocketName); false, with why, when it cannot.
@@ -101,7 +101,6 @@ private:
 
     TLine& Line;
     const int SendIntervalMs;
-    const SettingsStore& Settings;
     const QString JournalFile;
     const TOwner Owner;
     std::function<QString()> OwnerRunning;

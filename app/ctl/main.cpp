@@ -105,11 +105,12 @@ private:
 
 // Hands the request to the owner of its line and shows what the owner reports; nothing when no
 // owner answers on the line's socket.
-std::optional<int> Forward(const QString& socketName, const TCtlRequest& request,
+std::optional<int> Forward(const QString& socketName, const TDeskSettingsOf& settings,
+                           const TCtlRequest& request,
                            TCtlOutput& output, const std::function<void(const QString&)>& warn,
                            TEndRequests& endRequests)
 {
-    TCtlForwarding forwarding(socketName, request, QCoreApplication::arguments().mid(1));
+    TCtlForwarding forwarding(socketName, settings, request, QCoreApplication::arguments().mid(1));
     QObject::connect(&forwarding, &TCtlForwarding::Printed, &output, &TCtlOutput::Print);
     QObject::connect(&forwarding, &TCtlForwarding::Warned, warn);
     QObject::connect(&forwarding, &TCtlForwarding::Progress, &output, &TCtlOutput::ShowProgress);
@@ -202,7 +203,9 @@ int main(int argc, char* argv[])
     };
 
     // The port of this run, never written back.
-    const int storedPort = ReadDeskSettings(*settings).ComPort;
+    // The desk's settings as this program reads them: whoever runs the request runs it with them.
+    const TDeskSettingsOf deskSettings{ReadDeskSettings(*settings), settings->fileName()};
+    const int storedPort = deskSettings.Values.ComPort;
     int portNumber = storedPort;
     QString givenDevice;
     if (request.Port) {
@@ -240,7 +243,8 @@ int main(int argc, char* argv[])
             return Refuse(request, QStringLiteral("line-held"), HolderWords(lock.Holder()),
                           DeskExit::LineHeld);
         if (const std::optional<int> status =
-                Forward(TLineLock::SocketName(lineIdentity), request, output, warn, endRequests))
+                Forward(TLineLock::SocketName(lineIdentity), deskSettings, request, output, warn,
+                        endRequests))
             return *status;
         // Nobody answered: the owner has just ended, or has not begun to serve yet.
         taken = lock.TryLock();
@@ -270,9 +274,11 @@ int main(int argc, char* argv[])
     const auto logLine = [&logFile](const QString& line) {
         logFile.Append(QStringLiteral("[%1] %2").arg(ProgramName, line));
     };
-    // A block program of this desk that was cut short (killed, the power lost) left its journal:
-    // told by the next program that holds a line of the desk, whatever it is asked to do.
-    const QString journalFile = TRunJournal::FileName(logFile.Directory(), settings->fileName());
+    // A block program of this desk on this line that was cut short (killed, the power lost) left
+    // its journal: told by the next quorvanectl that holds the line, whatever it is asked to do.
+    // One journal per line: a block program on another line of the desk is no run cut short.
+    const QString journalFile = TRunJournal::FileName(
+        logFile.Directory(), settings->fileName() + QLatin1Char('\n') + lineIdentity);
     if (const QString cutShort = TRunJournal::TakeLeftOver(journalFile); !cutShort.isEmpty()) {
         warn(cutShort);
         logLine(cutShort);
@@ -300,7 +306,7 @@ int main(int argc, char* argv[])
 
     // The other programs of the user that ask for this line are served meanwhile.
     const bool serving = request.kind == TCtlRequest::Kind::Serve;
-    TLineService service(line, SendIntervalMs, *settings, journalFile,
+    TLineService service(line, SendIntervalMs, journalFile,
                          {serving ? QStringLiteral("quorvanectl serve") : ProgramName,
                           QCoreApplication::applicationPid(), QDateTime::currentDateTime(),
                           lineIdentity});
@@ -318,8 +324,8 @@ int main(int argc, char* argv[])
     if (serving) {
         status = ServeLine(service, lineIdentity, logLine, endRequests);
     } else {
-        TCtlRun run(line, SendIntervalMs, *settings, request, QCoreApplication::arguments().mid(1),
-                    journalFile);
+        TCtlRun run(line, SendIntervalMs, deskSettings, request,
+                    QCoreApplication::arguments().mid(1), journalFile);
         QObject::connect(&run, &TCtlRun::Printed, &output, &TCtlOutput::Print);
         QObject::connect(&run, &TCtlRun::Warned, warn);
         QObject::connect(&run, &TCtlRun::Progress, &output, &TCtlOutput::ShowProgress);

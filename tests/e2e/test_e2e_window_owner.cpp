@@ -182,10 +182,8 @@ private slots:
 
         form->ButtonReadAllClick();
         QVERIFY(form->TimerBlocks->isActive());
-        // The owner hears of the window's run before it can take another program's.
-        QTRY_VERIFY_WITH_TIMEOUT(Ctl({"read-all", ctlBlocks.path()}).err.contains(
-                                     QStringLiteral("the line is busy: read all")),
-                                 10000);
+        // The owner hears of the window's run, and tells it.
+        QTRY_VERIFY_WITH_TIMEOUT(Ctl({"status"}).out.contains("; running read all"), 10000);
         const CtlRun refused = Ctl({"read-all", ctlBlocks.path()});
         QCOMPARE(refused.status, 4);
         QVERIFY2(refused.err.contains(QStringLiteral(", for quorvane (process %1)")
