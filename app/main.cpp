@@ -6,9 +6,12 @@
 #include "DailyLogFile.h"
 #include "FAbout.h"
 #include "FMain.h"
+#include "DeskSettings.h"
 #include "InstanceLock.h"
+#include "LineIdentity.h"
 #include "RunJournal.h"
 #include "SettingsStore.h"
+#include "StoredPortSettings.h"
 #include "TerminationRequest.h"
 #include "ViewScheme.h"
 
@@ -89,9 +92,10 @@ int main(int argc, char* argv[])
     ApplyView(StartView(view, OpenPersonalSettings()->value(ViewSettingName).toString(),
                         DesktopPrefersDark()));
 
-    // A second program on the same settings would fight the first for the port and overwrite
-    // its settings at exit.
-    const QString settingsLocation = OpenSettingsStore()->fileName();
+    // A second window on the same settings would overwrite the first one's settings at exit. (The
+    // line has an owner of its own: the window's port takes it, or reaches it through its owner.)
+    const std::unique_ptr<SettingsStore> store = OpenSettingsStore();
+    const QString settingsLocation = store->fileName();
     TInstanceLock lock(settingsLocation);
     if (!lock.TryLock())
         return refuse(QStringLiteral("Quorvane is already running."));
@@ -101,7 +105,10 @@ int main(int argc, char* argv[])
     options.arguments = arguments;
     options.showAbout = [&AboutBox] { AboutBox->exec(); };
     options.logDirectory = TDailyLogFile::StandardDirectory();
-    options.runJournal = TRunJournal::FileName(options.logDirectory, settingsLocation);
+    // The journal of the window's block programs, for the line of its port as it starts.
+    options.runJournal = TRunJournal::FileName(
+        options.logDirectory, settingsLocation,
+        LineIdentity(ReadPortSettings(*store).DeviceName(ReadDeskSettings(*store).ComPort)));
     TFormMain FormMain(std::move(options));
     AboutBox = std::make_unique<TAboutBox>();
     FormMain.show();

@@ -112,9 +112,11 @@ QString Description(const QJsonObject& entry)
 
 } // namespace
 
-QString TRunJournal::FileName(const QString& directory, const QString& settingsLocation)
+QString TRunJournal::FileName(const QString& directory, const QString& settingsLocation,
+                              const QString& line)
 {
-    return QDir(directory).filePath(TInstanceLock::StoreKey(settingsLocation) +
+    return QDir(directory).filePath(TInstanceLock::StoreKey(settingsLocation + QLatin1Char('\n') +
+                                                            line) +
                                     QStringLiteral("-run.json"));
 }
 

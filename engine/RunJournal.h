@@ -25,8 +25,11 @@ public:
     // A journal is a few kB; no more than this is read of a file in its place.
     static constexpr qint64 MostBytesRead = 64 * 1024;
 
-    // The journal of the desk whose settings store is settingsLocation, in directory.
-    static QString FileName(const QString& directory, const QString& settingsLocation);
+    // The journal of the desk whose settings store is settingsLocation on line (as LineIdentity
+    // names it), in directory: one per line, so that a block program on one line of the desk is
+    // never told as cut short by a program that takes another line.
+    static QString FileName(const QString& directory, const QString& settingsLocation,
+                            const QString& line);
 
     // What a journal left at fileName tells of its run, as one line for the logs, "The last block
     // program was cut short: ..."; empty when none was left. The journal is removed then: the

@@ -61,11 +61,15 @@ QString OwnerLine(int port, const QString& line, const QJsonObject& owner)
     text += running.isEmpty() ? QStringLiteral("; nothing runs") : QStringLiteral("; running ") + running;
     for (const QJsonValue& served : owner.value(QLatin1String("served")).toArray()) {
         const QJsonObject request = served.toObject();
-        text += QStringLiteral("\n  %1 for %2 (process %3): %4")
-                    .arg(request.value(QLatin1String("state")).toString(),
-                         request.value(QLatin1String("program")).toString())
-                    .arg(request.value(QLatin1String("pid")).toInteger())
-                    .arg(request.value(QLatin1String("request")).toString());
+        const QString state = request.value(QLatin1String("state")).toString();
+        const QString who = QStringLiteral("%1 (process %2)")
+                                .arg(request.value(QLatin1String("program")).toString())
+                                .arg(request.value(QLatin1String("pid")).toInteger());
+        // A window works through the line with frames of its own, not with a request.
+        text += state == u"lent"
+                    ? QStringLiteral("\n  lent to %1, which sends its own frames").arg(who)
+                    : QStringLiteral("\n  %1 for %2: %3")
+                          .arg(state, who, request.value(QLatin1String("request")).toString());
     }
     return text;
 }

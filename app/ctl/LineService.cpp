@@ -72,7 +72,7 @@ struct TLineService::TClient {
         case TState::Waiting:
             return QStringLiteral("waiting");
         case TState::Tunnel:
-            return QStringLiteral("using the line");
+            return QStringLiteral("lent");
         default:
             return QStringLiteral("running");
         }
@@ -392,9 +392,7 @@ void TLineService::TellStatus(TClient& client)
         served.append(QJsonObject{
             {QStringLiteral("program"), other->Program},
             {QStringLiteral("pid"), other->ProcessId},
-            {QStringLiteral("request"), other->State == TClient::TState::Tunnel
-                                            ? QStringLiteral("its own frames, through the line")
-                                            : other->Arguments.join(QLatin1Char(' '))},
+            {QStringLiteral("request"), other->Arguments.join(QLatin1Char(' '))},
             {QStringLiteral("state"), other->StateWords()},
         });
     }

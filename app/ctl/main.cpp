@@ -275,10 +275,9 @@ int main(int argc, char* argv[])
         logFile.Append(QStringLiteral("[%1] %2").arg(ProgramName, line));
     };
     // A block program of this desk on this line that was cut short (killed, the power lost) left
-    // its journal: told by the next quorvanectl that holds the line, whatever it is asked to do.
-    // One journal per line: a block program on another line of the desk is no run cut short.
-    const QString journalFile = TRunJournal::FileName(
-        logFile.Directory(), settings->fileName() + QLatin1Char('\n') + lineIdentity);
+    // its journal: told by the next program that holds the line, whatever it is asked to do.
+    const QString journalFile =
+        TRunJournal::FileName(logFile.Directory(), settings->fileName(), lineIdentity);
     if (const QString cutShort = TRunJournal::TakeLeftOver(journalFile); !cutShort.isEmpty()) {
         warn(cutShort);
         logLine(cutShort);
