@@ -15,6 +15,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
 #include <vector>
@@ -119,6 +121,43 @@ private slots:
         QCOMPARE(DailyLogs(cronHome.filePath(".local/share")), QByteArray());
         QCOMPARE(QDir(cronTmp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  QStringList());
+    }
+
+    // The owner runs a request with the settings of the program that asked: its range, its block
+    // sets and the file its refusals name, not the owner's.
+    void theClientsSettingsAreItsOwn()
+    {
+        QString failure;
+        QVERIFY2(StartServe(serve, {}, failure), qPrintable(failure));
+        QTemporaryDir clientConfig;
+        const QString clientFile = clientConfig.filePath("Sandvale/Quorvane.conf");
+        QVERIFY(QDir().mkpath(clientConfig.filePath("Sandvale")));
+        QVERIFY(QFile::copy(SettingsFile(), clientFile));
+        {
+            QSettings settings(clientFile, QSettings::IniFormat);
+            settings.setValue("LastProjector", 1);
+            settings.setValue("BlockDirVersion3", QString());
+        }
+        QProcessEnvironment environment = ProgramEnvironment();
+        environment.insert("XDG_CONFIG_HOME", clientConfig.path());
+        const auto run = [this, &environment](const QStringList& arguments) {
+            QProcess client;
+            client.setProcessEnvironment(environment);
+            client.start(QStringLiteral(QUORVANECTL_PROGRAM), arguments);
+            return FinishCtl(client);
+        };
+        Frames();
+        simLog.clear();
+        const CtlRun keys = run({"key", "all", "enter"});
+        QVERIFY2(keys.status == 0, qPrintable(keys.err + keys.out));
+        QCOMPARE(keys.out, "projector 1: key enter: done\n");
+        CheckFrames({"1:07:00 00 00 00"});
+
+        const CtlRun setup = run({"fast-setup", "3.1"});
+        QCOMPARE(setup.status, 1);
+        QVERIFY2(setup.err.contains("BlockDirVersion3 is empty in " +
+                                    QDir::toNativeSeparators(clientFile)),
+                 qPrintable(setup.err));
     }
 
     // A slow read-all on one line and source all on another line at the same time: both done,
