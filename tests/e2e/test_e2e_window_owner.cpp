@@ -138,14 +138,32 @@ private slots:
         QVERIFY(!QDir(ctlHome.filePath("data")).exists());
     }
 
-    // One block program on a line at a time: the window's keeps a served one out, and says what
-    // runs; a served one keeps the window's out.
+    // One block program on a line at a time, whether the window holds the line or works through
+    // `quorvanectl serve`: the window's keeps a served one out, which says what runs; a served one
+    // keeps the window's out, with a box that says what runs, until it has ended.
+    void oneBlockProgramAtATime_data()
+    {
+        QTest::addColumn<bool>("throughServe");
+        QTest::newRow("the window holds the line") << false;
+        QTest::newRow("through quorvanectl serve") << true;
+    }
     void oneBlockProgramAtATime()
     {
+        QFETCH(bool, throughServe);
+        QProcess serve;
+        if (throughServe) {
+            StartCtl(serve, {"serve"});
+            QVERIFY(serve.waitForReadyRead(10000));
+        }
         const std::unique_ptr<TFormMain> form = Window();
         PressEnter(*form);
+        QCOMPARE(form->OwnedPort->ThroughOwner(), throughServe);
+
         form->ButtonReadAllClick();
         QVERIFY(form->TimerBlocks->isActive());
+        // Through serve, the owner hears of the window's run, and tells it.
+        if (throughServe)
+            QTRY_VERIFY_WITH_TIMEOUT(Ctl({"status"}).out.contains("; running read all"), 10000);
         const CtlRun refused = Ctl({"read-all", ctlBlocks.path()});
         QCOMPARE(refused.status, 4);
         QVERIFY2(refused.err.contains("the line is busy: read all") &&
@@ -167,44 +185,12 @@ private slots:
                  qPrintable(boxes[0]));
         const CtlRun run = Finish(served);
         QVERIFY2(run.status == 0, qPrintable(run.err + run.out));
-    }
-
-    // Through `quorvanectl serve` as well, one block program on the line at a time: the window's
-    // keeps a served one out, a served one keeps the window's out.
-    void oneBlockProgramAtATimeThroughServe()
-    {
-        QProcess serve;
-        StartCtl(serve, {"serve"});
-        QVERIFY(serve.waitForReadyRead(10000));
-        const std::unique_ptr<TFormMain> form = Window();
-        PressEnter(*form);
-        QVERIFY(form->OwnedPort->ThroughOwner());
-
-        form->ButtonReadAllClick();
-        QVERIFY(form->TimerBlocks->isActive());
-        // The owner hears of the window's run, and tells it.
-        QTRY_VERIFY_WITH_TIMEOUT(Ctl({"status"}).out.contains("; running read all"), 10000);
-        const CtlRun refused = Ctl({"read-all", ctlBlocks.path()});
-        QCOMPARE(refused.status, 4);
-        QVERIFY2(refused.err.contains(QStringLiteral(", for quorvane (process %1)")
-                                          .arg(QCoreApplication::applicationPid())),
-                 qPrintable(refused.err));
-        QTRY_VERIFY_WITH_TIMEOUT(!form->TimerBlocks->isActive(), RunTimeoutMs);
-
-        QProcess served;
-        StartCtl(served, {"--first", "1", "--last", "1", "read-all", ctlBlocks.path()});
-        QTRY_VERIFY_WITH_TIMEOUT(!form->ServedRunning().isEmpty(), 10000);
-        boxes.clear();
-        form->ButtonReadAllClick();
-        QVERIFY(!form->TimerBlocks->isActive());
-        QCOMPARE(boxes.size(), 1);
-        QVERIFY2(boxes[0].startsWith("The line is busy: Reading all Blocks"), qPrintable(boxes[0]));
-        const CtlRun run = Finish(served);
-        QVERIFY2(run.status == 0, qPrintable(run.err + run.out));
         // Its end is told too: the window may start again.
         QTRY_VERIFY_WITH_TIMEOUT(form->ServedRunning().isEmpty(), 10000);
-        serve.terminate();
-        QVERIFY(serve.waitForFinished(10000));
+        if (throughServe) {
+            serve.terminate();
+            QVERIFY(serve.waitForFinished(10000));
+        }
     }
 
     // Beside `quorvanectl serve`, the window works through it; once that owner has gone, the
