@@ -115,10 +115,17 @@ private slots:
 
     void cleanupTestCase() { QVERIFY(sim.Stop()); }
 
-    // The README's cron example beside the open window: done, through the window.
+    // The README's cron example beside the open window: done, through the window; and what a
+    // program gets through the window is what its own run gave it.
     void theWindowServesACronJob()
     {
         const std::unique_ptr<TFormMain> form = Window();
+        // Before the window's port is open, the line is free: the run is quorvanectl's own.
+        const QStringList sources{"--json", "--first", "1", "--last", "2", "source", "all"};
+        const CtlRun direct = Ctl(sources);
+        QVERIFY2(direct.status == 0, qPrintable(direct.err + direct.out));
+        // Its day's log goes: what follows must keep none.
+        QVERIFY(QDir(ctlHome.filePath("data")).removeRecursively());
         PressEnter(*form);
         QVERIFY(!form->OwnedPort->ThroughOwner());
         QVERIFY2(form->LabelLineOwner->text().contains("held by this window"),
@@ -136,6 +143,11 @@ private slots:
                  qPrintable(form->MemoLog->toPlainText()));
         // ... and it never opened the line itself: it kept no log of its own.
         QVERIFY(!QDir(ctlHome.filePath("data")).exists());
+        // Through the window, a program gets what its own run gave it.
+        const CtlRun served = Ctl(sources);
+        QCOMPARE(served.status, direct.status);
+        QCOMPARE(served.out, direct.out);
+        QCOMPARE(served.err, direct.err);
     }
 
     // One block program on a line at a time, whether the window holds the line or works through
