@@ -492,8 +492,9 @@ QString CtlHelpText()
         "       the port failed after a frame had gone out, or the run was stopped by\n"
         "       Ctrl-C, SIGTERM or SIGHUP)\n"
         "  2    usage: the command line is wrong\n"
-        "  3    the port is not available (no port chosen, or it cannot be opened) and no\n"
-        "       frame went out: the run may be started again\n"
+        "  3    the port is not available (no port chosen, it cannot be opened, or the line\n"
+        "       cannot be locked) and no frame went out: the run may be started again; also\n"
+        "       when the line's owner that ran the request ended before it was done\n"
         "  4    another Quorvane program holds the line and cannot take the request, or a\n"
         "       block program or scan runs on it\n"
         "  130  a second Ctrl-C ended the program at once (143 SIGTERM, 129 SIGHUP)\n")
