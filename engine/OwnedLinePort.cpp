@@ -109,6 +109,12 @@ void TOwnedLinePort::Release()
         emit HoldingChanged();
 }
 
+void TOwnedLinePort::SetServes(bool serves)
+{
+    if (Lock)
+        Lock->SetServes(serves);
+}
+
 void TOwnedLinePort::TellRunning(const QString& words)
 {
     if (Tunnel)

@@ -32,6 +32,9 @@ public:
     int OpenPortNumber() const override;
     QString OpenDeviceName() const override;
 
+    // While this program holds the line: tells the line's other programs, with the lock, whether
+    // it serves them.
+    void SetServes(bool serves);
     // The line of the port open now or opening, as LineIdentity names it; empty while closed.
     const QString& Line() const { return LineName; }
     // True while the line is reached through its owner.

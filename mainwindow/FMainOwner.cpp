@@ -66,6 +66,8 @@ void TFormMain::ServeLine(const QString& line)
     });
     if (QString why; !Service->Listen(TLineLock::SocketName(line), &why))
         LogNotice(QStringLiteral("SERVE: other programs cannot reach the line: ") + why);
+    else
+        OwnedPort->SetServes(true);
 }
 
 void TFormMain::StopServing()

@@ -58,7 +58,13 @@ QString OwnerLine(int port, const QString& line, const QJsonObject& owner)
                        .arg(owner.value(QLatin1String("pid")).toInteger())
                        .arg(owner.value(QLatin1String("since")).toString());
     const QString running = owner.value(QLatin1String("running")).toString();
-    text += running.isEmpty() ? QStringLiteral("; nothing runs") : QStringLiteral("; running ") + running;
+    if (!owner.value(QLatin1String("serves")).toBool(true))
+        text += QStringLiteral("; it serves no other program");
+    else if (!owner.value(QLatin1String("answered")).toBool(true))
+        text += QStringLiteral("; it did not say what runs");
+    else
+        text += running.isEmpty() ? QStringLiteral("; nothing runs")
+                                  : QStringLiteral("; running ") + running;
     for (const QJsonValue& served : owner.value(QLatin1String("served")).toArray()) {
         const QJsonObject request = served.toObject();
         const QString state = request.value(QLatin1String("state")).toString();
@@ -95,11 +101,17 @@ int TellLineOwners(const TCtlRequest& request, const PortSettings& ports, QList<
         if (!holder)
             continue;
         ++held;
-        QJsonObject owner = AskOwner(TLineLock::SocketName(line))
-                                .value_or(QJsonObject{{QStringLiteral("owner"), holder->Program},
-                                                      {QStringLiteral("pid"), holder->ProcessId},
-                                                      {QStringLiteral("running"),
-                                                       QStringLiteral("(the owner does not say)")}});
+        // A holder that does not serve is not asked.
+        std::optional<QJsonObject> told;
+        if (holder->Serves)
+            told = AskOwner(TLineLock::SocketName(line));
+        // Else what its lock says of it.
+        QJsonObject owner = told.value_or(QJsonObject{
+            {QStringLiteral("owner"), holder->Program},
+            {QStringLiteral("pid"), holder->ProcessId},
+            {QStringLiteral("since"), holder->Since.toLocalTime().toString(Qt::ISODate)},
+            {QStringLiteral("serves"), holder->Serves},
+            {QStringLiteral("answered"), false}});
         owner.insert(QStringLiteral("port"), port);
         owner.insert(QStringLiteral("line"), line);
         output.Print(request.Json

@@ -318,6 +318,8 @@ int main(int argc, char* argv[])
                               .arg(QDir::toNativeSeparators(lineIdentity), why),
                           DeskExit::LineUnavailable);
         warn(QStringLiteral("other programs cannot reach the line meanwhile: ") + why);
+    } else {
+        lock.SetServes(true);
     }
     int status = DeskExit::Done;
     if (serving) {

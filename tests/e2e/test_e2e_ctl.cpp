@@ -399,6 +399,23 @@ private slots:
         QCOMPARE(run.out, out);
     }
 
+    // status names a holder that does not serve from its lock alone, without waiting for it.
+    void statusOfAHolderThatDoesNotServe()
+    {
+        WriteSettings(1, 1, 3);
+        TLineLock running(LineIdentity(sim.Device));
+        QCOMPARE(running.TryLock(), TLineLock::TTry::Taken);
+        const CtlRun run = Ctl({"status"});
+        QCOMPARE(run.status, 0);
+        QVERIFY2(QRegularExpression(QStringLiteral("^port 1, %1: test_e2e_ctl \\(process %2\\) "
+                                                   "since [0-9T:-]+; it serves no other program\n$")
+                                        .arg(QRegularExpression::escape(LineIdentity(sim.Device)))
+                                        .arg(QCoreApplication::applicationPid()))
+                     .match(run.out)
+                     .hasMatch(),
+                 qPrintable(run.out));
+    }
+
     // A settings file that is no regular file is not read: QSettings would wait on a FIFO for
     // good. The run ends at once, says why and sends nothing.
     void aSettingsFileThatIsAFifo()
