@@ -90,13 +90,19 @@ void TBlockRun::Start()
     SeqStep = 0;
     SeqIdle = 0;
     connect(&Line, &TLine::FrameAnswered, this, &TBlockRun::FrameAnswered);
+    // Only answers to the run's own frames: on a line that serves other programs too, a record
+    // or block may answer theirs.
     connect(&Line, &TLine::SourceRecord, this,
             [this](int, quint8 dat1, quint8 dat2, quint8 dat3, quint8 dat4) {
+                if (Line.LastSentOrigin() != Origin)
+                    return;
                 SourceParameters = {dat1, dat2, dat3, dat4};
                 ReportedSource = dat3;
                 ++SourceRecords;
             });
     connect(&Line, &TLine::BlockAnswer, this, [this](const QByteArray& block) {
+        if (Line.LastSentOrigin() != Origin)
+            return;
         ReceivedBlock = block;
         BlockReceived = true;
     });

@@ -35,13 +35,15 @@ TDeskCommandRun::TDeskCommandRun(TLine& line, TDeskRequest request, QList<int> p
     connect(&Line, &TLine::LogLine, this, &TDeskCommandRun::Recheck);
     connect(&Line, &TLine::SourceRecord, this,
             [this](int addr, quint8 dat1, quint8 dat2, quint8 dat3, quint8 dat4) {
-                if (AwaitingSource && addr == Result.Projector) {
+                // Only answers to the run's own frames: a shared line answers others' too.
+                if (AwaitingSource && addr == Result.Projector &&
+                    Line.LastSentOrigin() == Origin) {
                     SourceReported = TSourceParameters{dat1, dat2, dat3, dat4};
                     Recheck();
                 }
             });
     connect(&Line, &TLine::BlockAnswer, this, [this](const QByteArray& block) {
-        if (AwaitingBlock) {
+        if (AwaitingBlock && Line.LastSentOrigin() == Origin) {
             BlockReported = block;
             Recheck();
         }

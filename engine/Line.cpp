@@ -185,7 +185,13 @@ void TLine::RunSendTick(bool timerTick)
 
     // Sending: at most one queued frame per tick, and only while no acknowledgement is awaited and
     // no late answer after a time-out.
-    if (LateAnswerWait == 0 && Awaited == 0 && !Queued.isEmpty())
+    if (timerTick && AnswerToCome > 0)
+        --AnswerToCome;
+    // A frame of another origin waits for the answer that another program's frame has still
+    // to get.
+    const bool answerToCome = AnswerToCome > 0 && !Queued.isEmpty() &&
+                              Queued.first().origin != OriginOnLine;
+    if (LateAnswerWait == 0 && Awaited == 0 && !Queued.isEmpty() && !answerToCome)
         SendFirstQueuedFrame();
     RestOrWakeSendTick();
 }
@@ -211,6 +217,10 @@ void TLine::SendFirstQueuedFrame()
     if (CommPortDriver1->IsOpen()) {
         CommPortDriver1->Write(frame);
         FrameOnLine = number;
+        OriginOnLine = origin;
+        const std::optional<UBarco::Byte> command = UBarco::FrameCommand(frame);
+        AnswerFollowsFrame = command && UBarco::AnswersAfterAcknowledgement(*command);
+        AnswerCame();
         // Bytes held now came before the frame: none of them acknowledges it.
         AwaitedStray = TStrayTally{};
         HeldAtSend = RxBuffer.size();
@@ -290,6 +300,8 @@ void TLine::TakeChunk(const QByteArray& chunk)
             const QString name = byte == Ack ? QStringLiteral("ACK") : QStringLiteral("NAK");
             Log(QStringLiteral("< ") + name);
             SetAwaitedAnswers(Awaited - 1);
+            if (byte == Ack && AnswerFollowsFrame)
+                AnswerToCome = AnswerToComeWaitTicks;
             if (AwaitedStray.IsEmpty())
                 emit FrameAnswered(FrameOnLine, byte == Ack);
             else
@@ -346,10 +358,12 @@ bool TLine::DecodeRecord()
     case Kind::Block:
         if (shown)
             Log(QStringLiteral("< BLOCK240:") + UTools::BytesToHexLine(answer.block));
+        AnswerCame();
         emit BlockAnswer(answer.block);
         SetTimeoutCounter(TimeoutResetTicks);
         return false;
     case Kind::BadBlock:
+        AnswerCame();
         // The block and its checksum byte are stray bytes.
         if (ShowDetail(UBarco::BlockSize + 1))
             Log(QStringLiteral("BLOCK240 Checksum Error"));
@@ -358,6 +372,7 @@ bool TLine::DecodeRecord()
     default:
         break;
     }
+    AnswerCame();
     switch (answer.Cmd()) {
     case UBarco::Cmd::ReadSourceRecord:
         emit SourceRecord(answer.Addr(), answer.Dat(1), answer.Dat(2), answer.Dat(3),
@@ -409,7 +424,7 @@ void TLine::LogUnshownDetail()
 bool TLine::LinkIdle() const
 {
     return Queued.isEmpty() && Awaited == 0 && RxBuffer.isEmpty() &&
-           TicksToTimeout == TimeoutResetTicks && LateAnswerWait == 0;
+           TicksToTimeout == TimeoutResetTicks && LateAnswerWait == 0 && AnswerToCome == 0;
 }
 
 void TLine::RestOrWakeSendTick()
@@ -497,6 +512,7 @@ void TLine::DeviceLost(const QString& reason)
 void TLine::EndWaitOnClosedPort(const QString& trouble)
 {
     LateAnswerWait = 0;
+    AnswerCame();
     if (Awaited == 0 && RxBuffer.isEmpty()) {
         RestOrWakeSendTick();
         return;

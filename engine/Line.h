@@ -43,6 +43,11 @@ public:
     // time-out, is caught with what follows its acknowledgement: one poll of the port (1 tick)
     // and a block answer, 248 bytes at 9600 baud (about 260 ms, 6 ticks), with 3 ticks to spare.
     static constexpr int LateAnswerTicks = 30;
+    // Send ticks after the acknowledgement of a frame that a record or a block answers, during
+    // which frames of other origins wait for that answer, so that two programs on one line never
+    // cut into each other's answers: a block answer, 248 bytes at 9600 baud, takes about 6 ticks;
+    // the wait ends at once when the answer has come.
+    static constexpr int AnswerToComeWaitTicks = 30;
 
     // The line takes port over. The send tick runs every sendIntervalMs.
     TLine(CommPortDriver* port, int sendIntervalMs, QObject* parent = nullptr);
@@ -78,6 +83,12 @@ public:
     // 0 before the first.
     int LastQueuedFrame() const { return QueuedFrames; }
     int LastSentFrame() const { return FrameOnLine; }
+    // The origin of the last frame sent (QueueFrame): what the line reads now answers it. A face
+    // or run takes an answer for its own only when it follows a frame of its own origin.
+    const QString& LastSentOrigin() const { return OriginOnLine; }
+    // Send ticks left during which a frame of another origin than the last one sent waits: that
+    // frame was acknowledged and its record or block is still to come. 0 when none is.
+    int AnswerToComeTicks() const { return AnswerToCome; }
     // Why the error flag went up, as the traffic log told it: the latest problem of the line (a
     // port that did not open, was closed or lost, a time-out, a stray byte), or why the last
     // frame dropped unsent was not sent; empty once a run has begun or the port has opened.
@@ -90,8 +101,8 @@ public:
     // and its acknowledgement is awaited. A frame sent and answered, dropped unsent, cleared from
     // the queue or timed out is no longer outstanding.
     bool FrameOutstanding(int n) const;
-    // Nothing queued, awaited or half received, no time-out counting down and no late answer
-    // waited for.
+    // Nothing queued, awaited or half received, no time-out counting down, no late answer waited
+    // for and no answer to come after an acknowledgement.
     bool LinkIdle() const;
 
     // ---- The line's steps ---------------------------------------------------------------------
@@ -264,6 +275,13 @@ private:
     QList<TQueuedFrame> Queued;
     int QueuedFrames = 0;
     int FrameOnLine = 0;
+    QString OriginOnLine;
+    // Whether the frame on the line is answered after its acknowledgement, and the ticks the line
+    // still waits for that answer before frames of other origins go out.
+    bool AnswerFollowsFrame = false;
+    int AnswerToCome = 0;
+    // The answer of the frame on the line has come, or cannot come any more.
+    void AnswerCame() { AnswerToCome = 0; }
     QString Trouble;
     CommPortDriver* CommPortDriver1 = nullptr;
     QTimer* TimerSend = nullptr;

@@ -41,13 +41,22 @@ QLabel* ColourValueLabel(const TFormMain& form, quint8 valueId)
 
 void TFormMain::ShowAnswers()
 {
+    // The window shows the answers to its own frames, not those to the frames of the programs it
+    // serves (which carry their origin): the parameters of a Write Block come from them.
+    const auto ownAnswer = [this] { return Line->LastSentOrigin().isEmpty(); };
     connect(Line, &TLine::SourceRecord, this,
-            [this](int, quint8 dat1, quint8 dat2, quint8 dat3, quint8 dat4) {
-                ShowSourceRecord(dat1, dat2, dat3, dat4);
+            [this, ownAnswer](int, quint8 dat1, quint8 dat2, quint8 dat3, quint8 dat4) {
+                if (ownAnswer())
+                    ShowSourceRecord(dat1, dat2, dat3, dat4);
             });
-    connect(Line, &TLine::BlockAnswer, this, &TFormMain::ShowBlock);
-    connect(Line, &TLine::ColourValue, this,
-            [this](int, quint8 valueId, int percent) { ShowColourValue(valueId, percent); });
+    connect(Line, &TLine::BlockAnswer, this, [this, ownAnswer](const QByteArray& block) {
+        if (ownAnswer())
+            ShowBlock(block);
+    });
+    connect(Line, &TLine::ColourValue, this, [this, ownAnswer](int, quint8 valueId, int percent) {
+        if (ownAnswer())
+            ShowColourValue(valueId, percent);
+    });
 }
 
 void TFormMain::ShowSourceRecord(quint8 dat1, quint8 dat2, quint8 dat3, quint8 dat4)

@@ -76,6 +76,19 @@ QByteArray BuildReadValue(Byte addr, Byte valueId)
     return BuildCommand(addr, Cmd::ReadValue, valueId, 0, 0, 0);
 }
 
+std::optional<Byte> FrameCommand(const QByteArray& frame)
+{
+    // 0x02, K, then the address and the command, each plus K.
+    if (frame.size() < 4 || Byte(frame[0]) != FrameStart)
+        return std::nullopt;
+    return Byte(Byte(frame[3]) - Byte(frame[1]));
+}
+
+bool AnswersAfterAcknowledgement(Byte cmd)
+{
+    return cmd == Cmd::ReadSourceRecord || cmd == Cmd::ReadBlock || cmd == Cmd::ReadValue;
+}
+
 int ValueToPercent(Byte v)
 {
     return (200 * (v & 0x7F) + 127) / 254;

@@ -9,6 +9,7 @@
 // the head, with the same K, 250 bytes in all.
 
 #include <cstdint>
+#include <optional>
 #include <QByteArray>
 
 namespace UBarco
@@ -106,6 +107,12 @@ QByteArray BuildBlockWrite(Byte addr, Byte cmd, Byte dat1, Byte dat2, Byte dat3,
 QByteArray BuildSwitch(Byte addr, Byte function, Byte state);
 QByteArray BuildStep(Byte addr, Byte valueId, Byte step);
 QByteArray BuildReadValue(Byte addr, Byte valueId);
+
+// The command of a frame as Build... made it; nothing for bytes that are no frame's beginning.
+std::optional<Byte> FrameCommand(const QByteArray& frame);
+// Whether the projector answers a command with more than its acknowledgement: a record or a
+// block after it (the source record, a block, a colour value).
+bool AnswersAfterAcknowledgement(Byte cmd);
 
 // Only the low 7 bits of v count: round((v & 0x7F) / 1.27), 0 to 100.
 int ValueToPercent(Byte v);

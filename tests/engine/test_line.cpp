@@ -2,6 +2,7 @@
 // for a late answer, the error flag's causes, the port closing under a wait, the send queue and its
 // numbering, the receive filter and the send tick. The ticks come from the test.
 
+#include "AnswerBytes.h"
 #include "FakeCommPortDriver.h"
 #include "KeyFrames.h"
 #include "Line.h"
@@ -264,6 +265,41 @@ private slots:
         l.port->Receive(AckByte);
         QCOMPARE(answered.size(), 2);
         QCOMPARE(answered[1], QVariantList({4, true}));
+    }
+
+    // Two programs on one line never cut into each other's answers: after the acknowledgement of
+    // a frame that a record answers, a frame of another origin waits for that record (at most
+    // AnswerToComeWaitTicks), and a frame of the same origin goes as ever. The line tells whose
+    // frame the record answers.
+    void anAnswerToComeKeepsOtherOriginsWaiting_data()
+    {
+        QTest::addColumn<QString>("nextOrigin");
+        QTest::addColumn<bool>("recordComes");
+        QTest::addColumn<int>("ticksBeforeNextGoes");
+        QTest::newRow("same origin") << "a" << false << 1;
+        QTest::newRow("another origin, the record comes") << "b" << true << 1;
+        QTest::newRow("another origin, no record") << "b" << false
+                                                   << TLine::AnswerToComeWaitTicks;
+    }
+    void anAnswerToComeKeepsOtherOriginsWaiting()
+    {
+        QFETCH(QString, nextOrigin);
+        QFETCH(bool, recordComes);
+        QFETCH(int, ticksBeforeNextGoes);
+        FakePortLine l;
+        l.line.QueueFrame(UBarco::BuildCommand(1, UBarco::Cmd::ReadSourceRecord, 0, 0, 0, 0), "a");
+        QCOMPARE(l.line.LastSentOrigin(), QString("a"));
+        l.line.QueueFrame(Enter, nextOrigin);
+        l.port->Receive(AckByte);
+        if (recordComes)
+            l.port->Receive(AnswerBytes::Record(1, UBarco::Cmd::ReadSourceRecord, 0x11, 0x51, 3, 0xA1));
+        int ticks = 0;
+        while (l.line.LastSentFrame() == 1 && ticks < 2 * TLine::AnswerToComeWaitTicks) {
+            l.Ticks(1);
+            ++ticks;
+        }
+        QCOMPARE(ticks, ticksBeforeNextGoes);
+        QCOMPARE(l.line.LastSentOrigin(), nextOrigin);
     }
 
     // A run that gives up on its frames on a line that others share takes out its own, and the
