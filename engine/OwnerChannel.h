@@ -1,7 +1,7 @@
 #pragma once
 
-// One connection between the owner of a line and a program it serves (OwnerProtocol.h says what
-// they tell each other): JSON objects, one per line of UTF-8 text, each at most MessageLimit
+// One connection between the owner of a line and a program it serves (what they tell each other:
+// app/ctl/LineService.h for a request or status, TunnelMessages.h for a tunnel): JSON objects, one per line of UTF-8 text, each at most MessageLimit
 // bytes. Both ends are bounded: a message too long, a line that is no JSON object or more
 // unsent output than BacklogLimit ends the channel, with the reason, instead of growing without
 // end; so does a peer that says nothing for IdleLimitMs while a message is awaited.

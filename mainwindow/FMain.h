@@ -289,6 +289,8 @@ public:
     QLabel* LabelLineOwner = nullptr;
     void ServeLine(const QString& line);
     void StopServing();
+    // Whether another program holds the line of the window's port now.
+    bool LineHeldByAnother() const;
     // A block program or scan of a program the window serves, in words; empty while none.
     QString ServedRunning() const;
     // What the window itself runs on its line (a block program, the scan), for the programs it

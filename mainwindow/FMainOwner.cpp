@@ -8,11 +8,13 @@
 #include "DailyLogFile.h"
 #include "Desk.h"
 #include "Line.h"
+#include "LineIdentity.h"
 #include "LineLock.h"
 #include "LineService.h"
 #include "LineView.h"
 #include "OwnedLinePort.h"
 #include "ScanRun.h"
+#include "StoredPortSettings.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -83,6 +85,14 @@ void TFormMain::StopServing()
         service->deleteLater();
     else
         connect(service, &TLineService::AllEnded, service, &QObject::deleteLater);
+}
+
+bool TFormMain::LineHeldByAnother() const
+{
+    if (!OwnedPort)
+        return false;
+    const QString line = LineIdentity(ReadPortSettings(*Settings).DeviceName(Line->ChosenPort()));
+    return TLineLock(line).Holder().has_value();
 }
 
 QString TFormMain::ServedRunning() const

@@ -305,6 +305,10 @@ void TFormMain::KeepRunJournal()
                                          "will not be told at the next start")
                               .arg(QDir::toNativeSeparators(fileName), reason));
             });
+    // The journal of a line that another program holds now may be that program's, of a run under
+    // way: only the holder of a line tells its journal.
+    if (LineHeldByAnother())
+        return;
     CutShortRun = TRunJournal::TakeLeftOver(Options.runJournal);
     if (!CutShortRun.isEmpty())
         SeqLog(CutShortRun);

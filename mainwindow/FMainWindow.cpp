@@ -6,6 +6,7 @@
 
 #include "BrowseEdit.h"
 #include "CommPortDriver.h"
+#include "LineService.h"
 #include "OwnedLinePort.h"
 #include "ControlTag.h"
 #include "DailyLogFile.h"
@@ -197,6 +198,9 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
 
 TFormMain::~TFormMain()
 {
+    // The runs of the programs served end before the line they run on goes.
+    qDeleteAll(findChildren<TLineService*>(Qt::FindDirectChildrenOnly));
+    Service = nullptr;
     CloseLogFile();
     if (Unattended)
         QApplication::restoreOverrideCursor();

@@ -20,7 +20,6 @@ void TCtlForwarding::Start()
     auto* socket = new QLocalSocket;
     Channel = new TOwnerChannel(socket, this);
     connect(Channel, &TOwnerChannel::Connected, this, [this] {
-        HandedOver = true;
         Channel->Send({
             {QStringLiteral("hello"), QStringLiteral("request")},
             {QStringLiteral("program"), QCoreApplication::applicationName()},
@@ -45,6 +44,17 @@ void TCtlForwarding::Take(const QJsonObject& message)
 {
     if (Ended)
         return;
+    // Nothing counts as handed over before the owner has taken the request: an owner that ends
+    // before, or sends it back, leaves the line to be tried again.
+    if (message.contains(QLatin1String("taken"))) {
+        HandedOver = true;
+        return;
+    }
+    if (const QJsonValue why = message.value(QLatin1String("again")); why.isString()) {
+        Ended = true;
+        emit Unreachable(why.toString());
+        return;
+    }
     if (const QJsonValue line = message.value(QLatin1String("print")); line.isString())
         emit Printed(line.toString());
     else if (const QJsonValue text = message.value(QLatin1String("warn")); text.isString())

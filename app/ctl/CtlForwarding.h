@@ -34,8 +34,9 @@ signals:
     void Warned(const QString& text);
     void Progress(const QString& text);
     void Finished(int status);
-    // Nobody answers on the line's socket (the owner has not begun to serve, or has just
-    // ended): nothing was handed over.
+    // The owner did not take the request: nobody answers on the line's socket (the owner has not
+    // begun to serve, or has just ended), or the owner sent it back as it ended. Nothing was
+    // run: the line may be tried again.
     void Unreachable(const QString& why);
 
 private:

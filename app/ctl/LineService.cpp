@@ -163,13 +163,20 @@ QString TLineService::BusyWith(const TClient* besides) const
     return ServedRunning(besides);
 }
 
+QString TLineService::BusyFor(const TClient& client) const
+{
+    const bool ownsTheLine =
+        IsBlockProgram(client.Request.Command) || client.Request.Command == TDeskCommand::Scan;
+    return ownsTheLine ? BusyWith() : QString();
+}
+
 void TLineService::Close(const QString& why)
 {
     ClosedWhy = why;
     Server->close();
     for (const auto& client : Clients) {
         if (client->State == TClient::TState::Waiting || client->State == TClient::TState::Hello)
-            Refuse(*client, why);
+            SendBack(*client, why);
         else if (client->State == TClient::TState::Tunnel)
             EndTunnel(*client, why);
     }
@@ -188,7 +195,10 @@ void TLineService::StopRuns(const QString& why)
 void TLineService::Accept()
 {
     while (QLocalSocket* socket = Server->nextPendingConnection()) {
-        if (!PeerIsThisUser(socket->socketDescriptor())) {
+        // Beyond twice the limit a connection is not even told why: a flood of connections must
+        // not use up the owner's descriptors, or its socket would close for good.
+        if (!PeerIsThisUser(socket->socketDescriptor()) ||
+            Clients.size() >= 2 * ConnectionLimit) {
             socket->abort();
             socket->deleteLater();
             continue;
@@ -203,6 +213,8 @@ void TLineService::Accept()
                 added.Channel->End(QStringLiteral("turned away"));
             else if (added.State == TClient::TState::Hello)
                 Hello(added, message);
+            else if (added.State == TClient::TState::Tunnel)
+                return; // the tunnel reads its own messages
             else if (message.contains(QLatin1String("stop")) && added.Run)
                 added.Run->Stop(message.value(QLatin1String("stop")).toString().left(200));
             else if (message.contains(QLatin1String("stop")))
@@ -241,7 +253,7 @@ void TLineService::Hello(TClient& client, const QJsonObject& hello)
     client.Channel->AwaitMessageWithin(0);
     const QString kind = hello.value(QLatin1String("hello")).toString();
     if (!ClosedWhy.isEmpty())
-        return Refuse(client, ClosedWhy);
+        return SendBack(client, ClosedWhy);
     if (kind == u"request")
         return TakeRequest(client, hello);
     if (kind == u"status")
@@ -268,6 +280,8 @@ void TLineService::TakeRequest(TClient& client, const QJsonObject& hello)
         return Refuse(client, QStringLiteral("the request is not one of quorvanectl"));
     client.Settings = *settings;
     client.Request = ParseCtlRequest(client.Arguments);
+    if (client.Request.kind == TCtlRequest::Kind::UsageError)
+        return Refuse(client, client.Request.Error);
     if (client.Request.kind != TCtlRequest::Kind::Run)
         return Refuse(client, QStringLiteral("the owner of the line runs the desk's commands only"));
     client.Paths = TGivenPaths(client.Request, directory);
@@ -276,9 +290,7 @@ void TLineService::TakeRequest(TClient& client, const QJsonObject& hello)
 
 void TLineService::StartOrWait(TClient& client)
 {
-    const bool ownsTheLine =
-        IsBlockProgram(client.Request.Command) || client.Request.Command == TDeskCommand::Scan;
-    const QString busy = ownsTheLine ? BusyWith() : QString();
+    const QString busy = BusyFor(client);
     if (busy.isEmpty())
         return StartRun(client);
     if (client.Request.WaitSeconds == 0)
@@ -292,6 +304,7 @@ void TLineService::StartOrWait(TClient& client)
                                              "already")
                                   .arg(busy)
                                   .arg(WaitingLimit));
+    client.Channel->Send({{QStringLiteral("taken"), true}});
     client.State = TClient::TState::Waiting;
     client.WaitDeadline = QDeadlineTimer(qint64(client.Request.WaitSeconds) * 1000);
     WaitingRetry.start();
@@ -303,9 +316,7 @@ void TLineService::RetryWaiting()
     for (const auto& client : Clients) {
         if (client->State != TClient::TState::Waiting)
             continue;
-        const bool ownsTheLine = IsBlockProgram(client->Request.Command) ||
-                                 client->Request.Command == TDeskCommand::Scan;
-        const QString busy = ownsTheLine ? BusyWith() : QString();
+        const QString busy = BusyFor(*client);
         if (busy.isEmpty())
             StartRun(*client);
         else if (client->WaitDeadline.hasExpired())
@@ -321,6 +332,8 @@ void TLineService::RetryWaiting()
 
 void TLineService::StartRun(TClient& client)
 {
+    if (client.State != TClient::TState::Waiting)
+        client.Channel->Send({{QStringLiteral("taken"), true}});
     client.State = TClient::TState::Running;
     client.Run = std::make_unique<TCtlRun>(Line, SendIntervalMs, client.Settings, client.Request,
                                            client.Arguments, JournalFile);
@@ -372,6 +385,13 @@ void TLineService::EndTunnel(TClient& client, const QString& why)
 {
     client.State = TClient::TState::Ended;
     client.Channel->Send(TunnelMessages::Ended(why));
+    client.Channel->End(why);
+}
+
+void TLineService::SendBack(TClient& client, const QString& why)
+{
+    client.State = TClient::TState::Ended;
+    client.Channel->Send({{QStringLiteral("again"), why}});
     client.Channel->End(why);
 }
 

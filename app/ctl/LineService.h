@@ -62,8 +62,9 @@ public:
     QString ServedRunning() const { return ServedRunning(nullptr); }
     // The runs of the programs served, under way now.
     int RunsUnderWay() const;
-    // Takes no more requests: the waiting ones are refused, the new ones too; the runs under way
-    // go on to their end (AllEnded).
+    // Takes no more requests: the waiting ones are sent back, and so are new ones (their programs
+    // try the line again); a window's tunnel ends; the runs under way go on to their end
+    // (AllEnded).
     void Close(const QString& why);
     // Asks every run under way to stop, in order, as a Ctrl-C would.
     void StopRuns(const QString& why);
@@ -82,6 +83,9 @@ private:
     void StartOrWait(TClient& client);
     void StartRun(TClient& client);
     void Refuse(TClient& client, const QString& why);
+    // Sends a request not run yet back to its program, which tries the line again: the owner
+    // ends.
+    void SendBack(TClient& client, const QString& why);
     // Tells a connection beyond the limit why it is not served, and closes it.
     void TurnAway(TClient& client, const QString& why);
     void TellStatus(TClient& client);
@@ -95,6 +99,9 @@ private:
     // What keeps a block program or scan from starting now, in words; empty when nothing does.
     // besides: a client whose own run does not count.
     QString BusyWith(const TClient* besides = nullptr) const;
+    // What keeps the client's request from starting now: a block program or scan waits for one
+    // that runs; a command never waits.
+    QString BusyFor(const TClient& client) const;
     QString ServedRunning(const TClient* besides) const;
     // Tells each window that the line is lent to what another runs on it.
     void TellTunnelsBusy();

@@ -20,6 +20,7 @@
 #include "LineService.h"
 #include "Line.h"
 #include "LineLogDigest.h"
+#include "QueuedFramesSettling.h"
 #include "RunJournal.h"
 #include "SettingsStore.h"
 #include "StoredPortSettings.h"
@@ -144,7 +145,6 @@ int ServeLine(TLineService& service, const QString& lineIdentity,
                                 .arg(QCoreApplication::applicationPid());
     logLine(serving);
     PrintForCommandLine(stdout, ProgramName + QStringLiteral(": ") + serving + '\n');
-    QObject::connect(&service, &TLineService::AllEnded, &QCoreApplication::quit);
     endRequests.Stop = [&](const QString& why) {
         logLine(why);
         service.Close(QStringLiteral("the owner of the line is ending (%1)").arg(why));
@@ -255,7 +255,6 @@ int main(int argc, char* argv[])
                           HolderWords(lock.Holder()) + QStringLiteral(", which takes no requests now"),
                           DeskExit::LineHeld);
         RunEventsFor(RetryMs);
-        taken = lock.TryLock();
     }
     if (taken == TLineLock::TTry::Failed)
         return Refuse(request, QStringLiteral("no-lock"),
@@ -321,6 +320,11 @@ int main(int argc, char* argv[])
     } else {
         lock.SetServes(true);
     }
+    // The program ends once the runs it served have ended and the frames queued on its line have
+    // had their answers: a window's frames through it too (the second piece of a block write).
+    TQueuedFramesSettling settling(line, line.AnswerWaitMs());
+    QObject::connect(&service, &TLineService::AllEnded, &settling, &TQueuedFramesSettling::Start);
+    QObject::connect(&settling, &TQueuedFramesSettling::Settled, &QCoreApplication::quit);
     int status = DeskExit::Done;
     if (serving) {
         status = ServeLine(service, lineIdentity, logLine, endRequests);
@@ -340,7 +344,6 @@ int main(int argc, char* argv[])
             status = runStatus;
             service.Close(QStringLiteral("the owner of the line has ended its own run"));
         });
-        QObject::connect(&service, &TLineService::AllEnded, &QCoreApplication::quit);
         endRequests.Stop = [&](const QString& why) {
             logLine(why);
             run.Stop(why);

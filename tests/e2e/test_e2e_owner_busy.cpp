@@ -85,6 +85,32 @@ private slots:
         QVERIFY2(idle.out.endsWith("; nothing runs\n"), qPrintable(idle.out));
         QCOMPARE(EndServe(serve).status, 0);
     }
+
+    // A block program waiting with --wait beside a quorvanectl that holds the line for its own
+    // run: when that run ends, the owner sends the waiting request back, and it takes the line
+    // itself, as two cron jobs on one line would.
+    void aWaitingRequestTakesTheLineOnceItsOwnerEnds()
+    {
+        TRunningCtl owner;
+        StartCtl(owner.Process, {"--last", "1", "fast-setup", "3.1"});
+        QVERIFY2(owner.WaitForOutput("Processing Projector 1\n", RunTimeoutMs),
+                 qPrintable(owner.Out));
+        TRunningCtl waiting;
+        StartCtl(waiting.Process, {"--last", "1", "--wait", "120", "compare", "3.1"});
+        QVERIFY(waiting.Process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(Ctl({"status"}).out.contains(
+                                     QStringLiteral("  waiting for quorvanectl (process %1)")
+                                         .arg(waiting.Process.processId())),
+                                 10000);
+        const CtlRun first = FinishCtl(owner.Process, BlockProgramTimeoutMs);
+        QVERIFY2(first.status == 0, qPrintable(first.err + owner.Out + first.out));
+        const CtlRun second = FinishCtl(waiting.Process, BlockProgramTimeoutMs);
+        QVERIFY2(second.status == 0, qPrintable(second.err + second.out));
+        QCOMPARE(second.err, QString());
+        QVERIFY2(second.out.endsWith("quorvanectl: compare with set 3.1 finished: all 2 blocks of "
+                                     "projectors 1..1 equal to the block files\n"),
+                 qPrintable(second.out));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestE2eOwnerBusy)
