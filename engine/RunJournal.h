@@ -7,8 +7,8 @@
 // short: the program killed, the power lost. Each writing replaces the file whole (QSaveFile), so
 // that a cut leaves the last journal or the one before, never half of one.
 //
-// The journal of a desk lies in the daily log directory, which the window and quorvanectl share,
-// under a name of its settings store, as the instance lock's:
+// The journal of a desk on a line lies in the daily log directory, which the window and
+// quorvanectl share, under a name of its settings store and its line:
 //   ~/.local/share/Sandvale/Quorvane/logs/quorvane-0123456789abcdef-run.json
 
 #include <QJsonArray>

@@ -60,7 +60,7 @@ void TFormMain::ShowOwnLogLine(const QString& line, const TLogNoise& noise)
         ShowLogLine(line, noise);
         return;
     }
-    if (OwnedPort->ThroughOwner())
+    if (OwnedPort->ThroughOwner() && OwnedPort->IsOpen())
         return;
     if (OwnedPort->IsOpen() || !IsPortNumber(Line->ChosenPort())) {
         ShowLogLine(line, noise);
