@@ -52,7 +52,7 @@ void TCtlForwarding::Take(const QJsonObject& message)
     }
     if (const QJsonValue why = message.value(QLatin1String("again")); why.isString()) {
         Ended = true;
-        emit Unreachable(why.toString());
+        emit SentBack(why.toString());
         return;
     }
     if (const QJsonValue line = message.value(QLatin1String("print")); line.isString())

@@ -35,9 +35,11 @@ signals:
     void Progress(const QString& text);
     void Finished(int status);
     // The owner did not take the request: nobody answers on the line's socket (the owner has not
-    // begun to serve, or has just ended), or the owner sent it back as it ended. Nothing was
-    // run: the line may be tried again.
+    // begun to serve, or has just ended), or the connection ended before the owner took it.
+    // Nothing was run: the line may be tried again.
     void Unreachable(const QString& why);
+    // The owner sent the request back, not run, as it ends: the line is soon free.
+    void SentBack(const QString& why);
 
 private:
     void Take(const QJsonObject& message);

@@ -42,6 +42,9 @@ namespace
 constexpr int SendIntervalMs = 50;
 // How often a request that waits for a busy line looks again.
 constexpr int RetryMs = 250;
+// How long a request that an ending owner sent back tries the line again, with or without
+// --wait: the owner lets go of the line once its last frames have had their answers.
+constexpr qint64 SentBackRetryMs = 10000;
 
 const QString ProgramName = QStringLiteral("quorvanectl");
 
@@ -105,11 +108,11 @@ private:
 };
 
 // Hands the request to the owner of its line and shows what the owner reports; nothing when no
-// owner answers on the line's socket.
+// owner answers on the line's socket, or the owner sent the request back as it ended (sentBack).
 std::optional<int> Forward(const QString& socketName, const TDeskSettingsOf& settings,
                            const TCtlRequest& request,
                            TCtlOutput& output, const std::function<void(const QString&)>& warn,
-                           TEndRequests& endRequests)
+                           TEndRequests& endRequests, bool& sentBack)
 {
     TCtlForwarding forwarding(socketName, settings, request, QCoreApplication::arguments().mid(1));
     QObject::connect(&forwarding, &TCtlForwarding::Printed, &output, &TCtlOutput::Print);
@@ -124,6 +127,11 @@ std::optional<int> Forward(const QString& socketName, const TDeskSettingsOf& set
         QCoreApplication::quit();
     });
     QObject::connect(&forwarding, &TCtlForwarding::Unreachable, [&ended] {
+        ended = true;
+        QCoreApplication::quit();
+    });
+    QObject::connect(&forwarding, &TCtlForwarding::SentBack, [&] {
+        sentBack = true;
         ended = true;
         QCoreApplication::quit();
     });
@@ -236,16 +244,19 @@ int main(int argc, char* argv[])
     const QString lineIdentity = LineIdentity(readPorts().DeviceName(portNumber));
     TLineLock lock(lineIdentity);
     TEndRequests endRequests;
-    const QDeadlineTimer waitLimit(qint64(request.WaitSeconds) * 1000);
+    QDeadlineTimer waitLimit(qint64(request.WaitSeconds) * 1000);
     TLineLock::TTry taken = lock.TryLock();
     while (taken == TLineLock::TTry::Held) {
         if (request.kind == TCtlRequest::Kind::Serve)
             return Refuse(request, QStringLiteral("line-held"), HolderWords(lock.Holder()),
                           DeskExit::LineHeld);
+        bool sentBack = false;
         if (const std::optional<int> status =
                 Forward(TLineLock::SocketName(lineIdentity), deskSettings, request, output, warn,
-                        endRequests))
+                        endRequests, sentBack))
             return *status;
+        if (sentBack && waitLimit.remainingTime() < SentBackRetryMs)
+            waitLimit = QDeadlineTimer(SentBackRetryMs);
         // Nobody answered: the owner has just ended, or has not begun to serve yet.
         taken = lock.TryLock();
         if (taken != TLineLock::TTry::Held)

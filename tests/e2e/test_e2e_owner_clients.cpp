@@ -14,9 +14,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <vector>
@@ -232,6 +234,44 @@ private slots:
         else
             QVERIFY2(connection.Received.contains(answer), connection.Received.constData());
         CheckServed();
+    }
+
+    // An owner that sends a request back as it ends, and lets go of the line a moment later: the
+    // request, without --wait, tries the line again and runs on it itself.
+    void aRequestSentBackTakesTheLineOnceFree()
+    {
+        const QString line = LineIdentity(sim.Device);
+        auto lock = std::make_unique<TLineLock>(line);
+        QCOMPARE(lock->TryLock(), TLineLock::TTry::Taken);
+        QLocalServer owner;
+        QLocalServer::removeServer(TLineLock::SocketName(line));
+        QVERIFY(owner.listen(TLineLock::SocketName(line)));
+        QTimer release;
+        release.setSingleShot(true);
+        QObject::connect(&release, &QTimer::timeout, [&lock] { lock.reset(); });
+        QObject::connect(&owner, &QLocalServer::newConnection, [&] {
+            QLocalSocket* client = owner.nextPendingConnection();
+            QObject::connect(client, &QLocalSocket::readyRead, client, [&, client] {
+                client->readAll();
+                client->write("{\"again\":\"the owner of the line is ending\"}\n");
+                client->disconnectFromServer();
+                owner.close();
+                release.start(300);
+            });
+        });
+        Frames();
+        simLog.clear();
+        QProcess program;
+        StartCtl(program, {"key", "1", "enter"});
+        // The owner here is this test: its event loop runs while the program does.
+        QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, RunTimeoutMs);
+        const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
+                 qPrintable(err));
+        QCOMPARE(QString::fromLocal8Bit(program.readAllStandardOutput()),
+                 "projector 1: key enter: done\n");
+        QCOMPARE(err, QString());
+        CheckFrames({"1:07:00 00 00 00"});
     }
 
     // More connections at once than the owner serves: those beyond its limit are told the reason
