@@ -86,9 +86,6 @@ public:
     // The origin of the last frame sent (QueueFrame): what the line reads now answers it. A face
     // or run takes an answer for its own only when it follows a frame of its own origin.
     const QString& LastSentOrigin() const { return OriginOnLine; }
-    // Send ticks left during which a frame of another origin than the last one sent waits: that
-    // frame was acknowledged and its record or block is still to come. 0 when none is.
-    int AnswerToComeTicks() const { return AnswerToCome; }
     // Why the error flag went up, as the traffic log told it: the latest problem of the line (a
     // port that did not open, was closed or lost, a time-out, a stray byte), or why the last
     // frame dropped unsent was not sent; empty once a run has begun or the port has opened.
