@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -65,6 +66,9 @@ public:
     // The line, its owner, the range, the block sets offered and what runs on the line, as
     // `quorvanectl --json status` and the page show them.
     virtual QJsonObject Status() const = 0;
+    // The beam as last switched on this line through any face (the window's buttons, quorvanectl,
+    // the page, PJLink): on or off; nothing while none has switched it since the line opened.
+    virtual std::optional<bool> BeamLastSet(int projector) const = 0;
     // A line for the owner's day's log, with its source: "[remote] 192.0.2.7 connected". Never
     // a secret.
     virtual void Log(const QString& line) = 0;
