@@ -12,6 +12,8 @@ packages=(
     help2man # the manual pages, from the programs' --help
     lintian # the check of the Debian package
     dpkg-dev # dpkg-shlibdeps, for the Debian package
+    qt6-httpserver-dev qt6-websockets-dev libqrencode-dev # the network faces (remote/)
+    chromium chromium-driver # the remote page's test in a browser
     "$@"
 )
 
