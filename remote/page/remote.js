@@ -130,7 +130,7 @@ function showSets(sets) {
         shown.dataset.sets = sets.join();
         shown.replaceChildren(...sets.map((set) => {
             const row = element("div", "row");
-            row.append(element("span", "name", `Set ${set}`),
+            row.append(element("span", "name set", `Set ${set}`),
                        commandButton("Fast setup", {command: "fast-setup", set}, true),
                        commandButton("Compare", {command: "compare", set}));
             return row;
@@ -351,7 +351,7 @@ function openSocket(status) {
         if (socket !== opening)
             return;
         socketClosed();
-        connect();
+        reconnectLater();
     });
 }
 
