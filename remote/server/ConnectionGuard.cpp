@@ -79,7 +79,9 @@ void TConnectionGuard::Watch(QTcpSocket* socket)
         if (watch != Watched.cend() && watch->Idle->isActive())
             watch->Idle->start();
     });
-    connect(socket, &QObject::destroyed, this, [this, socket, address] {
+    // The HTTP server cuts every connection of a socket that it hands to a WebSocket, the
+    // socket's own destroyed() too: the end of a timer of the socket's tells when it goes.
+    connect(watch.Idle, &QObject::destroyed, this, [this, socket, address] {
         Watched.remove(socket);
         if (--PerAddress[address] <= 0)
             PerAddress.remove(address);
