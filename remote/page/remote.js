@@ -697,12 +697,29 @@ async function openSession(event) {
         said.textContent = "This code is not valid.";
         field.select();
     } else if (answer && answer.status === 429) {
-        said.textContent = `Too many wrong codes: try again in ${answer.retryAfter || 1} s.`;
+        waitBeforeTrying(answer.retryAfter || 1);
     } else {
         said.textContent = answer && answer.json && answer.json.error
             ? `The desk refused: ${answer.json.error}.`
             : "The desk cannot be reached.";
     }
+}
+
+// After wrong codes the desk checks the next one only after a while: Open waits as long.
+function waitBeforeTrying(seconds) {
+    const open = byId("code-open");
+    const said = byId("code-said");
+    open.disabled = true;
+    said.textContent = `Too many wrong codes: wait ${seconds} s.`;
+    const waiting = setInterval(() => {
+        if (--seconds > 0) {
+            said.textContent = `Too many wrong codes: wait ${seconds} s.`;
+            return;
+        }
+        clearInterval(waiting);
+        open.disabled = false;
+        said.textContent = "Enter the code again.";
+    }, 1000);
 }
 
 // ---- Start -----------------------------------------------------------------------------------
