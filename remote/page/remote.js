@@ -227,6 +227,7 @@ class TEntry {
         const detail = resultDetail(result);
         chip.textContent = `${result.projector}: ${wordOf(result.result)}${detail ? ` ${detail}` : ""}`;
         chip.className = `chip ${result.result === "done" ? "done" : "failed"}`;
+        chip.title = result.reason || "";
         this.changed();
     }
 
