@@ -1,10 +1,12 @@
 #include "ConnectionGuard.h"
 
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include "HttpAnswers.h"
 #include "RequestOrigin.h"
+#include "SocketEnd.h"
 
 namespace {
 
@@ -79,10 +81,12 @@ void TConnectionGuard::Watch(QTcpSocket* socket)
         if (watch != Watched.cend() && watch->Idle->isActive())
             watch->Idle->start();
     });
-    connect(socket, &QObject::destroyed, this, [this, socket, address] {
-        Watched.remove(socket);
-        if (--PerAddress[address] <= 0)
-            PerAddress.remove(address);
+    OnSocketEnd(socket, [self = QPointer<TConnectionGuard>(this), socket, address] {
+        if (!self)
+            return;
+        self->Watched.remove(socket);
+        if (--self->PerAddress[address] <= 0)
+            self->PerAddress.remove(address);
     });
     watch.WholeRequest->start();
 }

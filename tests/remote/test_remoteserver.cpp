@@ -528,8 +528,8 @@ void TTestRemoteServer::NewSecretClosesWebSockets()
     Server->NewSecret(QStringLiteral("n3w5ecrt"));
     QVERIFY(closed.wait(3000));
     QTRY_COMPARE_WITH_TIMEOUT(Server->Clients().size(), 0, 3000);
-    QCOMPARE(OpenWebSocket()->Socket->state() == QAbstractSocket::ConnectedState, false);
     QCOMPARE(OpenWebSocket({}, "n3w5ecrt")->Socket->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(OpenWebSocket()->Socket->state() == QAbstractSocket::ConnectedState, false);
 }
 
 QTEST_GUILESS_MAIN(TTestRemoteServer)
