@@ -70,7 +70,9 @@ private slots:
     void DeskRefusals_data();
     void DeskRefusals();
     void SlowClientIsClosed();
+    void IdleConnectionIsClosedUnlessAnAnswerIsOwed();
     void TooManyConnections();
+    void ClosedWebSocketsFreeTheirConnections();
     void ClientVanishingMidPressIsForgotten();
     void JobOverHttpWithProgressOverWebSocket();
     void WebSocketFloodKeepsFourUnderWay();
@@ -103,7 +105,7 @@ void TTestRemoteServer::init()
 {
     Limits = {};
     Limits.WholeRequestMs = 400;
-    Limits.IdleMs = 2000;
+    Limits.IdleMs = 600;
     Limits.FirstWrongCodeDelayMs = 200;
     Limits.LastWrongCodeDelayMs = 800;
     Desk = std::make_unique<TRecordingDesk>();
@@ -364,6 +366,32 @@ void TTestRemoteServer::SlowClientIsClosed()
     QVERIFY(silentGone.wait(3000));
 }
 
+void TTestRemoteServer::IdleConnectionIsClosedUnlessAnAnswerIsOwed()
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, Server->Port());
+    QVERIFY(socket.waitForConnected(2000));
+    const QByteArray body = R"({"projector":1,"key":"up"})";
+    const QByteArray press = "POST /api/v1/key HTTP/1.1\r\nHost: " + Host()
+        + "\r\nAuthorization: Bearer " + Code.toUtf8()
+        + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    Desk->Hold = true;
+    socket.write(press);
+    QTRY_COMPARE_WITH_TIMEOUT(Desk->Started.size(), 1, 3000);
+    // A press that takes longer than the idle time keeps its connection.
+    QElapsedTimer waited;
+    waited.start();
+    QTRY_VERIFY_WITH_TIMEOUT(waited.hasExpired(2 * Limits.IdleMs), 3 * Limits.IdleMs);
+    QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
+    Desk->Finish(1);
+    QCOMPARE(ReadAnswer(socket).Status, 200);
+    // Then, asking nothing more, it is closed.
+    QSignalSpy closed(&socket, &QTcpSocket::disconnected);
+    waited.restart();
+    QVERIFY(closed.wait(3 * Limits.IdleMs));
+    QVERIFY(waited.elapsed() >= Limits.IdleMs - 50);
+}
+
 void TTestRemoteServer::TooManyConnections()
 {
     std::vector<std::unique_ptr<QTcpSocket>> open;
@@ -390,6 +418,20 @@ void TTestRemoteServer::TooManyConnections()
     // Those let in are served.
     open.front()->write("GET / HTTP/1.1\r\nHost: " + Host() + "\r\n\r\n");
     QCOMPARE(ReadAnswer(*open.front()).Status, 200);
+}
+
+void TTestRemoteServer::ClosedWebSocketsFreeTheirConnections()
+{
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::unique_ptr<TPageSocket>> pages;
+        for (int i = 0; i < Limits.ConnectionsPerAddress; ++i) {
+            pages.push_back(OpenWebSocket());
+            QCOMPARE(pages.back()->Socket->state(), QAbstractSocket::ConnectedState);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(Server->Clients().size(), Limits.ConnectionsPerAddress, 3000);
+        pages.clear();
+        QTRY_COMPARE_WITH_TIMEOUT(Server->Clients().size(), 0, 3000);
+    }
 }
 
 void TTestRemoteServer::ClientVanishingMidPressIsForgotten()
