@@ -74,6 +74,8 @@ private slots:
     void TooManyConnections();
     void ClosedWebSocketsFreeTheirConnections();
     void ClientVanishingMidPressIsForgotten();
+    void FourRequestsUnderWayPerAddress();
+    void StatusChangesReachEveryWebSocket();
     void JobOverHttpWithProgressOverWebSocket();
     void WebSocketFloodKeepsFourUnderWay();
     void WebSocketRefusals_data();
@@ -94,7 +96,8 @@ private:
         QList<QJsonObject> Messages; // as they came, from the first on
     };
     std::unique_ptr<TPageSocket> OpenWebSocket(const QByteArray& origin = {},
-                                               const QByteArray& code = Code.toUtf8());
+                                               const QByteArray& code = Code.toUtf8(),
+                                               const QByteArray& cookie = {});
 
     TRemoteLimits Limits;
     std::unique_ptr<TRecordingDesk> Desk;
@@ -106,6 +109,7 @@ void TTestRemoteServer::init()
     Limits = {};
     Limits.WholeRequestMs = 400;
     Limits.IdleMs = 600;
+    Limits.StatusPollMs = 50;
     Limits.FirstWrongCodeDelayMs = 200;
     Limits.LastWrongCodeDelayMs = 800;
     Desk = std::make_unique<TRecordingDesk>();
@@ -156,7 +160,8 @@ THttpAnswer TTestRemoteServer::AskWithCode(const QByteArray& method, const QByte
 }
 
 std::unique_ptr<TTestRemoteServer::TPageSocket>
-TTestRemoteServer::OpenWebSocket(const QByteArray& origin, const QByteArray& code)
+TTestRemoteServer::OpenWebSocket(const QByteArray& origin, const QByteArray& code,
+                                 const QByteArray& cookie)
 {
     auto page = std::make_unique<TPageSocket>();
     page->Socket = std::make_unique<QWebSocket>(QString::fromLatin1(origin));
@@ -167,6 +172,8 @@ TTestRemoteServer::OpenWebSocket(const QByteArray& origin, const QByteArray& cod
     QNetworkRequest request(QUrl(QStringLiteral("ws://127.0.0.1:%1/api/v1/ws").arg(Server->Port())));
     if (!code.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + code);
+    if (!cookie.isEmpty())
+        request.setRawHeader("Cookie", cookie);
     socket->open(request);
     QSignalSpy connected(socket, &QWebSocket::connected);
     QSignalSpy disconnected(socket, &QWebSocket::disconnected);
@@ -454,6 +461,49 @@ void TTestRemoteServer::ClientVanishingMidPressIsForgotten()
     QCOMPARE(AskWithCode("GET", "/api/v1/status").Status, 200);
 }
 
+void TTestRemoteServer::FourRequestsUnderWayPerAddress()
+{
+    Desk->Hold = true;
+    const QByteArray body = R"({"projector":1,"key":"up"})";
+    const QByteArray press = "POST /api/v1/key HTTP/1.1\r\nHost: " + Host()
+        + "\r\nAuthorization: Bearer " + Code.toUtf8()
+        + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    std::vector<std::unique_ptr<QTcpSocket>> pressing;
+    for (int i = 0; i < Limits.RequestsUnderWay; ++i) {
+        pressing.push_back(std::make_unique<QTcpSocket>());
+        pressing.back()->connectToHost(QHostAddress::LocalHost, Server->Port());
+        QVERIFY(pressing.back()->waitForConnected(2000));
+        pressing.back()->write(press);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(Desk->Started.size(), Limits.RequestsUnderWay, 3000);
+    QCOMPARE(AskWithCode("POST", "/api/v1/key", body).Status, 503);
+    // Another address is served.
+    QTcpSocket other;
+    other.bind(QHostAddress(QStringLiteral("127.0.0.2")));
+    other.connectToHost(QHostAddress::LocalHost, Server->Port());
+    QVERIFY(other.waitForConnected(2000));
+    other.write(press);
+    QTRY_COMPARE_WITH_TIMEOUT(Desk->Started.size(), Limits.RequestsUnderWay + 1, 3000);
+    Desk->Finish(1);
+    QCOMPARE(ReadAnswer(*pressing[0]).Status, 200);
+    // One ended, the address may ask again.
+    pressing[0]->write(press);
+    QTRY_COMPARE_WITH_TIMEOUT(Desk->Started.size(), Limits.RequestsUnderWay + 2, 3000);
+}
+
+void TTestRemoteServer::StatusChangesReachEveryWebSocket()
+{
+    const auto first = OpenWebSocket();
+    const auto second = OpenWebSocket();
+    QTRY_COMPARE_WITH_TIMEOUT(second->Messages.size(), 1, 3000);
+    Desk->CurrentStatus.insert(QStringLiteral("running"), QStringLiteral("fast setup 3.1 (quorvanectl 99)"));
+    const QJsonObject told{{"event", "status"}, {"status", Desk->CurrentStatus}};
+    for (const auto* page : {first.get(), second.get()}) {
+        QTRY_COMPARE_WITH_TIMEOUT(page->Messages.size(), 2, 3000);
+        QCOMPARE(page->Messages[1], told);
+    }
+}
+
 void TTestRemoteServer::JobOverHttpWithProgressOverWebSocket()
 {
     const auto page = OpenWebSocket();
@@ -522,20 +572,41 @@ void TTestRemoteServer::WebSocketRefusals_data()
 {
     QTest::addColumn<QByteArray>("origin");
     QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<QString>("session"); // "open", "ended" or none
     QTest::addColumn<bool>("opens");
-    QTest::newRow("the page's own origin") << QByteArray("http://127.0.0.1:PORT") << Code.toUtf8() << true;
-    QTest::newRow("foreign origin") << QByteArray("http://evil.example") << Code.toUtf8() << false;
-    QTest::newRow("no code") << QByteArray() << QByteArray() << false;
-    QTest::newRow("wrong code") << QByteArray() << QByteArray("wrong") << false;
+    const QByteArray own = "http://127.0.0.1:PORT";
+    QTest::newRow("the page's own origin") << own << Code.toUtf8() << QString() << true;
+    QTest::newRow("the page's session") << own << QByteArray() << "open" << true;
+    QTest::newRow("an ended session") << own << QByteArray() << "ended" << false;
+    QTest::newRow("foreign origin") << QByteArray("http://evil.example") << Code.toUtf8() << QString() << false;
+    QTest::newRow("foreign origin with a session")
+        << QByteArray("http://evil.example") << QByteArray() << "open" << false;
+    QTest::newRow("no code") << QByteArray() << QByteArray() << QString() << false;
+    QTest::newRow("wrong code") << QByteArray() << QByteArray("wrong") << QString() << false;
 }
 
 void TTestRemoteServer::WebSocketRefusals()
 {
     QFETCH(QByteArray, origin);
     QFETCH(QByteArray, code);
+    QFETCH(QString, session);
     QFETCH(bool, opens);
-    const auto page = OpenWebSocket(origin.replace("PORT", QByteArray::number(Server->Port())), code);
+    QByteArray cookie;
+    if (!session.isEmpty()) {
+        const THttpAnswer opened =
+            Ask("POST /api/v1/session HTTP/1.1\r\nHost: " + Host(), R"({"code":"k7m2p9qx"})");
+        cookie = opened.Header("Set-Cookie");
+        cookie.truncate(cookie.indexOf(';'));
+        if (session == QLatin1String("ended"))
+            Ask("DELETE /api/v1/session HTTP/1.1\r\nHost: " + Host() + "\r\nCookie: " + cookie);
+    }
+    const auto page = OpenWebSocket(origin.replace("PORT", QByteArray::number(Server->Port())), code, cookie);
     QCOMPARE(page->Socket->state() == QAbstractSocket::ConnectedState, opens);
+    if (opens) {
+        QTRY_COMPARE_WITH_TIMEOUT(Server->Clients().size(), 1, 3000);
+        QCOMPARE(Server->Clients()[0].kind, session.isEmpty() ? QStringLiteral("script") : QStringLiteral("page"));
+        QVERIFY(Desk->LogLines.contains(QStringLiteral("[remote] 127.0.0.1: page connected")));
+    }
 }
 
 void TTestRemoteServer::WebSocketBadMessages()
