@@ -1,5 +1,6 @@
 #include "RemoteHttp.h"
 
+#include <algorithm>
 #include <QHttpServerRequest>
 #include <QJsonArray>
 #include <QJsonDocument>
