@@ -1,10 +1,12 @@
 #include "ConnectionGuard.h"
 
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include "HttpAnswers.h"
 #include "RequestOrigin.h"
+#include "SocketEnd.h"
 
 namespace {
 
@@ -79,12 +81,12 @@ void TConnectionGuard::Watch(QTcpSocket* socket)
         if (watch != Watched.cend() && watch->Idle->isActive())
             watch->Idle->start();
     });
-    // The HTTP server cuts every connection of a socket that it hands to a WebSocket, the
-    // socket's own destroyed() too: the end of a timer of the socket's tells when it goes.
-    connect(watch.Idle, &QObject::destroyed, this, [this, socket, address] {
-        Watched.remove(socket);
-        if (--PerAddress[address] <= 0)
-            PerAddress.remove(address);
+    OnSocketEnd(socket, [self = QPointer<TConnectionGuard>(this), socket, address] {
+        if (!self)
+            return;
+        self->Watched.remove(socket);
+        if (--self->PerAddress[address] <= 0)
+            self->PerAddress.remove(address);
     });
     watch.WholeRequest->start();
 }

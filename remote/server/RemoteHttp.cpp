@@ -1,5 +1,6 @@
 #include "RemoteHttp.h"
 
+#include <algorithm>
 #include <QHttpServerRequest>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,6 +11,7 @@
 #include "RemoteAccess.h"
 #include "RemoteJobs.h"
 #include "RequestOrigin.h"
+#include "SocketEnd.h"
 
 namespace {
 
@@ -347,15 +349,17 @@ void TRemoteHttp::Track(QTcpSocket* socket)
     if (Tracked.contains(socket))
         return;
     Tracked.insert(socket);
-    connect(socket, &QObject::destroyed, this, [this, socket] {
-        Tracked.remove(socket);
-        const auto owed = Owed.constFind(socket);
-        if (owed != Owed.cend()) {
+    OnSocketEnd(socket, [self = QPointer<TRemoteHttp>(this), socket] {
+        if (!self)
+            return;
+        self->Tracked.remove(socket);
+        const auto owed = self->Owed.constFind(socket);
+        if (owed != self->Owed.cend()) {
             // Its client has gone: the run goes on to its end on the line, told to nobody.
-            Desk.Forget(owed->Run);
-            Owed.erase(owed);
+            self->Desk.Forget(owed->Run);
+            self->Owed.erase(owed);
         }
-        if (Admitted.remove(socket))
-            emit Changed();
+        if (self->Admitted.remove(socket))
+            emit self->Changed();
     });
 }

@@ -36,6 +36,9 @@ TWebSocketClient::~TWebSocketClient()
         Desk.Forget(run);
     Socket->disconnect(this);
     Socket->abort();
+    // The HTTP server has let go of the connection under the WebSocket.
+    if (Connection)
+        Connection->deleteLater();
 }
 
 void TWebSocketClient::Send(const QJsonObject& message)
