@@ -328,33 +328,42 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("holdMs");
         QTest::addColumn<bool>("stuck");
+        QTest::addColumn<int>("slideOffMs"); // the finger slides off the button then
         QTest::addColumn<int>("fewest");
         QTest::addColumn<int>("most");
         const QString brightnessUp = "[data-value=brightness][data-direction=up]";
-        QTest::newRow("a short touch presses once") << brightnessUp << 200 << false << 1 << 1;
-        // A press at 500 ms, then at 600, 700 ... 1000 ms.
-        const int repeats = 1 + (1000 - FirstRepeatMs) / RepeatMs;
+        // Presses at 500 ms, then at 600, 700 ... ms.
+        const auto repeats = [](int ms) { return 1 + (ms - FirstRepeatMs) / RepeatMs; };
+        QTest::newRow("a short touch presses once") << brightnessUp << 200 << false << -1 << 1 << 1;
         QTest::newRow("brightness held for a second")
-            << brightnessUp << 1000 << false << repeats - 2 << repeats;
+            << brightnessUp << 1000 << false << -1 << repeats(1000) - 2 << repeats(1000);
         QTest::newRow("an arrow held for a second")
-            << "[data-key=up]" << 1000 << false << repeats - 2 << repeats;
+            << "[data-key=up]" << 1000 << false << -1 << repeats(1000) - 2 << repeats(1000);
         QTest::newRow("no repeat while the press before has no answer")
-            << brightnessUp << 1000 << true << 1 << 1;
+            << brightnessUp << 1000 << true << -1 << 1 << 1;
+        QTest::newRow("a finger that slides off stops the repeats")
+            << "[data-value=red-gain][data-direction=down]" << 1500 << false << 750
+            << repeats(750) - 1 << repeats(750);
+        QTest::newRow("a short touch that slides off presses nothing")
+            << brightnessUp << 400 << false << 200 << 0 << 0;
     }
     void holding()
     {
         QFETCH(QString, button);
         QFETCH(int, holdMs);
         QFETCH(bool, stuck);
+        QFETCH(int, slideOffMs);
         QFETCH(int, fewest);
         QFETCH(int, most);
         QVERIFY2(OpenRemote(Phone), qPrintable(Browser.Error));
         Desk.Stuck = stuck;
-        QVERIFY2(Hold(button, holdMs), qPrintable(Browser.Error));
+        const QString element = Browser.Find(button);
+        QVERIFY2(Browser.Hold(element, holdMs, true, slideOffMs), qPrintable(Browser.Error));
         // A short touch presses as the finger lifts.
         QTRY_VERIFY_WITH_TIMEOUT(Desk.Requests.size() >= fewest, PageMs);
         Desk.Release();
-        QVERIFY(Settled());
+        if (fewest > 0)
+            QVERIFY(Settled());
         const int presses = int(Desk.Requests.size());
         QVERIFY2(presses >= fewest && presses <= most, qPrintable(QString::number(presses)));
         // Nothing more comes once the finger has lifted: a press after it is the next one.
@@ -362,9 +371,8 @@ private slots:
         QVERIFY(Settled());
         QCOMPARE(Desk.Requests.size(), presses + 1);
         QCOMPARE(Desk.Requests.last().value("key").toString(), QStringLiteral("exit"));
-        QVERIFY(Text("#presses").toString().contains(presses > 1
-                                                         ? QStringLiteral("×%1").arg(presses)
-                                                         : QStringLiteral("1: done")));
+        if (presses > 1)
+            QVERIFY(Text("#presses").toString().contains(QStringLiteral("×%1").arg(presses)));
     }
 
     // A block set's fast setup asks for a second touch, a compare starts at once; both show

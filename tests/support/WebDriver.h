@@ -116,19 +116,29 @@ public:
     }
 
     // Touches the element's middle with a finger (a mouse's left button on a screen without
-    // touch), holds it for ms and lifts it.
-    bool Hold(const QString& element, int ms, bool touch)
+    // touch), holds it for ms and lifts it; with slideOffMs, slides the finger off the element to
+    // the screen's top left corner after that long and lifts it there.
+    bool Hold(const QString& element, int ms, bool touch, int slideOffMs = -1)
     {
         BringIntoView(element);
-        const QJsonArray steps{
+        QJsonArray steps{
             QJsonObject{{"type", "pointerMove"},
                         {"duration", 0},
                         {"origin", QJsonObject{{ElementKey, element}}},
                         {"x", 0},
                         {"y", 0}},
-            QJsonObject{{"type", "pointerDown"}, {"button", 0}},
-            QJsonObject{{"type", "pause"}, {"duration", ms}},
-            QJsonObject{{"type", "pointerUp"}, {"button", 0}}};
+            QJsonObject{{"type", "pointerDown"}, {"button", 0}}};
+        if (slideOffMs >= 0) {
+            steps.append(QJsonObject{{"type", "pause"}, {"duration", slideOffMs}});
+            steps.append(QJsonObject{{"type", "pointerMove"},
+                                     {"duration", 0},
+                                     {"origin", "viewport"},
+                                     {"x", 1},
+                                     {"y", 1}});
+            ms -= slideOffMs;
+        }
+        steps.append(QJsonObject{{"type", "pause"}, {"duration", ms}});
+        steps.append(QJsonObject{{"type", "pointerUp"}, {"button", 0}});
         const QJsonObject finger{
             {"type", "pointer"},
             {"id", "finger"},
