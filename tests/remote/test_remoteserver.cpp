@@ -82,6 +82,8 @@ private slots:
     void WebSocketRefusals();
     void WebSocketBadMessages();
     void NewSecretClosesWebSockets();
+    void SilentOrFullWebSocketIsClosed_data();
+    void SilentOrFullWebSocketIsClosed();
 
 private:
     QByteArray Host() const { return "127.0.0.1:" + QByteArray::number(Server->Port()); }
@@ -643,6 +645,42 @@ void TTestRemoteServer::NewSecretClosesWebSockets()
     QTRY_COMPARE_WITH_TIMEOUT(Server->Clients().size(), 0, 3000);
     QCOMPARE(OpenWebSocket({}, "n3w5ecrt")->Socket->state(), QAbstractSocket::ConnectedState);
     QCOMPARE(OpenWebSocket()->Socket->state() == QAbstractSocket::ConnectedState, false);
+}
+
+void TTestRemoteServer::SilentOrFullWebSocketIsClosed_data()
+{
+    QTest::addColumn<int>("pongMs");
+    QTest::addColumn<int>("unsentBytes");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("answers no ping") << 300 << 256 * 1024
+                                     << QStringLiteral("[remote] 127.0.0.1: page gone, no answer to pings");
+    QTest::newRow("takes no data") << 60 * 1000 << 8
+                                   << QStringLiteral("[remote] 127.0.0.1: page closed, it takes no data");
+}
+
+void TTestRemoteServer::SilentOrFullWebSocketIsClosed()
+{
+    QFETCH(int, pongMs);
+    QFETCH(int, unsentBytes);
+    QFETCH(QString, logged);
+    Server.reset();
+    Limits.PingMs = 100;
+    Limits.PongMs = pongMs;
+    Limits.UnsentBytes = unsentBytes;
+    Server = std::make_unique<TRemoteServerFace>(*Desk, Limits);
+    QString why;
+    QVERIFY(Server->Listen({QStringLiteral("127.0.0.1"), 0, Code}, &why));
+    // A client that makes the handshake and then reads nothing, answering no ping.
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, Server->Port());
+    QVERIFY(socket.waitForConnected(2000));
+    socket.write("GET /api/v1/ws HTTP/1.1\r\nHost: " + Host() + "\r\nAuthorization: Bearer "
+                 + Code.toUtf8()
+                 + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13"
+                   "\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+    QSignalSpy closed(&socket, &QTcpSocket::disconnected);
+    QVERIFY(closed.wait(3000));
+    QVERIFY2(Desk->LogLines.contains(logged), qPrintable(Desk->LogLines.join('\n')));
 }
 
 QTEST_GUILESS_MAIN(TTestRemoteServer)
