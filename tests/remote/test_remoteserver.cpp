@@ -373,6 +373,17 @@ void TTestRemoteServer::SlowClientIsClosed()
     silent.connectToHost(QHostAddress::LocalHost, Server->Port());
     QSignalSpy silentGone(&silent, &QTcpSocket::disconnected);
     QVERIFY(silentGone.wait(3000));
+    // A first byte late in its time does not give the request more of it.
+    QTcpSocket late;
+    late.connectToHost(QHostAddress::LocalHost, Server->Port());
+    QVERIFY(late.waitForConnected(2000));
+    waited.restart();
+    QTRY_VERIFY_WITH_TIMEOUT(waited.hasExpired(Limits.WholeRequestMs * 3 / 4), 2000);
+    late.write("G");
+    QSignalSpy lateGone(&late, &QTcpSocket::disconnected);
+    QVERIFY(lateGone.wait(3000));
+    QVERIFY2(waited.elapsed() < Limits.WholeRequestMs + Limits.WholeRequestMs / 2,
+             qPrintable(QString::number(waited.elapsed())));
 }
 
 void TTestRemoteServer::IdleConnectionIsClosedUnlessAnAnswerIsOwed()
