@@ -300,6 +300,11 @@ void TRemoteHttp::Command(const QHttpServerRequest& request, QTcpSocket* socket,
 void TRemoteHttp::RunCommand(QTcpSocket* socket, const QJsonObject& request)
 {
     const QString address = ClientAddress(socket->peerAddress());
+    // One answer owed per connection: the next request of a connection waits for it.
+    if (Owed.contains(socket)) {
+        Refuse(socket, 503, QStringLiteral("a request is under way on this connection"));
+        return;
+    }
     const auto underWay = std::count_if(Owed.cbegin(), Owed.cend(), [&](const TOwed& owed) {
         return owed.Address == address;
     });

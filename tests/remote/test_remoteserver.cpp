@@ -490,6 +490,10 @@ void TTestRemoteServer::FourRequestsUnderWayPerAddress()
     }
     QTRY_COMPARE_WITH_TIMEOUT(Desk->Started.size(), Limits.RequestsUnderWay, 3000);
     QCOMPARE(AskWithCode("POST", "/api/v1/key", body).Status, 503);
+    // A connection asks again before its answer came: refused, nothing started.
+    pressing[1]->write(press);
+    QCOMPARE(ReadAnswer(*pressing[1]).Status, 503);
+    QCOMPARE(Desk->Started.size(), Limits.RequestsUnderWay);
     // Another address is served.
     QTcpSocket other;
     other.bind(QHostAddress(QStringLiteral("127.0.0.2")));
