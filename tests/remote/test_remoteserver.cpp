@@ -553,6 +553,10 @@ void TTestRemoteServer::JobOverHttpWithProgressOverWebSocket()
     QCOMPARE(ended.value("results").toArray().size(), 1);
     QCOMPARE(ended.value("closing").toObject().value("succeeded").toBool(), false);
     QCOMPARE(ended.value("status").toInt(), 1);
+    // Stopping it again stops nothing.
+    QCOMPARE(AskWithCode("DELETE", "/api/v1/jobs/" + QByteArray::number(job)).Json().value("state").toString(),
+             QStringLiteral("ended"));
+    QCOMPARE(Desk->Stopped, QList<int>{1});
 }
 
 void TTestRemoteServer::WebSocketFloodKeepsFourUnderWay()
