@@ -77,6 +77,7 @@ private slots:
     void FourRequestsUnderWayPerAddress();
     void StatusChangesReachEveryWebSocket();
     void JobOverHttpWithProgressOverWebSocket();
+    void EndedJobsKeptUpToTheBound();
     void WebSocketFloodKeepsFourUnderWay();
     void WebSocketRefusals_data();
     void WebSocketRefusals();
@@ -557,6 +558,18 @@ void TTestRemoteServer::JobOverHttpWithProgressOverWebSocket()
     QCOMPARE(AskWithCode("DELETE", "/api/v1/jobs/" + QByteArray::number(job)).Json().value("state").toString(),
              QStringLiteral("ended"));
     QCOMPARE(Desk->Stopped, QList<int>{1});
+}
+
+void TTestRemoteServer::EndedJobsKeptUpToTheBound()
+{
+    for (int job = 1; job <= Limits.KeptJobs + 1; ++job) {
+        QCOMPARE(AskWithCode("POST", "/api/v1/scan").Json().value("job").toInt(), job);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            AskWithCode("GET", "/api/v1/jobs/" + QByteArray::number(job)).Json().value("state").toString(),
+            QStringLiteral("ended"), 3000);
+    }
+    QCOMPARE(AskWithCode("GET", "/api/v1/jobs/1").Status, 404);
+    QCOMPARE(AskWithCode("GET", "/api/v1/jobs/2").Status, 200);
 }
 
 void TTestRemoteServer::WebSocketFloodKeepsFourUnderWay()
