@@ -77,11 +77,14 @@ private slots:
     void FourRequestsUnderWayPerAddress();
     void StatusChangesReachEveryWebSocket();
     void JobOverHttpWithProgressOverWebSocket();
+    void EndedJobsKeptUpToTheBound();
     void WebSocketFloodKeepsFourUnderWay();
     void WebSocketRefusals_data();
     void WebSocketRefusals();
     void WebSocketBadMessages();
     void NewSecretClosesWebSockets();
+    void SilentOrFullWebSocketIsClosed_data();
+    void SilentOrFullWebSocketIsClosed();
 
 private:
     QByteArray Host() const { return "127.0.0.1:" + QByteArray::number(Server->Port()); }
@@ -371,6 +374,17 @@ void TTestRemoteServer::SlowClientIsClosed()
     silent.connectToHost(QHostAddress::LocalHost, Server->Port());
     QSignalSpy silentGone(&silent, &QTcpSocket::disconnected);
     QVERIFY(silentGone.wait(3000));
+    // A first byte late in its time does not give the request more of it.
+    QTcpSocket late;
+    late.connectToHost(QHostAddress::LocalHost, Server->Port());
+    QVERIFY(late.waitForConnected(2000));
+    waited.restart();
+    QTRY_VERIFY_WITH_TIMEOUT(waited.hasExpired(Limits.WholeRequestMs * 3 / 4), 2000);
+    late.write("G");
+    QSignalSpy lateGone(&late, &QTcpSocket::disconnected);
+    QVERIFY(lateGone.wait(3000));
+    QVERIFY2(waited.elapsed() < Limits.WholeRequestMs + Limits.WholeRequestMs / 2,
+             qPrintable(QString::number(waited.elapsed())));
 }
 
 void TTestRemoteServer::IdleConnectionIsClosedUnlessAnAnswerIsOwed()
@@ -477,6 +491,10 @@ void TTestRemoteServer::FourRequestsUnderWayPerAddress()
     }
     QTRY_COMPARE_WITH_TIMEOUT(Desk->Started.size(), Limits.RequestsUnderWay, 3000);
     QCOMPARE(AskWithCode("POST", "/api/v1/key", body).Status, 503);
+    // A connection asks again before its answer came: refused, nothing started.
+    pressing[1]->write(press);
+    QCOMPARE(ReadAnswer(*pressing[1]).Status, 503);
+    QCOMPARE(Desk->Started.size(), Limits.RequestsUnderWay);
     // Another address is served.
     QTcpSocket other;
     other.bind(QHostAddress(QStringLiteral("127.0.0.2")));
@@ -536,6 +554,22 @@ void TTestRemoteServer::JobOverHttpWithProgressOverWebSocket()
     QCOMPARE(ended.value("results").toArray().size(), 1);
     QCOMPARE(ended.value("closing").toObject().value("succeeded").toBool(), false);
     QCOMPARE(ended.value("status").toInt(), 1);
+    // Stopping it again stops nothing.
+    QCOMPARE(AskWithCode("DELETE", "/api/v1/jobs/" + QByteArray::number(job)).Json().value("state").toString(),
+             QStringLiteral("ended"));
+    QCOMPARE(Desk->Stopped, QList<int>{1});
+}
+
+void TTestRemoteServer::EndedJobsKeptUpToTheBound()
+{
+    for (int job = 1; job <= Limits.KeptJobs + 1; ++job) {
+        QCOMPARE(AskWithCode("POST", "/api/v1/scan").Json().value("job").toInt(), job);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            AskWithCode("GET", "/api/v1/jobs/" + QByteArray::number(job)).Json().value("state").toString(),
+            QStringLiteral("ended"), 3000);
+    }
+    QCOMPARE(AskWithCode("GET", "/api/v1/jobs/1").Status, 404);
+    QCOMPARE(AskWithCode("GET", "/api/v1/jobs/2").Status, 200);
 }
 
 void TTestRemoteServer::WebSocketFloodKeepsFourUnderWay()
@@ -643,6 +677,42 @@ void TTestRemoteServer::NewSecretClosesWebSockets()
     QTRY_COMPARE_WITH_TIMEOUT(Server->Clients().size(), 0, 3000);
     QCOMPARE(OpenWebSocket({}, "n3w5ecrt")->Socket->state(), QAbstractSocket::ConnectedState);
     QCOMPARE(OpenWebSocket()->Socket->state() == QAbstractSocket::ConnectedState, false);
+}
+
+void TTestRemoteServer::SilentOrFullWebSocketIsClosed_data()
+{
+    QTest::addColumn<int>("pongMs");
+    QTest::addColumn<int>("unsentBytes");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("answers no ping") << 300 << 256 * 1024
+                                     << QStringLiteral("[remote] 127.0.0.1: page gone, no answer to pings");
+    QTest::newRow("takes no data") << 60 * 1000 << 8
+                                   << QStringLiteral("[remote] 127.0.0.1: page closed, it takes no data");
+}
+
+void TTestRemoteServer::SilentOrFullWebSocketIsClosed()
+{
+    QFETCH(int, pongMs);
+    QFETCH(int, unsentBytes);
+    QFETCH(QString, logged);
+    Server.reset();
+    Limits.PingMs = 100;
+    Limits.PongMs = pongMs;
+    Limits.UnsentBytes = unsentBytes;
+    Server = std::make_unique<TRemoteServerFace>(*Desk, Limits);
+    QString why;
+    QVERIFY(Server->Listen({QStringLiteral("127.0.0.1"), 0, Code}, &why));
+    // A client that makes the handshake and then reads nothing, answering no ping.
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, Server->Port());
+    QVERIFY(socket.waitForConnected(2000));
+    socket.write("GET /api/v1/ws HTTP/1.1\r\nHost: " + Host() + "\r\nAuthorization: Bearer "
+                 + Code.toUtf8()
+                 + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13"
+                   "\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+    QSignalSpy closed(&socket, &QTcpSocket::disconnected);
+    QVERIFY(closed.wait(3000));
+    QVERIFY2(Desk->LogLines.contains(logged), qPrintable(Desk->LogLines.join('\n')));
 }
 
 QTEST_GUILESS_MAIN(TTestRemoteServer)
