@@ -55,7 +55,14 @@ const NamedCommand NamedCommands[] = {
     {TDeskCommand::Beam, "on|off P|all", "",
      "switch the beam on or off (the pause off or on)"},
     {TDeskCommand::Text, "on|off P|all", "", "switch the on-screen text on or off"},
-    {TDeskCommand::Source, "P|all", "", "tell which source each projector is on"},
+    {TDeskCommand::Source, "P|all [3|93]", "",
+     "tell which source each projector is on, or switch it to\n"
+     "source 3 or 93 and wait until it reports that source"},
+    {TDeskCommand::Step, "P|all VALUE up|down",
+     "VALUE: brightness contrast {red,green,blue}-{gain,cut-off}",
+     Wrapped("step a value up or down; a colour value is read back and told in percent. VALUE: " +
+             DeskCommandTable::StepValueWords().join(QStringLiteral(", ")))},
+    {TDeskCommand::Values, "P|all", "", "read back the six colour values, in percent"},
     {TDeskCommand::ReadBlock, "P SOURCE FILE", "SOURCE: 3 or 93",
      "switch projector P to source 3 or 93 and save that\n"
      "source's block into the block file FILE"},
@@ -283,6 +290,31 @@ bool TakeKey(const QString& word, TCtlRequest& request)
     return false;
 }
 
+bool TakeStepValue(const QString& word, TCtlRequest& request)
+{
+    const QStringList values = DeskCommandTable::StepValueWords();
+    if (values.contains(word.toLower())) {
+        request.Value = word.toLower();
+        return true;
+    }
+    request.Error = QStringLiteral("there is no value \"%1\" to step: %2")
+                        .arg(word, values.join(QStringLiteral(", ")));
+    return false;
+}
+
+bool TakeDirection(const QString& word, TCtlRequest& request)
+{
+    if (word.compare(QLatin1String("up"), Qt::CaseInsensitive) == 0)
+        request.Up = true;
+    else if (word.compare(QLatin1String("down"), Qt::CaseInsensitive) == 0)
+        request.Up = false;
+    else {
+        request.Error = QStringLiteral("\"%1\" is neither up nor down").arg(word);
+        return false;
+    }
+    return true;
+}
+
 bool TakeSource(const QString& word, TCtlRequest& request)
 {
     if (word == u"3" || word == u"93") {
@@ -297,9 +329,9 @@ bool TakeSource(const QString& word, TCtlRequest& request)
 bool TakeCommandWords(const QStringList& words, TCtlRequest& request)
 {
     const QString name = DeskCommandName(request.Command);
-    // The words that the command takes, as its usage names them.
-    const auto count = [&](qsizetype n) {
-        if (words.size() == n)
+    // The words that the command takes, as its usage names them: n, or n to most.
+    const auto count = [&](qsizetype n, qsizetype most = 0) {
+        if (words.size() >= n && words.size() <= qMax(n, most))
             return true;
         request.Error = QStringLiteral("%1 %2 %3")
                             .arg(words.size() < n ? QStringLiteral("too few words:")
@@ -317,6 +349,12 @@ bool TakeCommandWords(const QStringList& words, TCtlRequest& request)
         return count(2) && TakeOnOff(words[0], request) &&
                TakeProjector(words[1], true, request);
     case TDeskCommand::Source:
+        return count(1, 2) && TakeProjector(words[0], true, request) &&
+               (words.size() == 1 || TakeSource(words[1], request));
+    case TDeskCommand::Step:
+        return count(3) && TakeProjector(words[0], true, request) &&
+               TakeStepValue(words[1], request) && TakeDirection(words[2], request);
+    case TDeskCommand::Values:
         return count(1) && TakeProjector(words[0], true, request);
     case TDeskCommand::ReadBlock:
     case TDeskCommand::WriteBlock:
@@ -485,8 +523,9 @@ QString CtlHelpText()
         "  --version           show the version and exit\n"
         "\n"
         "Exit status:\n"
-        "  0    done: every projector acknowledged; every block read, written or equal;\n"
-        "       the scan asked every address\n"
+        "  0    done: every projector acknowledged and answered what was asked (its source,\n"
+        "       the values read back); every block read, written or equal; the scan asked\n"
+        "       every address\n"
         "  1    not all done (a projector did not answer or refused, a file could not be\n"
         "       read or written, a block differs, no projector in the range, no block set,\n"
         "       the port failed after a frame had gone out, or the run was stopped by\n"

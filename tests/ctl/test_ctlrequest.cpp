@@ -27,6 +27,13 @@ QString Summary(const TCtlRequest& request)
         parts << (request.On ? "on" : "off");
         break;
     case TDeskCommand::Source:
+        if (request.Source != 0)
+            parts << QString::number(request.Source);
+        break;
+    case TDeskCommand::Step:
+        parts << request.Value << (request.Up ? "up" : "down");
+        break;
+    case TDeskCommand::Values:
         break;
     case TDeskCommand::ReadBlock:
     case TDeskCommand::WriteBlock:
@@ -87,6 +94,23 @@ private slots:
         // Sources and blocks.
         QTest::newRow("source of one") << QStringList{"source", "12"} << "source 12";
         QTest::newRow("source of all") << QStringList{"source", "all"} << "source all";
+        QTest::newRow("source switched to 93") << QStringList{"source", "2", "93"} << "source 2 93";
+        QTest::newRow("source of all switched to 3")
+            << QStringList{"source", "all", "3"} << "source all 3";
+        // Steps and the colour values' read-back.
+        QTest::newRow("step brightness up")
+            << QStringList{"step", "1", "brightness", "up"} << "step 1 brightness up";
+        QTest::newRow("step contrast down, all")
+            << QStringList{"step", "all", "contrast", "down"} << "step all contrast down";
+        QTest::newRow("step a gain")
+            << QStringList{"step", "4", "red-gain", "up"} << "step 4 red-gain up";
+        QTest::newRow("step a cut-off")
+            << QStringList{"step", "all", "green-cut-off", "down"} << "step all green-cut-off down";
+        QTest::newRow("step in upper case")
+            << QStringList{"STEP", "ALL", "Blue-Cut-Off", "DOWN"} << "step all blue-cut-off down";
+        QTest::newRow("values of one") << QStringList{"values", "16"} << "values 16";
+        QTest::newRow("values of all, json")
+            << QStringList{"values", "all", "--json"} << "values all json";
         QTest::newRow("read-block")
             << QStringList{"read-block", "2", "93", "/tmp/b.txt"} << "read-block 2 93 /tmp/b.txt";
         QTest::newRow("write-block, a file with a blank")
@@ -162,6 +186,9 @@ private slots:
             << QStringList{"fast-setup", "--help"} << commandHelp << "fast-setup";
         QTest::newRow("--help beside a whole command")
             << QStringList{"--help", "key", "1", "adjust"} << commandHelp << "key";
+        QTest::newRow("help step") << QStringList{"help", "step"} << commandHelp << "step";
+        QTest::newRow("values --help")
+            << QStringList{"values", "--help"} << commandHelp << "values";
     }
     void helpAndVersion()
     {
@@ -230,7 +257,30 @@ private slots:
         QTest::newRow("source 4") << QStringList{"write-block", "1", "4", "f.txt"} << "\"4\"";
         QTest::newRow("empty file name") << QStringList{"read-block", "1", "3", ""} << "no name";
         QTest::newRow("key without its key") << QStringList{"key", "1"} << "too few words";
-        QTest::newRow("a word too many") << QStringList{"source", "1", "2"} << "too many words";
+        QTest::newRow("a word too many")
+            << QStringList{"source", "1", "3", "2"} << "too many words: source P|all [3|93]";
+        QTest::newRow("source 4 to switch to")
+            << QStringList{"source", "1", "4"} << "there is no source \"4\": 3 or 93";
+        QTest::newRow("step of no value")
+            << QStringList{"step", "1", "hue", "up"}
+            << "there is no value \"hue\" to step: brightness, contrast, red-gain, red-cut-off, "
+               "green-gain, green-cut-off, blue-gain, blue-cut-off";
+        QTest::newRow("step of a colour without gain or cut-off")
+            << QStringList{"step", "1", "green", "up"} << "\"green\"";
+        QTest::newRow("step of a value in the table's words")
+            << QStringList{"step", "1", "red gain", "up"} << "\"red gain\"";
+        QTest::newRow("step neither up nor down")
+            << QStringList{"step", "1", "contrast", "left"} << "\"left\" is neither up nor down";
+        QTest::newRow("step with the direction first")
+            << QStringList{"step", "1", "up", "contrast"} << "\"up\"";
+        QTest::newRow("step to projector 17")
+            << QStringList{"step", "17", "contrast", "up"} << "\"17\"";
+        QTest::newRow("step without a direction")
+            << QStringList{"step", "1", "contrast"} << "too few words: step P|all VALUE up|down";
+        QTest::newRow("values of one value")
+            << QStringList{"values", "1", "red-gain"} << "too many words: values P|all";
+        QTest::newRow("values without a projector")
+            << QStringList{"values"} << "too few words: values P|all";
         QTest::newRow("read-block without a file")
             << QStringList{"read-block", "1", "3"} << "too few words";
         QTest::newRow("port 0") << QStringList{"--port", "0", "source", "1"} << "port 0";
