@@ -58,7 +58,7 @@ commands="beam compare fast-setup help key read-all read-block scan serve source
 commands+=" values write-all write-block"
 expect "$commands" ''
 expect "read-all read-block" re
-expect "--last" --json --first 3 --l
+expect "--last --listen" --json --first 3 --l
 expect "--wait" --w
 expect "--help" --h
 expect "COM1 COM10 COM11 COM12 COM13 COM14 COM15 COM16" --port COM1
@@ -82,6 +82,10 @@ expect "" --wait ''
 expect "status step" --wait 30 st
 expect "serve" --port 2 --wait 5 ser
 expect "" serve ''
+expect "--pjlink --pjlink-password-file" serve --pj
+expect "block.txt blocks" serve --code-file b
+expect "" serve --listen ''
+expect "serve" --listen 127.0.0.1:8090 --pjlink 4352 ser
 expect "" status ''
 expect "" -- --
 expect "3 93" source all ''
@@ -110,7 +114,7 @@ same_words commands "$(sed -n '/^Commands/,/^$/s/^  \([a-z][a-z-]*\) .*/\1/p' <<
 same_words "line owner's commands" \
     "$(sed -n "/^The line's owner/,/^\$/s/^  \\([a-z][a-z-]*\\) .*/\\1/p" <<<"$help")" \
     "$_quorvanectl_owner_commands"
-same_words options "$(sed -n 's/^  \(--[a-z]*\).*/\1/p' <<<"$help")" "$_quorvanectl_options"
+same_words options "$(sed -n 's/^  \(--[a-z-]*\).*/\1/p' <<<"$help")" "$_quorvanectl_options"
 same_words keys "$(sed -n 's/.* keys: //p' <<<"$usage" | sed 's/0-9/0 1 2 3 4 5 6 7 8 9/')" \
     "$_quorvanectl_keys"
 same_words "step's values" \
