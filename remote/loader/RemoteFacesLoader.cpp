@@ -11,6 +11,11 @@ namespace
 {
 
 const QString LibraryFile = QStringLiteral(QUORVANE_REMOTE_FACES_FILE);
+#ifdef Q_OS_WIN
+constexpr Qt::CaseSensitivity FileNameCase = Qt::CaseInsensitive;
+#else
+constexpr Qt::CaseSensitivity FileNameCase = Qt::CaseSensitive;
+#endif
 
 QString Named(const QString& file)
 {
@@ -19,13 +24,20 @@ QString Named(const QString& file)
 
 } // namespace
 
-QStringList RemoteFacesPlaces()
+QStringList RemoteFacesPlaces(const QString& programFolder)
 {
-    return {
-        QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
-                        QStringLiteral(QUORVANE_REMOTE_FACES_INSTALLED)),
-        QStringLiteral(QUORVANE_REMOTE_FACES_BUILT),
-    };
+    QStringList places{QDir::cleanPath(programFolder + QLatin1Char('/') +
+                                       QStringLiteral(QUORVANE_REMOTE_FACES_INSTALLED))};
+    // Both as the file system has them, links followed: a build tree that is no longer there is
+    // nobody's.
+    const QString buildTree = QDir(QStringLiteral(QUORVANE_BUILD_TREE)).canonicalPath();
+    const QString program = QDir(programFolder).canonicalPath();
+    const bool ofBuildTree =
+        !buildTree.isEmpty() && (program.compare(buildTree, FileNameCase) == 0 ||
+                                 program.startsWith(buildTree + QLatin1Char('/'), FileNameCase));
+    if (ofBuildTree)
+        places << QStringLiteral(QUORVANE_REMOTE_FACES_BUILT);
+    return places;
 }
 
 IRemoteFaces* LoadRemoteFacesFrom(const QStringList& places, QString* why)
@@ -61,6 +73,7 @@ IRemoteFaces* LoadRemoteFaces(QString* why)
 {
     static IRemoteFaces* loaded = nullptr;
     if (!loaded)
-        loaded = LoadRemoteFacesFrom(RemoteFacesPlaces(), why);
+        loaded =
+            LoadRemoteFacesFrom(RemoteFacesPlaces(QCoreApplication::applicationDirPath()), why);
     return loaded;
 }

@@ -1,11 +1,14 @@
 // The network faces' library is loaded once, from the build tree that made the program when no
-// installation holds it, and a library that cannot be loaded is told in words.
+// installation holds it; an installed program never looks in a build tree; a library that cannot
+// be loaded is told in words.
 
 #include "RemoteFaces.h"
 #include "RemoteFacesLoader.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +26,33 @@ private slots:
         int width = 0;
         QVERIFY(!faces->QrModules(QStringLiteral("http://127.0.0.1:8090/"), &width).isEmpty());
         QVERIFY(width > 0);
+    }
+
+    void placesOfAProgram_data()
+    {
+        QTest::addColumn<bool>("inBuildTree");
+        QTest::newRow("a program of the build tree") << true;
+        QTest::newRow("an installed program") << false;
+    }
+    void placesOfAProgram()
+    {
+        QFETCH(bool, inBuildTree);
+        QTemporaryDir installed;
+        QVERIFY(installed.isValid());
+        const QString folder =
+            inBuildTree ? QCoreApplication::applicationDirPath() : installed.path();
+        const QStringList places = RemoteFacesPlaces(folder);
+        QCOMPARE(places.size(), inBuildTree ? 2 : 1);
+#ifdef Q_OS_WIN
+        QCOMPARE(places.first(), folder);
+#else
+        QVERIFY2(places.first().startsWith(QDir::cleanPath(folder + "/../lib/")) &&
+                     places.first().endsWith("/quorvane"),
+                 qPrintable(places.first()));
+#endif
+        if (inBuildTree)
+            QVERIFY2(QFileInfo(QDir(places.last()).filePath(QUORVANE_TEST_FACES_FILE)).isFile(),
+                     qPrintable(places.last()));
     }
 
     void refusalsAreToldInWords_data()
@@ -57,7 +87,7 @@ private slots:
             {"empty", empty.path()},
             {"text", text.path()},
             {"foreign", QStringLiteral(QUORVANE_TEST_FOREIGN_DIR)},
-            {"built", RemoteFacesPlaces().last()},
+            {"built", RemoteFacesPlaces(QCoreApplication::applicationDirPath()).last()},
         };
         QStringList given;
         QStringList shown;
