@@ -26,6 +26,8 @@ const QList<TRemoteCommand>& RemoteCommands()
         {"beam", TDeskCommand::Beam, {QStringLiteral("state")}, true},
         {"text", TDeskCommand::Text, {QStringLiteral("state")}, true},
         {"source", TDeskCommand::Source, {QStringLiteral("source")}, true},
+        {"step", TDeskCommand::Step, {QStringLiteral("value"), QStringLiteral("direction")}, true},
+        {"values", TDeskCommand::Values, {}, true},
         {"scan", TDeskCommand::Scan, {}, false},
         {"fast-setup", TDeskCommand::FastSetup, {QStringLiteral("set")}, false},
         {"compare", TDeskCommand::Compare, {QStringLiteral("set")}, false},
@@ -88,6 +90,23 @@ bool TakeCommandFields(const QJsonObject& object, TCtlRequest& request, QString*
             return false;
         }
         request.Source = source.toInt();
+        return true;
+    }
+    case TDeskCommand::Step: {
+        const QString value = object.value(QLatin1String("value")).toString();
+        const QJsonValue direction = object.value(QLatin1String("direction"));
+        if (!DeskCommandTable::StepValueWords().contains(value)) {
+            *why = QStringLiteral("\"value\" is one of %1")
+                       .arg(DeskCommandTable::StepValueWords().join(QStringLiteral(", ")));
+            return false;
+        }
+        if (direction != QJsonValue(QStringLiteral("up")) &&
+            direction != QJsonValue(QStringLiteral("down"))) {
+            *why = QStringLiteral("\"direction\" is \"up\" or \"down\"");
+            return false;
+        }
+        request.Value = value;
+        request.Up = direction == QJsonValue(QStringLiteral("up"));
         return true;
     }
     case TDeskCommand::FastSetup:

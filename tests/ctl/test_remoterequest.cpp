@@ -43,6 +43,12 @@ private slots:
                                      << int(TDeskCommand::Source) << 0 << "0";
         QTest::newRow("source select") << QByteArray(R"({"command":"source","projector":3,"source":93})")
                                        << int(TDeskCommand::Source) << 3 << "93";
+        QTest::newRow("a colour step") << QByteArray(R"({"command":"step","projector":1,"value":"red-cut-off","direction":"down"})")
+                                       << int(TDeskCommand::Step) << 1 << "red-cut-off down";
+        QTest::newRow("brightness up for all") << QByteArray(R"({"command":"step","value":"brightness","direction":"up"})")
+                                               << int(TDeskCommand::Step) << 0 << "brightness up";
+        QTest::newRow("values") << QByteArray(R"({"command":"values","projector":4})")
+                                << int(TDeskCommand::Values) << 4 << "";
         QTest::newRow("scan") << QByteArray(R"({"command":"scan"})") << int(TDeskCommand::Scan) << 0
                               << "";
         QTest::newRow("fast setup") << QByteArray(R"({"command":"fast-setup","set":"2.32"})")
@@ -77,6 +83,9 @@ private slots:
             break;
         case TDeskCommand::Source:
             QCOMPARE(QString::number(request.Source), detail);
+            break;
+        case TDeskCommand::Step:
+            QCOMPARE(request.Value + (request.Up ? " up" : " down"), detail);
             break;
         case TDeskCommand::FastSetup:
         case TDeskCommand::Compare:
@@ -130,6 +139,14 @@ private slots:
                                         << "\"state\" is \"on\" or \"off\"";
         QTest::newRow("source 4") << QByteArray(R"({"command":"source","source":4})")
                                   << "\"source\" is 3 or 93";
+        QTest::newRow("a step of no value") << QByteArray(R"({"command":"step","value":"gamma","direction":"up"})")
+                                            << "\"value\" is one of brightness, contrast, red-gain, "
+                                               "red-cut-off, green-gain, green-cut-off, blue-gain, "
+                                               "blue-cut-off";
+        QTest::newRow("a step without a direction") << QByteArray(R"({"command":"step","value":"contrast"})")
+                                                    << "\"direction\" is \"up\" or \"down\"";
+        QTest::newRow("values take no value") << QByteArray(R"({"command":"values","value":"contrast"})")
+                                              << "\"values\" takes no field \"value\"";
         QTest::newRow("a set that is none") << QByteArray(R"({"command":"fast-setup","set":"/tmp"})")
                                             << "\"set\" is one of 3.1|2.32";
         QTest::newRow("a long name is cut")
