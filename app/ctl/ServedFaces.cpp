@@ -36,11 +36,11 @@ bool TServedFaces::Start(const TCtlRequest& request, TRemoteDesk& desk, QString*
         if (code.isEmpty())
             return false;
         Server = faces->MakeRemoteServer(desk);
-        if (!Server->Listen({request.Listen->Host, request.Listen->Port, code}, why)) {
+        if (!Server || !Server->Listen({request.Listen->Host, request.Listen->Port, code}, why)) {
             *why = QStringLiteral("the remote page cannot listen on %1 port %2: %3")
                        .arg(request.Listen->Host)
                        .arg(request.Listen->Port)
-                       .arg(*why);
+                       .arg(Server ? *why : QStringLiteral("the library has no remote server"));
             return false;
         }
         Lines.append(QStringLiteral("the remote page and the HTTP interface at %1, their access "
