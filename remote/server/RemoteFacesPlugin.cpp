@@ -1,0 +1,19 @@
+#include "RemoteFacesPlugin.h"
+
+#include "QrModules.h"
+#include "RemoteServer.h"
+
+std::unique_ptr<TRemoteServer> TRemoteFacesPlugin::MakeRemoteServer(TRemoteDesk& desk)
+{
+    return std::make_unique<TRemoteServerFace>(desk);
+}
+
+std::unique_ptr<TPjlinkServer> TRemoteFacesPlugin::MakePjlinkServer(TRemoteDesk&)
+{
+    return nullptr;
+}
+
+QList<bool> TRemoteFacesPlugin::QrModules(const QString& text, int* width)
+{
+    return EncodeQr(text, width);
+}

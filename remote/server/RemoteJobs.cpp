@@ -1,0 +1,102 @@
+#include "RemoteJobs.h"
+
+TRemoteJobs::TRemoteJobs(TRemoteDesk& desk, int kept, std::function<void(const QJsonObject&)> tell)
+    : Desk(desk), Kept(kept), Tell(std::move(tell))
+{
+}
+
+TRemoteJobs::~TRemoteJobs()
+{
+    for (const TJob& job : std::as_const(Jobs)) {
+        if (!job.Ended)
+            Desk.Forget(job.Run);
+    }
+}
+
+bool TRemoteJobs::IsJob(const QString& command)
+{
+    return command == QLatin1String("scan") || command == QLatin1String("fast-setup")
+        || command == QLatin1String("compare");
+}
+
+TRemoteDesk::TStart TRemoteJobs::Start(const QJsonObject& request, const QString& origin)
+{
+    const int job = LastJob + 1;
+    TRemoteDesk::TStart start = Desk.Start(request, origin, [this, job](const TRemoteRunEvent& event) {
+        OnEvent(job, event);
+    });
+    if (start.refusal != TRemoteDesk::TStart::Refusal::None)
+        return start;
+    LastJob = job;
+    TJob& added = Jobs[job];
+    added.Run = start.run;
+    added.Command = request.value(QStringLiteral("command")).toString();
+    start.run = job;
+    return start;
+}
+
+QJsonObject TRemoteJobs::State(int job) const
+{
+    const auto found = Jobs.constFind(job);
+    if (found == Jobs.cend())
+        return {};
+    QJsonObject state{{QStringLiteral("job"), job},
+                      {QStringLiteral("command"), found->Command},
+                      {QStringLiteral("state"), found->Ended ? QStringLiteral("ended")
+                                                             : QStringLiteral("running")},
+                      {QStringLiteral("progress"), found->Progress},
+                      {QStringLiteral("results"), found->Results}};
+    if (found->Ended) {
+        state.insert(QStringLiteral("closing"), found->Closing);
+        state.insert(QStringLiteral("status"), found->Status);
+    }
+    return state;
+}
+
+bool TRemoteJobs::Stop(int job, const QString& why)
+{
+    const auto found = Jobs.constFind(job);
+    if (found == Jobs.cend())
+        return false;
+    if (!found->Ended)
+        Desk.Stop(found->Run, why);
+    return true;
+}
+
+void TRemoteJobs::OnEvent(int job, const TRemoteRunEvent& event)
+{
+    const auto found = Jobs.find(job);
+    if (found == Jobs.end())
+        return;
+    QJsonObject message{{QStringLiteral("job"), job}};
+    switch (event.kind) {
+    case TRemoteRunEvent::Kind::Result:
+        found->Results.append(event.object);
+        message.insert(QStringLiteral("event"), QStringLiteral("result"));
+        message.insert(QStringLiteral("result"), event.object);
+        break;
+    case TRemoteRunEvent::Kind::Closing:
+        found->Closing = event.object;
+        return;
+    case TRemoteRunEvent::Kind::Warning:
+        message.insert(QStringLiteral("event"), QStringLiteral("warning"));
+        message.insert(QStringLiteral("text"), event.text);
+        break;
+    case TRemoteRunEvent::Kind::Progress:
+        found->Progress = event.text;
+        message.insert(QStringLiteral("event"), QStringLiteral("progress"));
+        message.insert(QStringLiteral("text"), event.text);
+        break;
+    case TRemoteRunEvent::Kind::Finished:
+        found->Ended = true;
+        found->Status = event.status;
+        message.insert(QStringLiteral("event"), QStringLiteral("finished"));
+        message.insert(QStringLiteral("closing"), found->Closing);
+        message.insert(QStringLiteral("status"), event.status);
+        EndedInOrder.append(job);
+        while (EndedInOrder.size() > Kept)
+            Jobs.remove(EndedInOrder.takeFirst());
+        break;
+    }
+    Tell(message);
+}

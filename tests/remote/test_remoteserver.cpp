@@ -1,0 +1,578 @@
+#include <QtTest>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTcpSocket>
+#include <QWebSocket>
+
+#include "RecordingDesk.h"
+#include "RemoteServer.h"
+
+namespace {
+
+const QString Code = QStringLiteral("k7m2p9qx");
+
+struct THttpAnswer {
+    int Status = 0;
+    QByteArray Head;
+    QByteArray Body;
+    QJsonObject Json() const { return QJsonDocument::fromJson(Body).object(); }
+    QByteArray Header(const QByteArray& name) const
+    {
+        for (const QByteArray& line : Head.split('\n')) {
+            if (line.toLower().startsWith(name.toLower() + ':'))
+                return line.mid(name.size() + 1).trimmed();
+        }
+        return {};
+    }
+};
+
+// Reads one answer from socket; Status 0 when none came whole.
+THttpAnswer ReadAnswer(QTcpSocket& socket, int timeoutMs = 3000)
+{
+    QByteArray bytes;
+    QElapsedTimer waited;
+    waited.start();
+    while (!waited.hasExpired(timeoutMs)) {
+        bytes += socket.readAll();
+        const qsizetype end = bytes.indexOf("\r\n\r\n");
+        if (end >= 0) {
+            THttpAnswer answer;
+            answer.Head = bytes.left(end);
+            answer.Status = answer.Head.mid(9, 3).toInt();
+            const qsizetype length = answer.Header("Content-Length").toLongLong();
+            if (bytes.size() >= end + 4 + length) {
+                answer.Body = bytes.mid(end + 4, length);
+                return answer;
+            }
+        }
+        if (socket.state() != QAbstractSocket::ConnectedState && !socket.bytesAvailable())
+            break;
+        QSignalSpy(&socket, &QTcpSocket::readyRead).wait(100);
+    }
+    return {};
+}
+
+} // namespace
+
+class TTestRemoteServer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void PageFiles_data();
+    void PageFiles();
+    void Refusals_data();
+    void Refusals();
+    void WrongCodeSlowsTheAddressDown();
+    void SessionOpensAndNewSecretEndsIt();
+    void CommandAnsweredWhenItsRunEnds();
+    void DeskRefusals_data();
+    void DeskRefusals();
+    void SlowClientIsClosed();
+    void IdleConnectionIsClosedUnlessAnAnswerIsOwed();
+    void TooManyConnections();
+    void ClosedWebSocketsFreeTheirConnections();
+    void ClientVanishingMidPressIsForgotten();
+    void JobOverHttpWithProgressOverWebSocket();
+    void WebSocketFloodKeepsFourUnderWay();
+    void WebSocketRefusals_data();
+    void WebSocketRefusals();
+    void WebSocketBadMessages();
+    void NewSecretClosesWebSockets();
+
+private:
+    QByteArray Host() const { return "127.0.0.1:" + QByteArray::number(Server->Port()); }
+    // Sends request (without its blank line) and reads the answer on a connection of its own.
+    THttpAnswer Ask(const QByteArray& head, const QByteArray& body = {});
+    // Asks again while the address waits after a wrong code (429), up to a few seconds.
+    THttpAnswer AskOnceLetIn(const QByteArray& head, const QByteArray& body = {});
+    THttpAnswer AskWithCode(const QByteArray& method, const QByteArray& path,
+                            const QByteArray& body = {});
+    struct TPageSocket {
+        std::unique_ptr<QWebSocket> Socket = std::make_unique<QWebSocket>();
+        QList<QJsonObject> Messages; // as they came, from the first on
+    };
+    std::unique_ptr<TPageSocket> OpenWebSocket(const QByteArray& origin = {},
+                                               const QByteArray& code = Code.toUtf8());
+
+    TRemoteLimits Limits;
+    std::unique_ptr<TRecordingDesk> Desk;
+    std::unique_ptr<TRemoteServerFace> Server;
+};
+
+void TTestRemoteServer::init()
+{
+    Limits = {};
+    Limits.WholeRequestMs = 400;
+    Limits.IdleMs = 600;
+    Limits.FirstWrongCodeDelayMs = 200;
+    Limits.LastWrongCodeDelayMs = 800;
+    Desk = std::make_unique<TRecordingDesk>();
+    Server = std::make_unique<TRemoteServerFace>(*Desk, Limits);
+    QString why;
+    QVERIFY2(Server->Listen({QStringLiteral("127.0.0.1"), 0, Code}, &why), qPrintable(why));
+}
+
+void TTestRemoteServer::cleanup()
+{
+    Server.reset();
+    for (const QString& line : std::as_const(Desk->LogLines))
+        QVERIFY2(!line.contains(Code), qPrintable(line));
+    Desk.reset();
+}
+
+THttpAnswer TTestRemoteServer::Ask(const QByteArray& head, const QByteArray& body)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, Server->Port());
+    if (!socket.waitForConnected(2000))
+        return {};
+    QByteArray request = head;
+    if (!body.isEmpty())
+        request += "\r\nContent-Length: " + QByteArray::number(body.size());
+    socket.write(request + "\r\n\r\n" + body);
+    return ReadAnswer(socket);
+}
+
+THttpAnswer TTestRemoteServer::AskOnceLetIn(const QByteArray& head, const QByteArray& body)
+{
+    QElapsedTimer waited;
+    waited.start();
+    THttpAnswer answer = Ask(head, body);
+    while (answer.Status == 429 && !waited.hasExpired(3000)) {
+        QTest::qWait(50);
+        answer = Ask(head, body);
+    }
+    return answer;
+}
+
+THttpAnswer TTestRemoteServer::AskWithCode(const QByteArray& method, const QByteArray& path,
+                                           const QByteArray& body)
+{
+    return Ask(method + ' ' + path + " HTTP/1.1\r\nHost: " + Host() + "\r\nAuthorization: Bearer "
+                   + Code.toUtf8(),
+               body);
+}
+
+std::unique_ptr<TTestRemoteServer::TPageSocket>
+TTestRemoteServer::OpenWebSocket(const QByteArray& origin, const QByteArray& code)
+{
+    auto page = std::make_unique<TPageSocket>();
+    page->Socket = std::make_unique<QWebSocket>(QString::fromLatin1(origin));
+    QWebSocket* socket = page->Socket.get();
+    connect(socket, &QWebSocket::textMessageReceived, this, [messages = &page->Messages](const QString& text) {
+        messages->append(QJsonDocument::fromJson(text.toUtf8()).object());
+    });
+    QNetworkRequest request(QUrl(QStringLiteral("ws://127.0.0.1:%1/api/v1/ws").arg(Server->Port())));
+    if (!code.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + code);
+    socket->open(request);
+    QSignalSpy connected(socket, &QWebSocket::connected);
+    QSignalSpy disconnected(socket, &QWebSocket::disconnected);
+    QElapsedTimer waited;
+    waited.start();
+    while (connected.isEmpty() && disconnected.isEmpty() && !waited.hasExpired(3000))
+        QSignalSpy(socket, &QWebSocket::stateChanged).wait(100);
+    return page;
+}
+
+void TTestRemoteServer::PageFiles_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::newRow("page") << QByteArray("/") << QByteArray("text/html; charset=utf-8");
+    QTest::newRow("script") << QByteArray("/remote.js") << QByteArray("text/javascript; charset=utf-8");
+    QTest::newRow("style") << QByteArray("/remote.css") << QByteArray("text/css; charset=utf-8");
+}
+
+void TTestRemoteServer::PageFiles()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, contentType);
+    const THttpAnswer answer = Ask("GET " + path + " HTTP/1.1\r\nHost: " + Host());
+    QCOMPARE(answer.Status, 200);
+    QCOMPARE(answer.Header("Content-Type"), contentType);
+    QVERIFY(answer.Header("Content-Security-Policy").contains("frame-ancestors 'none'"));
+    QCOMPARE(answer.Header("X-Content-Type-Options"), QByteArray("nosniff"));
+    QCOMPARE(answer.Header("Referrer-Policy"), QByteArray("no-referrer"));
+    QCOMPARE(answer.Header("Cache-Control"), QByteArray("no-store"));
+    QVERIFY(!answer.Body.isEmpty());
+    QCOMPARE(Ask("POST " + path + " HTTP/1.1\r\nHost: " + Host(), "{}").Status, 405);
+}
+
+void TTestRemoteServer::Refusals_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    const QByteArray code = "\r\nAuthorization: Bearer " + Code.toUtf8();
+    const QByteArray port = ":PORT";
+    QTest::newRow("no code") << QByteArray("GET /api/v1/status HTTP/1.1\r\nHost: 127.0.0.1" + port)
+                             << QByteArray() << 401;
+    QTest::newRow("wrong code")
+        << QByteArray("GET /api/v1/status HTTP/1.1\r\nHost: 127.0.0.1" + port
+                      + "\r\nAuthorization: Bearer wrong")
+        << QByteArray() << 401;
+    QTest::newRow("the code") << QByteArray("GET /api/v1/status HTTP/1.1\r\nHost: 127.0.0.1" + port + code)
+                              << QByteArray() << 200;
+    QTest::newRow("the page's own origin")
+        << QByteArray("GET /api/v1/status HTTP/1.1\r\nHost: localhost" + port
+                      + "\r\nOrigin: http://localhost" + port + code)
+        << QByteArray() << 200;
+    QTest::newRow("foreign origin")
+        << QByteArray("POST /api/v1/key HTTP/1.1\r\nHost: 127.0.0.1" + port
+                      + "\r\nOrigin: http://evil.example" + code)
+        << QByteArray(R"({"key":"enter"})") << 403;
+    QTest::newRow("origin of another port")
+        << QByteArray("GET /api/v1/status HTTP/1.1\r\nHost: 127.0.0.1" + port
+                      + "\r\nOrigin: http://127.0.0.1:1" + code)
+        << QByteArray() << 403;
+    QTest::newRow("foreign host (rebinding)")
+        << QByteArray("GET /api/v1/status HTTP/1.1\r\nHost: evil.example" + port + code)
+        << QByteArray() << 403;
+    QTest::newRow("foreign host for the page")
+        << QByteArray("GET / HTTP/1.1\r\nHost: evil.example" + port) << QByteArray() << 403;
+    QTest::newRow("header above 8 KiB")
+        << QByteArray("GET /api/v1/status HTTP/1.1\r\nHost: 127.0.0.1" + port + code
+                      + "\r\nX-Filler: " + QByteArray(8200, 'x'))
+        << QByteArray() << 413;
+    QTest::newRow("body above 4 KiB")
+        << QByteArray("POST /api/v1/key HTTP/1.1\r\nHost: 127.0.0.1" + port + code)
+        << QByteArray(R"({"key":")" + QByteArray(4200, 'x') + R"("})") << 413;
+    QTest::newRow("not JSON") << QByteArray("POST /api/v1/key HTTP/1.1\r\nHost: 127.0.0.1" + port + code)
+                              << QByteArray("key=enter") << 400;
+    QTest::newRow("a JSON array") << QByteArray("POST /api/v1/key HTTP/1.1\r\nHost: 127.0.0.1" + port + code)
+                                  << QByteArray("[1]") << 400;
+    QTest::newRow("another command in the body")
+        << QByteArray("POST /api/v1/key HTTP/1.1\r\nHost: 127.0.0.1" + port + code)
+        << QByteArray(R"({"command":"write-all"})") << 400;
+    QTest::newRow("no such path") << QByteArray("GET /api/v1/settings HTTP/1.1\r\nHost: 127.0.0.1" + port + code)
+                                  << QByteArray() << 404;
+    QTest::newRow("a command not offered")
+        << QByteArray("POST /api/v1/write-block HTTP/1.1\r\nHost: 127.0.0.1" + port + code)
+        << QByteArray("{}") << 404;
+    QTest::newRow("a command read") << QByteArray("GET /api/v1/key HTTP/1.1\r\nHost: 127.0.0.1" + port + code)
+                                    << QByteArray() << 405;
+    QTest::newRow("no such job") << QByteArray("GET /api/v1/jobs/9 HTTP/1.1\r\nHost: 127.0.0.1" + port + code)
+                                 << QByteArray() << 404;
+}
+
+void TTestRemoteServer::Refusals()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    const THttpAnswer answer = Ask(head.replace(":PORT", ':' + QByteArray::number(Server->Port())), body);
+    QCOMPARE(answer.Status, status);
+    if (status != 200)
+        QVERIFY(answer.Json().contains(QStringLiteral("error")));
+    QVERIFY(!answer.Body.contains(Code.toUtf8()));
+    QVERIFY(Desk->Started.isEmpty());
+}
+
+void TTestRemoteServer::WrongCodeSlowsTheAddressDown()
+{
+    const QByteArray head = "GET /api/v1/status HTTP/1.1\r\nHost: " + Host() + "\r\nAuthorization: Bearer ";
+    QCOMPARE(Ask(head + "wrong").Status, 401);
+    QCOMPARE(Server->WrongSecrets(), 1);
+    // Even the right code waits now.
+    const THttpAnswer waiting = Ask(head + Code.toUtf8());
+    QCOMPARE(waiting.Status, 429);
+    QCOMPARE(waiting.Header("Retry-After"), QByteArray("1"));
+    QCOMPARE(AskOnceLetIn(head + "wrong again").Status, 401);
+    QCOMPARE(Server->WrongSecrets(), 2);
+    QCOMPARE(AskOnceLetIn(head + Code.toUtf8()).Status, 200);
+    QVERIFY(Desk->LogLines.contains(QStringLiteral("[remote] 127.0.0.1: wrong access code (2 tries)")));
+}
+
+void TTestRemoteServer::SessionOpensAndNewSecretEndsIt()
+{
+    const QByteArray post = "POST /api/v1/session HTTP/1.1\r\nHost: " + Host();
+    QCOMPARE(Ask(post, R"({"code":"wrong"})").Status, 401);
+    const THttpAnswer opened = AskOnceLetIn(post, R"({"code":"k7m2p9qx"})");
+    QCOMPARE(opened.Status, 200);
+    QCOMPARE(opened.Json().value(QStringLiteral("session")).toString(), QStringLiteral("open"));
+    const QByteArray cookie = opened.Header("Set-Cookie");
+    QVERIFY(cookie.startsWith("quorvane-session="));
+    QVERIFY(cookie.contains("HttpOnly"));
+    QVERIFY(cookie.contains("SameSite=Strict"));
+    QVERIFY(!cookie.contains(Code.toUtf8()));
+    const QByteArray status = "GET /api/v1/status HTTP/1.1\r\nHost: " + Host() + "\r\nCookie: "
+        + cookie.left(cookie.indexOf(';'));
+    const THttpAnswer answer = Ask(status);
+    QCOMPARE(answer.Status, 200);
+    QCOMPARE(answer.Json(), Desk->CurrentStatus);
+    QTRY_COMPARE_WITH_TIMEOUT(Server->Clients().size(), 0, 3000); // its connection has closed
+    Server->NewSecret(QStringLiteral("n3w5ecrt"));
+    QCOMPARE(Ask(status).Status, 401);
+}
+
+void TTestRemoteServer::CommandAnsweredWhenItsRunEnds()
+{
+    const THttpAnswer answer = AskWithCode("POST", "/api/v1/key", R"({"projector":1,"key":"enter"})");
+    QCOMPARE(answer.Status, 200);
+    QCOMPARE(Desk->Started.size(), 1);
+    QCOMPARE(Desk->Started[0].Request,
+             QJsonObject({{"command", "key"}, {"projector", 1}, {"key", "enter"}}));
+    QCOMPARE(Desk->Started[0].Origin, QStringLiteral("remote 127.0.0.1"));
+    const QJsonObject body = answer.Json();
+    QCOMPARE(body.value("results").toArray().size(), 1);
+    QCOMPARE(body.value("results").toArray()[0].toObject().value("result").toString(), "done");
+    QCOMPARE(body.value("closing").toObject().value("result").toString(), "finished");
+    QCOMPARE(body.value("status").toInt(), 0);
+    // No body: the command alone.
+    QCOMPARE(AskWithCode("POST", "/api/v1/values").Status, 200);
+    QCOMPARE(Desk->Started[1].Request, QJsonObject({{"command", "values"}}));
+}
+
+void TTestRemoteServer::DeskRefusals_data()
+{
+    QTest::addColumn<TRemoteDesk::TStart::Refusal>("refusal");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<int>("status");
+    QTest::newRow("bad request") << TRemoteDesk::TStart::Refusal::BadRequest
+                                 << QByteArray("/api/v1/key") << 400;
+    QTest::newRow("busy") << TRemoteDesk::TStart::Refusal::Busy << QByteArray("/api/v1/key") << 409;
+    QTest::newRow("busy job") << TRemoteDesk::TStart::Refusal::Busy << QByteArray("/api/v1/scan") << 409;
+}
+
+void TTestRemoteServer::DeskRefusals()
+{
+    QFETCH(TRemoteDesk::TStart::Refusal, refusal);
+    QFETCH(QByteArray, path);
+    QFETCH(int, status);
+    Desk->NextRefusal = refusal;
+    const THttpAnswer answer = AskWithCode("POST", path, "{}");
+    QCOMPARE(answer.Status, status);
+    QCOMPARE(answer.Json().value("reason").toString(), QStringLiteral("refused by the desk"));
+}
+
+void TTestRemoteServer::SlowClientIsClosed()
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, Server->Port());
+    QVERIFY(socket.waitForConnected(2000));
+    socket.write("GET /api/v1/status HTTP/1.1\r\nHost: " + Host() + "\r\n");
+    QSignalSpy disconnected(&socket, &QTcpSocket::disconnected);
+    QElapsedTimer waited;
+    waited.start();
+    QVERIFY(disconnected.wait(3000));
+    QVERIFY(waited.elapsed() >= Limits.WholeRequestMs - 50);
+    // A connection that sends nothing at all goes the same way.
+    QTcpSocket silent;
+    silent.connectToHost(QHostAddress::LocalHost, Server->Port());
+    QSignalSpy silentGone(&silent, &QTcpSocket::disconnected);
+    QVERIFY(silentGone.wait(3000));
+}
+
+void TTestRemoteServer::IdleConnectionIsClosedUnlessAnAnswerIsOwed()
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, Server->Port());
+    QVERIFY(socket.waitForConnected(2000));
+    const QByteArray body = R"({"projector":1,"key":"up"})";
+    const QByteArray press = "POST /api/v1/key HTTP/1.1\r\nHost: " + Host()
+        + "\r\nAuthorization: Bearer " + Code.toUtf8()
+        + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    Desk->Hold = true;
+    socket.write(press);
+    QTRY_COMPARE_WITH_TIMEOUT(Desk->Started.size(), 1, 3000);
+    // A press that takes longer than the idle time keeps its connection.
+    QElapsedTimer waited;
+    waited.start();
+    QTRY_VERIFY_WITH_TIMEOUT(waited.hasExpired(2 * Limits.IdleMs), 3 * Limits.IdleMs);
+    QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
+    Desk->Finish(1);
+    QCOMPARE(ReadAnswer(socket).Status, 200);
+    // Then, asking nothing more, it is closed.
+    QSignalSpy closed(&socket, &QTcpSocket::disconnected);
+    waited.restart();
+    QVERIFY(closed.wait(3 * Limits.IdleMs));
+    QVERIFY(waited.elapsed() >= Limits.IdleMs - 50);
+}
+
+void TTestRemoteServer::TooManyConnections()
+{
+    std::vector<std::unique_ptr<QTcpSocket>> open;
+    const auto connectFrom = [&](const QString& address) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->bind(QHostAddress(address));
+        socket->connectToHost(QHostAddress::LocalHost, Server->Port());
+        socket->waitForConnected(2000);
+        open.push_back(std::move(socket));
+        return open.back().get();
+    };
+    for (int i = 0; i < 8; ++i)
+        connectFrom(QStringLiteral("127.0.0.1"));
+    THttpAnswer ninth = ReadAnswer(*connectFrom(QStringLiteral("127.0.0.1")));
+    QCOMPARE(ninth.Status, 503);
+    open.pop_back();
+    for (int address = 2; address <= 4; ++address) {
+        for (int i = 0; i < 8; ++i)
+            connectFrom(QStringLiteral("127.0.0.%1").arg(address));
+    }
+    const THttpAnswer thirtyThird = ReadAnswer(*connectFrom(QStringLiteral("127.0.0.5")));
+    QCOMPARE(thirtyThird.Status, 503);
+    QCOMPARE(thirtyThird.Json().value("error").toString(), QStringLiteral("too many connections"));
+    // Those let in are served.
+    open.front()->write("GET / HTTP/1.1\r\nHost: " + Host() + "\r\n\r\n");
+    QCOMPARE(ReadAnswer(*open.front()).Status, 200);
+}
+
+void TTestRemoteServer::ClosedWebSocketsFreeTheirConnections()
+{
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::unique_ptr<TPageSocket>> pages;
+        for (int i = 0; i < Limits.ConnectionsPerAddress; ++i) {
+            pages.push_back(OpenWebSocket());
+            QCOMPARE(pages.back()->Socket->state(), QAbstractSocket::ConnectedState);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(Server->Clients().size(), Limits.ConnectionsPerAddress, 3000);
+        pages.clear();
+        QTRY_COMPARE_WITH_TIMEOUT(Server->Clients().size(), 0, 3000);
+    }
+}
+
+void TTestRemoteServer::ClientVanishingMidPressIsForgotten()
+{
+    Desk->Hold = true;
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, Server->Port());
+        QVERIFY(socket.waitForConnected(2000));
+        const QByteArray body = R"({"projector":1,"key":"up"})";
+        socket.write("POST /api/v1/key HTTP/1.1\r\nHost: " + Host() + "\r\nAuthorization: Bearer "
+                     + Code.toUtf8() + "\r\nContent-Length: " + QByteArray::number(body.size())
+                     + "\r\n\r\n" + body);
+        QTRY_COMPARE_WITH_TIMEOUT(Desk->Started.size(), 1, 3000);
+        socket.abort();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(Desk->Forgotten, QList<int>{1}, 3000);
+    // The run ends on the line with nobody to tell.
+    Desk->Finish(1);
+    QCOMPARE(AskWithCode("GET", "/api/v1/status").Status, 200);
+}
+
+void TTestRemoteServer::JobOverHttpWithProgressOverWebSocket()
+{
+    const auto page = OpenWebSocket();
+    QCOMPARE(page->Socket->state(), QAbstractSocket::ConnectedState);
+    const QList<QJsonObject>& messages = page->Messages;
+    QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 3000);
+    QCOMPARE(messages[0].value("event").toString(), QStringLiteral("hello"));
+    QCOMPARE(messages[0].value("status").toObject(), Desk->CurrentStatus);
+
+    Desk->Hold = true;
+    const THttpAnswer started = AskWithCode("POST", "/api/v1/fast-setup", R"({"set":"3.1"})");
+    QCOMPARE(started.Status, 202);
+    const int job = started.Json().value("job").toInt();
+    QCOMPARE(started.Json(), QJsonObject({{"job", job}, {"command", "fast-setup"}}));
+    QCOMPARE(AskWithCode("GET", "/api/v1/jobs/" + QByteArray::number(job)).Json().value("state").toString(),
+             QStringLiteral("running"));
+    QCOMPARE(AskWithCode("DELETE", "/api/v1/jobs/" + QByteArray::number(job)).Json().value("state").toString(),
+             QStringLiteral("stopping"));
+    QCOMPARE(Desk->Stopped, QList<int>{1});
+
+    Desk->Finish(1, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 4, 3000);
+    QCOMPARE(messages[1], QJsonObject({{"job", job}, {"event", "progress"}, {"text", "block 1 of 1"}}));
+    QCOMPARE(messages[2].value("event").toString(), QStringLiteral("result"));
+    QCOMPARE(messages[3].value("event").toString(), QStringLiteral("finished"));
+    QCOMPARE(messages[3].value("status").toInt(), 1);
+    const QJsonObject ended = AskWithCode("GET", "/api/v1/jobs/" + QByteArray::number(job)).Json();
+    QCOMPARE(ended.value("state").toString(), QStringLiteral("ended"));
+    QCOMPARE(ended.value("progress").toString(), QStringLiteral("block 1 of 1"));
+    QCOMPARE(ended.value("results").toArray().size(), 1);
+    QCOMPARE(ended.value("closing").toObject().value("succeeded").toBool(), false);
+    QCOMPARE(ended.value("status").toInt(), 1);
+}
+
+void TTestRemoteServer::WebSocketFloodKeepsFourUnderWay()
+{
+    Desk->Hold = true;
+    const auto page = OpenWebSocket();
+    QWebSocket* webSocket = page->Socket.get();
+    QCOMPARE(webSocket->state(), QAbstractSocket::ConnectedState);
+    QMap<int, QString> events;
+    connect(webSocket, &QWebSocket::textMessageReceived, this, [&](const QString& text) {
+        const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
+        if (message.contains("id"))
+            events.insert(message.value("id").toInt(), message.value("event").toString());
+    });
+    for (int id = 1; id <= 100; ++id)
+        webSocket->sendTextMessage(QStringLiteral(R"({"id":%1,"command":"key","projector":1,"key":"up"})").arg(id));
+    QTRY_COMPARE_WITH_TIMEOUT(events.size(), 96, 5000);
+    QCOMPARE(Desk->Started.size(), 4);
+    for (int id = 5; id <= 100; ++id)
+        QCOMPARE(events.value(id), QStringLiteral("refused"));
+    // As presses end, new ones are taken again.
+    Desk->Finish(1);
+    QTRY_COMPARE_WITH_TIMEOUT(events.value(1), QStringLiteral("finished"), 3000);
+    webSocket->sendTextMessage(QStringLiteral(R"({"id":101,"command":"key","projector":1,"key":"up"})"));
+    QTRY_COMPARE_WITH_TIMEOUT(Desk->Started.size(), 5, 3000);
+    // Its socket gone, the presses under way are forgotten; they finish on the line.
+    webSocket->abort();
+    QTRY_COMPARE_WITH_TIMEOUT(Desk->Forgotten.size(), 4, 3000);
+    for (int run = 2; run <= 5; ++run)
+        Desk->Finish(run);
+}
+
+void TTestRemoteServer::WebSocketRefusals_data()
+{
+    QTest::addColumn<QByteArray>("origin");
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("the page's own origin") << QByteArray("http://127.0.0.1:PORT") << Code.toUtf8() << true;
+    QTest::newRow("foreign origin") << QByteArray("http://evil.example") << Code.toUtf8() << false;
+    QTest::newRow("no code") << QByteArray() << QByteArray() << false;
+    QTest::newRow("wrong code") << QByteArray() << QByteArray("wrong") << false;
+}
+
+void TTestRemoteServer::WebSocketRefusals()
+{
+    QFETCH(QByteArray, origin);
+    QFETCH(QByteArray, code);
+    QFETCH(bool, opens);
+    const auto page = OpenWebSocket(origin.replace("PORT", QByteArray::number(Server->Port())), code);
+    QCOMPARE(page->Socket->state() == QAbstractSocket::ConnectedState, opens);
+}
+
+void TTestRemoteServer::WebSocketBadMessages()
+{
+    const auto page = OpenWebSocket();
+    QWebSocket* webSocket = page->Socket.get();
+    const QList<QJsonObject>& messages = page->Messages;
+    QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 3000);
+    for (const char* message : {R"({"command":"key","key":"up"})", R"({"id":1.5,"command":"scan"})",
+                                R"({"id":"7","command":"scan"})", "not json"})
+        webSocket->sendTextMessage(QString::fromLatin1(message));
+    QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 5, 3000);
+    for (int i = 1; i < 5; ++i) {
+        QCOMPARE(messages[i].value("event").toString(), QStringLiteral("refused"));
+        QVERIFY(!messages[i].contains("id"));
+    }
+    QVERIFY(Desk->Started.isEmpty());
+    QSignalSpy closed(webSocket, &QWebSocket::disconnected);
+    webSocket->sendTextMessage(QString(5000, QLatin1Char('x')));
+    QVERIFY(closed.wait(3000));
+    QCOMPARE(webSocket->closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
+}
+
+void TTestRemoteServer::NewSecretClosesWebSockets()
+{
+    const auto page = OpenWebSocket();
+    QWebSocket* webSocket = page->Socket.get();
+    QCOMPARE(webSocket->state(), QAbstractSocket::ConnectedState);
+    QTRY_COMPARE_WITH_TIMEOUT(Server->Clients().size(), 1, 3000);
+    QCOMPARE(Server->Clients()[0].kind, QStringLiteral("script"));
+    QSignalSpy closed(webSocket, &QWebSocket::disconnected);
+    Server->NewSecret(QStringLiteral("n3w5ecrt"));
+    QVERIFY(closed.wait(3000));
+    QTRY_COMPARE_WITH_TIMEOUT(Server->Clients().size(), 0, 3000);
+    QCOMPARE(OpenWebSocket({}, "n3w5ecrt")->Socket->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(OpenWebSocket()->Socket->state() == QAbstractSocket::ConnectedState, false);
+}
+
+QTEST_GUILESS_MAIN(TTestRemoteServer)
+#include "test_remoteserver.moc"
