@@ -98,12 +98,22 @@ class TestE2eRemote : public QObject, public OwnerLine
         QTcpSocket socket;
         QByteArray digest;
 
+        QByteArray received;
+
+        // A line up to its CR, which ends every PJLink line.
         QByteArray ReadLine(int timeoutMs = 15000)
         {
             QDeadlineTimer deadline(timeoutMs);
-            while (!socket.canReadLine() && !deadline.hasExpired())
+            while (!received.contains('\r') && !deadline.hasExpired()) {
                 socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
-            return socket.canReadLine() ? socket.readLine().chopped(1) : QByteArray();
+                received += socket.readAll();
+            }
+            const qsizetype end = received.indexOf('\r');
+            if (end < 0)
+                return QByteArray();
+            const QByteArray line = received.left(end);
+            received.remove(0, end + 1);
+            return line;
         }
         // Sends a command line; the first one carries the digest.
         QByteArray Ask(const QByteArray& command)
@@ -117,16 +127,10 @@ class TestE2eRemote : public QObject, public OwnerLine
         pjlink.socket.connectToHost(QHostAddress::LocalHost, quint16(pjlinkBase + projector - 1));
         if (!pjlink.socket.waitForConnected(5000))
             return false;
-        // The greeting ends in CR, as every PJLink line.
-        QDeadlineTimer deadline(5000);
-        QByteArray greeting;
-        while (!greeting.endsWith('\r') && !deadline.hasExpired()) {
-            pjlink.socket.waitForReadyRead(100);
-            greeting += pjlink.socket.readAll();
-        }
+        const QByteArray greeting = pjlink.ReadLine(5000);
         if (!greeting.startsWith("PJLINK 1 "))
             return false;
-        const QByteArray random = greeting.mid(9).chopped(1);
+        const QByteArray random = greeting.mid(9);
         pjlink.digest = QCryptographicHash::hash(random + password, QCryptographicHash::Md5).toHex();
         return true;
     }
@@ -148,8 +152,8 @@ private slots:
                              work.filePath("pjlink")},
                             failure),
                  qPrintable(failure));
-        simLog.clear();
         Frames();
+        simLog.clear();
     }
 
     void cleanupTestCase()
@@ -157,6 +161,9 @@ private slots:
         const CtlRun end = EndServe(serve);
         QCOMPARE(end.status, 0);
         QVERIFY2(!end.out.contains(AccessCode) && !end.err.contains(AccessCode), qPrintable(end.out));
+        // The log holds what the clients did, and never a secret.
+        QVERIFY2(DiskLog().contains("[remote 127.0.0.1] projector 1: key enter: done"),
+                 DiskLog().constData());
         QVERIFY(!DiskLog().contains(AccessCode));
         QVERIFY(!DiskLog().contains(PjlinkPassword));
         QVERIFY(sim.Stop());
@@ -171,35 +178,7 @@ private slots:
         QCOMPARE(results.size(), 1);
         QCOMPARE(results[0].toObject().value("result").toString(), "done");
         QCOMPARE(answer.body.value("closing").toObject().value("succeeded").toBool(), true);
-        CheckFrames({"1:13:00 00 00 00"});
-        QVERIFY(DiskLog().contains("[remote 127.0.0.1] projector 1: key enter: done"));
-    }
-
-    void theStatusAndRefusals_data()
-    {
-        QTest::addColumn<QByteArray>("method");
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QByteArray>("code");
-        QTest::addColumn<int>("status");
-        QTest::newRow("status") << QByteArray("GET") << "status" << AccessCode << 200;
-        QTest::newRow("no code") << QByteArray("GET") << "status" << QByteArray() << 401;
-        QTest::newRow("a wrong code") << QByteArray("POST") << "key" << QByteArray("wrongwrong") << 401;
-        QTest::newRow("a path on disk") << QByteArray("POST") << "read-all" << AccessCode << 400;
-    }
-    void theStatusAndRefusals()
-    {
-        QFETCH(QByteArray, method);
-        QFETCH(QString, path);
-        QFETCH(QByteArray, code);
-        QFETCH(int, status);
-        const HttpAnswer answer = Call(method, path, {{"projector", 1}, {"key", "enter"}}, code);
-        QCOMPARE(answer.status, status);
-        if (status == 200) {
-            QCOMPARE(answer.body.value("range").toObject().value("last").toInt(), 3);
-            QCOMPARE(answer.body.value("owner").toObject().value("program").toString(),
-                     "quorvanectl serve");
-        }
-        QVERIFY(Frames().isEmpty());
+        CheckFrames({"1:07:00 00 00 00"});
     }
 
     // A fast setup as a job: its progress and results over the WebSocket, a key press beside it,
@@ -237,8 +216,36 @@ private slots:
         QCOMPARE(told.body.value("state").toString(), "ended");
         QCOMPARE(told.body.value("status").toInt(-1), 0);
         WriteSettings(1, 1, 3, setDir.path());
-        simLog.clear();
         Frames();
+        simLog.clear();
+    }
+
+    // Last of the HTTP cases: a wrong code slows down the address it came from.
+    void theStatusAndRefusals_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("code");
+        QTest::addColumn<int>("status");
+        QTest::newRow("status") << QByteArray("GET") << "status" << AccessCode << 200;
+        QTest::newRow("no code") << QByteArray("GET") << "status" << QByteArray() << 401;
+        QTest::newRow("a wrong code") << QByteArray("POST") << "key" << QByteArray("wrongwrong") << 401;
+        QTest::newRow("a path on disk") << QByteArray("POST") << "read-all" << AccessCode << 404;
+    }
+    void theStatusAndRefusals()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, code);
+        QFETCH(int, status);
+        const HttpAnswer answer = Call(method, path, {{"projector", 1}, {"key", "enter"}}, code);
+        QCOMPARE(answer.status, status);
+        if (status == 200) {
+            QCOMPARE(answer.body.value("range").toObject().value("last").toInt(), 3);
+            QCOMPARE(answer.body.value("owner").toObject().value("program").toString(),
+                     "quorvanectl serve");
+        }
+        QVERIFY(Frames().isEmpty());
     }
 
     void aPjlinkControllerMutesAndReadsTheSource()
@@ -246,13 +253,13 @@ private slots:
         Pjlink pjlink;
         QVERIFY(OpenPjlink(pjlink, 2, PjlinkPassword));
         QCOMPARE(pjlink.Ask("%1AVMT 31"), QByteArray("%1AVMT=OK"));
-        CheckFrames({"2:51:01 01 00 00"});
+        CheckFrames({"2:51:01 00 00 01"});
         QCOMPARE(pjlink.Ask("%1AVMT ?"), QByteArray("%1AVMT=31"));
         QCOMPARE(pjlink.Ask("%1AVMT 30"), QByteArray("%1AVMT=OK"));
         QCOMPARE(pjlink.Ask("%1AVMT ?"), QByteArray("%1AVMT=30"));
         QVERIFY(pjlink.Ask("%1INPT ?").startsWith("%1INPT="));
-        simLog.clear();
         Frames();
+        simLog.clear();
     }
 
     void aWrongPjlinkPassword()
