@@ -69,6 +69,8 @@ struct TRunEnd {
 struct Desk {
     AnsweringPort* port = new AnsweringPort; // owned by the line
     TLine line{port, SendIntervalMs};
+    // The program that the runs' frames are for; empty: the program's own.
+    QString origin;
 
     Desk() { line.ChoosePort(1); }
 
@@ -91,7 +93,7 @@ struct Desk {
     TRunEnd Run(const TDeskRequest& request, const QList<int>& projectors,
                 const std::function<void(TDeskCommandRun& run)>& prepare = {})
     {
-        TDeskCommandRun run(line, request, projectors, AnswerWaitMs);
+        TDeskCommandRun run(line, request, projectors, AnswerWaitMs, origin);
         TRunEnd end;
         QObject::connect(&run, &TDeskCommandRun::LeftOut, &run,
                          [&end](const QString& words, const QList<TDeskResult>& left) {
@@ -493,6 +495,38 @@ private slots:
         QCOMPARE(ValuesOf(end.results[0]), came);
         QCOMPARE(desk.Written(), written);
         QCOMPARE(end.status, outcome == TDeskOutcome::Done ? DeskExit::Done : DeskExit::NotAllDone);
+    }
+
+    // On a line shared with another program, a run served for a program takes only the
+    // read-back that follows a frame of its own: the window's read of the same value, sent once
+    // the run's read-back was acknowledged, answers the window alone.
+    void aReadBackOfAnotherProgramIsNotTheRuns()
+    {
+        Desk desk;
+        desk.origin = "remote 192.0.2.7";
+        desk.port->answers[1] = Ack;
+        desk.port->answersToRead[0x39] = Ack;
+        connect(&desk.line, &TLine::FrameAnswered, desk.port, [&desk](int n) {
+            if (n != 2)
+                return;
+            desk.port->answersToRead[0x39] = ReadBack(0x39, 72);
+            desk.line.QueueFrame(UBarco::BuildReadValue(1, 0x39));
+        });
+        QList<int> windowPercents;
+        connect(&desk.line, &TLine::ColourValue, desk.port,
+                [&windowPercents](int, quint8, int percent) { windowPercents.append(percent); });
+        TDeskRequest request;
+        request.Command = TDeskCommand::Step;
+        request.Value = "red-gain";
+
+        const TRunEnd end = desk.Run(request, {1});
+
+        QCOMPARE(end.results.size(), 1);
+        QCOMPARE(end.results[0].Outcome, TDeskOutcome::NoAnswer);
+        QCOMPARE(end.results[0].Reason, QStringLiteral("no value came"));
+        QVERIFY(!end.results[0].Percent);
+        QTRY_COMPARE_WITH_TIMEOUT(windowPercents, QList<int>{57}, 5000);
+        QCOMPARE(desk.port->written.size(), 3);
     }
 
     // A port lost after the acknowledgement, while the source record is awaited, ends the wait
