@@ -24,9 +24,9 @@ QJsonObject NotStarted(const QJsonObject& request, const QString& result, const 
 
 } // namespace
 
-TRemoteDeskHost::TRemoteDeskHost(TLineService& service, TLine& line,
-                                 std::function<TDeskSettingsOf()> settings, QObject* parent)
-    : QObject(parent), Service(service), Beams(line), Settings(std::move(settings))
+TRemoteDeskHost::TRemoteDeskHost(TLine& line, std::function<TDeskSettingsOf()> settings,
+                                 QObject* parent)
+    : QObject(parent), Beams(line), Settings(std::move(settings))
 {
 }
 
@@ -45,8 +45,8 @@ TRemoteDesk::TStart TRemoteDeskHost::Start(const QJsonObject& object, const QStr
     if (const QString* why = std::get_if<QString>(&parsed))
         return {0, TStart::Refusal::BadRequest, NotStarted(object, QStringLiteral("bad-request"), *why)};
     const int number = LastRun + 1;
-    QString why;
-    TCtlRun* run = Service.StartFaceRun(
+    QString why = QStringLiteral("the line is not held here: its owner serves it");
+    TCtlRun* run = !Service ? nullptr : Service->StartFaceRun(
         std::get<TCtlRequest>(parsed), Settings(), origin,
         [this, number](TCtlRun& started) { Connect(started, number); }, &why);
     if (!run) {
@@ -127,7 +127,7 @@ QJsonObject TRemoteDeskHost::Status() const
         if (!(settings.*set.Directory).isEmpty())
             sets.append(QString::fromLatin1(set.Version));
     }
-    const TLineService::TOwner& owner = Service.LineOwner();
+    const TLineService::TOwner owner = Service ? Service->LineOwner() : TLineService::TOwner{};
     return {
         {QStringLiteral("line"), owner.Line},
         {QStringLiteral("owner"),
@@ -137,7 +137,7 @@ QJsonObject TRemoteDeskHost::Status() const
         {QStringLiteral("range"),
          QJsonObject{{QStringLiteral("first"), range.First}, {QStringLiteral("last"), range.Last}}},
         {QStringLiteral("sets"), sets},
-        {QStringLiteral("running"), Service.Running()},
+        {QStringLiteral("running"), Service ? Service->Running() : QString()},
     };
 }
 

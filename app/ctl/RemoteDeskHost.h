@@ -6,6 +6,9 @@
 // block program or scan at a time); its results, quorvanectl's JSON objects, go back to the face
 // as they come. The owner's settings as they stand when a request comes give its range and its
 // block sets: nothing of them comes from the network.
+//
+// The beam's last switches are followed from the host's start on, whichever face or program
+// switches it, so that PJLink can tell them.
 
 #include "BeamStates.h"
 #include "DeskSettings.h"
@@ -25,10 +28,15 @@ class TRemoteDeskHost : public QObject, public TRemoteDesk
 {
     Q_OBJECT
 public:
-    // service and line must outlive the host; settings: the owner's desk settings now.
-    TRemoteDeskHost(TLineService& service, TLine& line, std::function<TDeskSettingsOf()> settings,
+    // line must outlive the host; settings: the owner's desk settings now.
+    TRemoteDeskHost(TLine& line, std::function<TDeskSettingsOf()> settings,
                     QObject* parent = nullptr);
     ~TRemoteDeskHost() override;
+
+    // The service of the line while the owner holds it, which runs the faces' requests; null
+    // while the owner does not hold its line (a window whose line another program holds), when
+    // every request is refused as busy. A service must outlive its time here.
+    void SetService(TLineService* service) { Service = service; }
 
     TStart Start(const QJsonObject& request, const QString& origin, TEvents events) override;
     void Stop(int run, const QString& why) override;
@@ -54,7 +62,7 @@ private:
     void Printed(int number, const QString& line);
     void Finished(int number, int status);
 
-    TLineService& Service;
+    TLineService* Service = nullptr;
     TBeamStates Beams;
     const std::function<TDeskSettingsOf()> Settings;
     std::map<int, TRunEvents> Runs;

@@ -345,10 +345,11 @@ int main(int argc, char* argv[])
     QObject::connect(&settling, &TQueuedFramesSettling::Settled, &QCoreApplication::quit);
     // The network faces run the requests of their clients on the line as the service runs
     // those of the programs, with the desk's settings as they stand when a request comes.
-    TRemoteDeskHost desk(service, line, [&settings] {
+    TRemoteDeskHost desk(line, [&settings] {
         settings->sync();
         return TDeskSettingsOf{ReadDeskSettings(*settings), settings->fileName()};
     });
+    desk.SetService(&service);
     QObject::connect(&desk, &TRemoteDeskHost::Logged,
                      [&logFile](const QString& text) { logFile.Append(text); });
     TServedFaces faces;

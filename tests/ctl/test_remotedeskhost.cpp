@@ -31,11 +31,12 @@ struct HostLine {
                          {QStringLiteral("quorvane"), 4321, QDateTime::currentDateTimeUtc(),
                           QStringLiteral("/dev/ttyFAKE0")}};
     TDeskSettingsOf settings{{1, 1, 2, QString(), dir.path()}, dir.filePath("settings.ini")};
-    TRemoteDeskHost host{service, line, [this] { return settings; }};
+    TRemoteDeskHost host{line, [this] { return settings; }};
     QList<TRemoteRunEvent> events;
 
     HostLine()
     {
+        host.SetService(&service);
         line.StopSendTick();
         line.ChoosePort(1);
     }
@@ -147,6 +148,20 @@ private slots:
         QCOMPARE(owner.port->written, QByteArrayList{DeskCommandTable::Frames(u"beam off", 2)});
         QCOMPARE(owner.host.BeamLastSet(2), std::optional<bool>(false));
         QCOMPARE(owner.host.BeamLastSet(1), std::optional<bool>());
+    }
+
+    // A window whose line another program holds: its faces are refused until it holds it.
+    void noServiceNoRun()
+    {
+        HostLine owner;
+        owner.host.SetService(nullptr);
+        const TRemoteDesk::TStart start = owner.Start(R"({"command":"key","key":"enter"})");
+        QCOMPARE(int(start.refusal), int(TRemoteDesk::TStart::Refusal::Busy));
+        QCOMPARE(start.closing.value("reason").toString(),
+                 "the line is not held here: its owner serves it");
+        QCOMPARE(owner.host.Status().value("running").toString(), QString());
+        owner.host.SetService(&owner.service);
+        QVERIFY(owner.Start(R"({"command":"key","key":"enter"})").run > 0);
     }
 
     void theStatusIsTheOwnersDesk()
