@@ -1,0 +1,226 @@
+#include "RemoteAccess.h"
+
+struct TRemoteAccess::TFaceState {
+    TFaceState(TSecretKind kind, const QString& fileName, const char* name)
+        : secretFile(kind, fileName), name(name)
+    {
+    }
+    const TSecretFile secretFile;
+    const char* const name; // for the day's log: "remote page"
+    std::unique_ptr<TRemoteFace> face;
+    QString secret;
+    QString problem;
+    // Where the face listens now, "127.0.0.1 8090"; empty while it does not.
+    QString listeningAt;
+};
+
+TRemoteAccess::TRemoteAccess(TLoader load, TRemoteDesk& desk, TRemoteSecretFiles files,
+                             QObject* parent)
+    : QObject(parent), Load(std::move(load)), Desk(desk),
+      Kept(ReadRemoteSettings(*OpenRemoteSettings())),
+      Page(std::make_unique<TFaceState>(AccessCode, files.accessCode, "remote page")),
+      Pjlink(std::make_unique<TFaceState>(PjlinkPassword, files.pjlinkPassword, "PJLink"))
+{
+}
+
+TRemoteAccess::~TRemoteAccess()
+{
+    for (TFaceState* state : {Page.get(), Pjlink.get()}) {
+        if (state->face)
+            state->face->Close();
+    }
+}
+
+TRemoteAccess::TFaceState& TRemoteAccess::State(TFace face)
+{
+    return face == TFace::Page ? *Page : *Pjlink;
+}
+
+const TRemoteAccess::TFaceState& TRemoteAccess::State(TFace face) const
+{
+    return face == TFace::Page ? *Page : *Pjlink;
+}
+
+void TRemoteAccess::Keep()
+{
+    WriteRemoteSettings(*OpenRemoteSettings(), Kept);
+}
+
+void TRemoteAccess::SetLineHeld(bool held, const QString& holder)
+{
+    Held = held;
+    Holder = held ? QString() : holder;
+    Apply(TFace::Page);
+    Apply(TFace::Pjlink);
+    emit Changed();
+}
+
+void TRemoteAccess::SetServed(TFace face, bool on)
+{
+    (face == TFace::Page ? Kept.ServePage : Kept.ServePjlink) = on;
+    Keep();
+    Apply(face);
+    emit Changed();
+}
+
+bool TRemoteAccess::Served(TFace face) const
+{
+    return face == TFace::Page ? Kept.ServePage : Kept.ServePjlink;
+}
+
+void TRemoteAccess::SetPageListen(const QString& host, quint16 port)
+{
+    if (host == Kept.PageHost && port == Kept.PagePort)
+        return;
+    Kept.PageHost = host;
+    Kept.PagePort = port;
+    Keep();
+    Apply(TFace::Page);
+    Apply(TFace::Pjlink);
+    emit Changed();
+}
+
+void TRemoteAccess::SetPjlinkBasePort(quint16 port)
+{
+    if (port == Kept.PjlinkBasePort)
+        return;
+    Kept.PjlinkBasePort = port;
+    Keep();
+    Apply(TFace::Pjlink);
+    emit Changed();
+}
+
+TRemoteFace* TRemoteAccess::MadeFace(TFace face)
+{
+    TFaceState& state = State(face);
+    if (state.face)
+        return state.face.get();
+    if (!Faces) {
+        QString why;
+        Faces = Load(&why);
+        if (!Faces) {
+            state.problem = QStringLiteral("The network faces cannot be loaded: %1").arg(why);
+            return nullptr;
+        }
+    }
+    if (face == TFace::Page)
+        state.face = Faces->MakeRemoteServer(Desk);
+    else
+        state.face = Faces->MakePjlinkServer(Desk);
+    state.face->SetChanged([this] { emit Changed(); });
+    return state.face.get();
+}
+
+TRemoteListen TRemoteAccess::ListenOf(TFace face) const
+{
+    const bool page = face == TFace::Page;
+    return TRemoteListen{Kept.PageHost, page ? Kept.PagePort : Kept.PjlinkBasePort,
+                         State(face).secret};
+}
+
+void TRemoteAccess::Apply(TFace face)
+{
+    TFaceState& state = State(face);
+    state.problem.clear();
+    if (!Served(face) || !Held) {
+        state.listeningAt.clear();
+        if (state.face && state.face->IsListening()) {
+            state.face->Close();
+            Desk.Log(QStringLiteral("[remote] %1 closed").arg(QLatin1String(state.name)));
+        }
+        return;
+    }
+    TRemoteFace* made = MadeFace(face);
+    if (!made)
+        return;
+    if (state.secret.isEmpty()) {
+        QString why;
+        state.secret = state.secretFile.Read(&why);
+        if (state.secret.isEmpty()) {
+            state.problem = why;
+            made->Close();
+            return;
+        }
+    }
+    const TRemoteListen listen = ListenOf(face);
+    const QString at = QStringLiteral("%1 %2").arg(listen.host).arg(listen.port);
+    if (made->IsListening() && at == state.listeningAt)
+        return;
+    state.listeningAt.clear();
+    if (QString why; !made->Listen(listen, &why)) {
+        state.problem = why;
+        Desk.Log(QStringLiteral("[remote] %1 cannot listen: %2")
+                     .arg(QLatin1String(state.name), why));
+        return;
+    }
+    state.listeningAt = at;
+    Desk.Log(QStringLiteral("[remote] %1 listening on %2 port %3")
+                 .arg(QLatin1String(state.name), listen.host)
+                 .arg(listen.port));
+}
+
+bool TRemoteAccess::Listening(TFace face) const
+{
+    const TFaceState& state = State(face);
+    return state.face && state.face->IsListening();
+}
+
+QString TRemoteAccess::Problem(TFace face) const
+{
+    return State(face).problem;
+}
+
+QString TRemoteAccess::Secret(TFace face) const
+{
+    return State(face).secret;
+}
+
+QList<TRemoteClient> TRemoteAccess::Clients(TFace face) const
+{
+    const TFaceState& state = State(face);
+    return state.face ? state.face->Clients() : QList<TRemoteClient>();
+}
+
+int TRemoteAccess::WrongSecrets(TFace face) const
+{
+    const TFaceState& state = State(face);
+    return state.face ? state.face->WrongSecrets() : 0;
+}
+
+bool TRemoteAccess::NewSecret(TFace face)
+{
+    TFaceState& state = State(face);
+    QString why;
+    const QString secret = state.secretFile.Renew(&why);
+    if (secret.isEmpty()) {
+        state.problem = why;
+        emit Changed();
+        return false;
+    }
+    state.secret = secret;
+    if (state.face)
+        state.face->NewSecret(secret);
+    Desk.Log(QStringLiteral("[remote] %1: a new secret was made; every session ended")
+                 .arg(QLatin1String(state.name)));
+    // A face that could not start for want of its secret may start now.
+    if (!Listening(face))
+        Apply(face);
+    emit Changed();
+    return true;
+}
+
+QString TRemoteAccess::PageAddress() const
+{
+    if (!Listening(TFace::Page))
+        return QString();
+    return static_cast<const TRemoteServer*>(Page->face.get())->PageAddress();
+}
+
+QList<bool> TRemoteAccess::QrModules(const QString& text, int* width) const
+{
+    if (!Faces) {
+        *width = 0;
+        return {};
+    }
+    return Faces->QrModules(text, width);
+}
