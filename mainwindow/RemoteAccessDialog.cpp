@@ -85,7 +85,9 @@ TRemoteAccessDialog::TRemoteAccessDialog(TRemoteAccess& access, QWidget* parent)
     LabelAccessCode->setFont(codeFont);
     QrCodePage = new TQrCodeView(page);
     QrCodePage->setAccessibleName(QStringLiteral("QR code of the address to open"));
+    // A line for each client, whole.
     LabelPageClients = NewValueLabel(page);
+    LabelPageClients->setWordWrap(false);
     LabelWrongCodes = new QLabel(page);
     ButtonNewCode = new QPushButton(QStringLiteral("&End sessions and make a new code"), page);
 
@@ -125,6 +127,7 @@ TRemoteAccessDialog::TRemoteAccessDialog(TRemoteAccess& access, QWidget* parent)
     LabelPjlinkPassword->setFont(codeFont);
     ButtonNewPassword = new QPushButton(QStringLiteral("&Make a new password"), pjlink);
     LabelPjlinkClients = NewValueLabel(pjlink);
+    LabelPjlinkClients->setWordWrap(false);
     LabelWrongPasswords = new QLabel(pjlink);
     auto* base = new QHBoxLayout;
     base->addWidget(SpinBoxPjlinkPort);
@@ -267,14 +270,15 @@ void TRemoteAccessDialog::ShowFaces()
         QStringLiteral("Wrong codes tried: %1").arg(Access.WrongSecrets(TFace::Page)));
 
     const int basePort = settings.PjlinkBasePort;
-    LabelPjlinkPorts->setText(QStringLiteral("projector n on base port + n - 1: 1 on %1, 16 on %2")
+    LabelPjlinkPorts->setText(QStringLiteral("projector n on port %1 + n - 1, up to %2 for "
+                                             "projector 16")
                                   .arg(basePort)
                                   .arg(basePort + 15));
     LabelPjlinkState->setText(StateWords(
-        TFace::Pjlink, QStringLiteral("Serving on %1, ports from %2 on, for the projectors of "
-                                      "the range.")
-                           .arg(settings.PageHost)
-                           .arg(basePort)));
+        TFace::Pjlink,
+        QStringLiteral("Serving the projectors of the range on %1.")
+            .arg(settings.PageHost == AllHosts ? QStringLiteral("all addresses")
+                                               : settings.PageHost)));
     const QString password = Access.Secret(TFace::Pjlink);
     LabelPjlinkPassword->setText(password.isEmpty() ? QStringLiteral("-") : password);
     LabelPjlinkClients->setText(ClientWords(Access.Clients(TFace::Pjlink)));

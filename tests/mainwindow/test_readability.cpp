@@ -15,8 +15,11 @@
 #include "FAbout.h"
 #include "FakeCommPortDriver.h"
 #include "FMain.h"
+#include "FakeRemoteFaces.h"
 #include "Line.h"
 #include "LineView.h"
+#include "RemoteAccess.h"
+#include "RemoteAccessDialog.h"
 #include "ScanDialog.h"
 #include "SerialDevices.h"
 #include "SerialPortsDialog.h"
@@ -41,6 +44,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <qrencode.h>
 
 Q_DECLARE_METATYPE(TView)
 
@@ -180,6 +185,42 @@ TFigures Measure(QWidget* window, TView view, const QString& name)
     }
     return figures;
 }
+
+// The faces' library as the dialog shows it while both faces serve on all addresses, with
+// clients: the page's address is one of this computer's, its QR code a real one.
+class TServingFaces : public TFakeRemoteFaces
+{
+public:
+    class TServer : public TFakeRemoteServer
+    {
+    public:
+        QString PageAddress() const override { return QStringLiteral("http://192.168.10.20:8090/"); }
+    };
+    std::unique_ptr<TRemoteServer> MakeRemoteServer(TRemoteDesk&) override
+    {
+        auto server = std::make_unique<TServer>();
+        const QDateTime since = QDateTime::currentDateTime().addSecs(-300);
+        server->ClientList = {{"192.168.10.31", "page", since}, {"192.168.10.5", "script", since}};
+        server->Wrong = 2;
+        return server;
+    }
+    std::unique_ptr<TPjlinkServer> MakePjlinkServer(TRemoteDesk& desk) override
+    {
+        auto pjlink = TFakeRemoteFaces::MakePjlinkServer(desk);
+        Pjlink->ClientList = {{"192.168.10.8", "pjlink 3", QDateTime::currentDateTime()}};
+        return pjlink;
+    }
+    QList<bool> QrModules(const QString& text, int* width) override
+    {
+        QRcode* code = QRcode_encodeString(text.toUtf8().constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
+        QList<bool> modules;
+        *width = code ? code->width : 0;
+        for (int i = 0; code && i < code->width * code->width; ++i)
+            modules.append(code->data[i] & 1);
+        QRcode_free(code);
+        return modules;
+    }
+};
 
 } // namespace
 
@@ -330,6 +371,26 @@ private slots:
         JudgeFileDialog(view, "filedialog", [&] { form.ButtonLoadFromDiskClick(); });
         JudgeFileDialog(view, "folderdialog", [&] { form.EditBlockDir->BrowseButton()->click(); });
 
+        ApplyView(TView::Normal);
+    }
+
+    // "Remote access", with both faces serving and clients connected.
+    void remoteAccess_data() { everyWindow_data(); }
+    void remoteAccess()
+    {
+        QFETCH(TView, view);
+        ApplyView(view);
+        OpenRemoteSettings()->clear();
+        OpenRemoteSettings()->setValue("PageAddress", "0.0.0.0");
+        TServingFaces faces;
+        TFakeRemoteDesk desk;
+        TRemoteAccess access([&faces](QString*) { return &faces; }, desk,
+                             {files.filePath("remote-code"), files.filePath("pjlink-password")});
+        access.SetLineHeld(true);
+        access.SetServed(TRemoteAccess::TFace::Page, true);
+        access.SetServed(TRemoteAccess::TFace::Pjlink, true);
+        TRemoteAccessDialog dialog(access);
+        Judge(view, "remoteaccess", Measure(&dialog, view, "remoteaccess"));
         ApplyView(TView::Normal);
     }
 };

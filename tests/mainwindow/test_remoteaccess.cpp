@@ -247,7 +247,7 @@ private slots:
         under.ChooseAddress("0.0.0.0");
         under.dialog.SpinBoxPjlinkPort->setValue(5000);
         QCOMPARE(under.dialog.LabelPjlinkPorts->text(),
-                 QStringLiteral("projector n on base port + n - 1: 1 on 5000, 16 on 5015"));
+                 QStringLiteral("projector n on port 5000 + n - 1, up to 5015 for projector 16"));
         under.dialog.CheckBoxServePjlink->click();
         QVERIFY(under.faces.Pjlink);
         QVERIFY(!under.faces.Server);
@@ -256,6 +256,8 @@ private slots:
         QCOMPARE(listened.port, quint16(5000));
         QCOMPARE(listened.secret, FileSecret(PasswordFile()));
         QCOMPARE(under.dialog.LabelPjlinkPassword->text(), listened.secret);
+        QCOMPARE(under.dialog.LabelPjlinkState->text(),
+                 QStringLiteral("Serving the projectors of the range on all addresses."));
 
         under.faces.Pjlink->Wrong = 3;
         under.faces.Pjlink->TellChanged();
