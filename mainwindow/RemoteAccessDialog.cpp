@@ -79,8 +79,12 @@ TRemoteAccessDialog::TRemoteAccessDialog(TRemoteAccess& access, QWidget* parent)
     LabelPageState = NewValueLabel(page);
     LabelPageAddress = NewValueLabel(page);
     LabelAccessCode = NewValueLabel(page);
+    // The secrets large and in a fixed-pitch font, to be read off the screen and typed.
     QFont codeFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    codeFont.setPointSizeF(codeFont.pointSizeF() * 1.6);
+    if (codeFont.pointSizeF() > 0)
+        codeFont.setPointSizeF(codeFont.pointSizeF() * 1.6);
+    else
+        codeFont.setPixelSize(codeFont.pixelSize() * 8 / 5);
     codeFont.setBold(true);
     LabelAccessCode->setFont(codeFont);
     QrCodePage = new TQrCodeView(page);

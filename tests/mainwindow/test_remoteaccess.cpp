@@ -12,6 +12,7 @@
 #include "RemoteAccessDialog.h"
 #include "TestFiles.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
