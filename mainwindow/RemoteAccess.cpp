@@ -177,8 +177,7 @@ QString TRemoteAccess::Secret(TFace face) const
 
 QList<TRemoteClient> TRemoteAccess::Clients(TFace face) const
 {
-    const TFaceState& state = State(face);
-    return state.face ? state.face->Clients() : QList<TRemoteClient>();
+    return Listening(face) ? State(face).face->Clients() : QList<TRemoteClient>();
 }
 
 int TRemoteAccess::WrongSecrets(TFace face) const

@@ -58,6 +58,7 @@ public:
     QString Problem(TFace face) const;
     // The secret that the face asks for; empty until the face was first switched on.
     QString Secret(TFace face) const;
+    // The clients of a face that listens; none while it does not.
     QList<TRemoteClient> Clients(TFace face) const;
     int WrongSecrets(TFace face) const;
     // Ends every session of the face and asks for a new secret from now on, written into its

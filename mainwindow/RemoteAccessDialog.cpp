@@ -203,7 +203,8 @@ void TRemoteAccessDialog::ChooseListenAddress()
 QString TRemoteAccessDialog::StateWords(TFace face, const QString& listening) const
 {
     if (!Access.LineHeld())
-        return QString();
+        return Access.LineHolder().isEmpty() ? QStringLiteral("Waits for the window's line.")
+                                             : QStringLiteral("Not served by this window.");
     if (!Access.Served(face))
         return QStringLiteral("Off.");
     const QString problem = Access.Problem(face);
@@ -247,6 +248,8 @@ void TRemoteAccessDialog::ShowFaces()
         box->setEnabled(!heldByAnother);
         box->setChecked(!heldByAnother && Access.Served(face));
     }
+    ButtonNewCode->setEnabled(!heldByAnother);
+    ButtonNewPassword->setEnabled(!heldByAnother);
     if (ComboBoxListenAddress->currentData().toString() != settings.PageHost)
         FillListenAddresses();
     for (const auto& [box, port] : {std::pair{SpinBoxPagePort, settings.PagePort},
@@ -260,7 +263,8 @@ void TRemoteAccessDialog::ShowFaces()
                                                                    "below on a phone or tablet "
                                                                    "and enter the code.")));
     LabelPageAddress->setText(address.isEmpty() ? QStringLiteral("-") : address);
-    const QString code = Access.Secret(TFace::Page);
+    // The line's owner asks for secrets of its own files.
+    const QString code = heldByAnother ? QString() : Access.Secret(TFace::Page);
     LabelAccessCode->setText(code.isEmpty() ? QStringLiteral("-") : code);
     if (address != QrText) {
         QrText = address;
@@ -283,7 +287,7 @@ void TRemoteAccessDialog::ShowFaces()
         QStringLiteral("Serving the projectors of the range on %1.")
             .arg(settings.PageHost == AllHosts ? QStringLiteral("all addresses")
                                                : settings.PageHost)));
-    const QString password = Access.Secret(TFace::Pjlink);
+    const QString password = heldByAnother ? QString() : Access.Secret(TFace::Pjlink);
     LabelPjlinkPassword->setText(password.isEmpty() ? QStringLiteral("-") : password);
     LabelPjlinkClients->setText(ClientWords(Access.Clients(TFace::Pjlink)));
     LabelWrongPasswords->setText(

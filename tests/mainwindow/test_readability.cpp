@@ -374,11 +374,22 @@ private slots:
         ApplyView(TView::Normal);
     }
 
-    // "Remote access", with both faces serving and clients connected.
-    void remoteAccess_data() { everyWindow_data(); }
+    // "Remote access", with both faces serving and clients connected, and while another
+    // program holds the line.
+    void remoteAccess_data()
+    {
+        QTest::addColumn<TView>("view");
+        QTest::addColumn<QString>("holder");
+        for (const TView view : {TView::Normal, TView::Dark, TView::Night}) {
+            QTest::addRow("%s", qPrintable(ViewName(view))) << view << QString();
+            QTest::addRow("%s, line held by another", qPrintable(ViewName(view)))
+                << view << "quorvanectl serve (process 9849)";
+        }
+    }
     void remoteAccess()
     {
         QFETCH(TView, view);
+        QFETCH(QString, holder);
         ApplyView(view);
         OpenRemoteSettings()->clear();
         OpenRemoteSettings()->setValue("PageAddress", "0.0.0.0");
@@ -389,8 +400,10 @@ private slots:
         access.SetLineHeld(true);
         access.SetServed(TRemoteAccess::TFace::Page, true);
         access.SetServed(TRemoteAccess::TFace::Pjlink, true);
+        access.SetLineHeld(holder.isEmpty(), holder);
         TRemoteAccessDialog dialog(access);
-        Judge(view, "remoteaccess", Measure(&dialog, view, "remoteaccess"));
+        const QString name = holder.isEmpty() ? "remoteaccess" : "remoteaccess-heldbyanother";
+        Judge(view, name, Measure(&dialog, view, name));
         ApplyView(TView::Normal);
     }
 };

@@ -318,8 +318,10 @@ private slots:
         under.dialog.CheckBoxServePjlink->click();
         QVERIFY(under.dialog.LabelLine->isHidden());
 
+        under.faces.Server->ClientList = {{"192.0.2.7", "page", QDateTime::currentDateTime()}};
         under.access.SetLineHeld(false, "quorvanectl serve (process 9849)");
         QVERIFY(!under.faces.Server->IsListening() && !under.faces.Pjlink->IsListening());
+        QCOMPARE(under.dialog.LabelPageClients->text(), QStringLiteral("none"));
         QVERIFY(!under.dialog.LabelLine->isHidden());
         QVERIFY2(under.dialog.LabelLine->text().contains("held by quorvanectl serve (process 9849)"),
                  qPrintable(under.dialog.LabelLine->text()));
@@ -328,11 +330,17 @@ private slots:
             QVERIFY(!box->isChecked());
             QVERIFY(!box->isEnabled());
         }
+        QVERIFY(!under.dialog.ButtonNewCode->isEnabled() && !under.dialog.ButtonNewPassword->isEnabled());
         QVERIFY(ReadRemoteSettings(*OpenRemoteSettings()).ServePage);
+        // The owner asks for the secrets of its own files, and has clients of its own.
+        QCOMPARE(under.dialog.LabelAccessCode->text(), QStringLiteral("-"));
+        QCOMPARE(under.dialog.LabelPjlinkPassword->text(), QStringLiteral("-"));
+        QCOMPARE(under.dialog.LabelPageState->text(), QStringLiteral("Not served by this window."));
 
         under.access.SetLineHeld(true);
         QVERIFY(under.faces.Server->IsListening() && under.faces.Pjlink->IsListening());
         QVERIFY(under.dialog.CheckBoxServePage->isChecked() && under.dialog.CheckBoxServePage->isEnabled());
+        QVERIFY(under.dialog.ButtonNewCode->isEnabled());
         QVERIFY(under.dialog.LabelLine->isHidden());
     }
 
