@@ -58,7 +58,7 @@ class TLineLogDigest;
 class TLineService;
 class TOwnedLinePort;
 class TRadioGroup;
-class TRemoteAccess;
+class TWindowFaces;
 class TRemoteAccessDialog;
 class TRepeatButton;
 class TScanDialog;
@@ -303,8 +303,8 @@ public:
     // ---- The network faces (FMainRemote.cpp) ---------------------------------------------------
     // The remote page and PJLink as the program gives them to the window, which does not own
     // them; null until then, and "Remote access..." is disabled meanwhile.
-    TRemoteAccess* RemoteAccess = nullptr;
-    void SetRemoteAccess(TRemoteAccess* access);
+    TWindowFaces* NetworkFaces = nullptr;
+    void SetNetworkFaces(TWindowFaces* faces);
     // Menu "Tools", "Remote access...": shows the dialog, made at the first call.
     void RemoteAccess1Click();
     TRemoteAccessDialog* RemoteAccessDialog = nullptr;

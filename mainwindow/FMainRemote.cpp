@@ -1,9 +1,9 @@
 // The network faces (menu "Tools", "Remote access..."): the remote page and PJLink, which the
-// program hands to the window (RemoteAccess.h); the dialog switches and shows them.
+// program hands to the window (WindowFaces.h); the dialog switches and shows them.
 
 #include "FMain.h"
-#include "RemoteAccess.h"
 #include "RemoteAccessDialog.h"
+#include "WindowFaces.h"
 
 #include <QAction>
 #include <QMenu>
@@ -15,19 +15,19 @@ void TFormMain::BuildRemoteAccess()
     connect(RemoteAccess1, &QAction::triggered, this, &TFormMain::RemoteAccess1Click);
 }
 
-void TFormMain::SetRemoteAccess(TRemoteAccess* access)
+void TFormMain::SetNetworkFaces(TWindowFaces* faces)
 {
     delete std::exchange(RemoteAccessDialog, nullptr);
-    RemoteAccess = access;
-    RemoteAccess1->setEnabled(access != nullptr);
+    NetworkFaces = faces;
+    RemoteAccess1->setEnabled(faces != nullptr);
 }
 
 void TFormMain::RemoteAccess1Click()
 {
-    if (!RemoteAccess)
+    if (!NetworkFaces)
         return;
     if (!RemoteAccessDialog)
-        RemoteAccessDialog = new TRemoteAccessDialog(*RemoteAccess, this);
+        RemoteAccessDialog = new TRemoteAccessDialog(*NetworkFaces, this);
     RemoteAccessDialog->show();
     RemoteAccessDialog->raise();
     RemoteAccessDialog->activateWindow();

@@ -20,7 +20,7 @@
 namespace
 {
 
-using TFace = TRemoteAccess::TFace;
+using TFace = TWindowFaces::TFace;
 
 const QString LoopbackHost = QStringLiteral("127.0.0.1");
 const QString AllHosts = QStringLiteral("0.0.0.0");
@@ -64,8 +64,8 @@ QList<TRemoteAccessDialog::TListenChoice> TRemoteAccessDialog::ListenChoices()
     return choices;
 }
 
-TRemoteAccessDialog::TRemoteAccessDialog(TRemoteAccess& access, QWidget* parent)
-    : QDialog(parent), Access(access)
+TRemoteAccessDialog::TRemoteAccessDialog(TWindowFaces& faces, QWidget* parent)
+    : QDialog(parent), Faces(faces)
 {
     setWindowTitle(QStringLiteral("Remote access"));
 
@@ -111,7 +111,7 @@ TRemoteAccessDialog::TRemoteAccessDialog(TRemoteAccess& access, QWidget* parent)
     pageGrid->addWidget(LabelPageState, row++, 1);
     pageGrid->addWidget(new QLabel(QStringLiteral("Address to open:"), page), row, 0);
     pageGrid->addWidget(LabelPageAddress, row++, 1);
-    pageGrid->addWidget(new QLabel(QStringLiteral("Access code:"), page), row, 0);
+    pageGrid->addWidget(new QLabel(QStringLiteral("Faces code:"), page), row, 0);
     pageGrid->addWidget(LabelAccessCode, row++, 1);
     pageGrid->addWidget(new QLabel(QStringLiteral("Connected now:"), page), row, 0,
                         Qt::AlignTop);
@@ -165,26 +165,26 @@ TRemoteAccessDialog::TRemoteAccessDialog(TRemoteAccess& access, QWidget* parent)
 
     FillListenAddresses();
     connect(CheckBoxServePage, &QCheckBox::clicked, this,
-            [this](bool on) { Access.SetServed(TFace::Page, on); });
+            [this](bool on) { Faces.SetServed(TFace::Page, on); });
     connect(CheckBoxServePjlink, &QCheckBox::clicked, this,
-            [this](bool on) { Access.SetServed(TFace::Pjlink, on); });
+            [this](bool on) { Faces.SetServed(TFace::Pjlink, on); });
     connect(ComboBoxListenAddress, &QComboBox::activated, this,
             &TRemoteAccessDialog::ChooseListenAddress);
     connect(SpinBoxPagePort, &QSpinBox::valueChanged, this,
             &TRemoteAccessDialog::ChooseListenAddress);
     connect(SpinBoxPjlinkPort, &QSpinBox::valueChanged, this,
-            [this](int port) { Access.SetPjlinkBasePort(quint16(port)); });
+            [this](int port) { Faces.SetPjlinkBasePort(quint16(port)); });
     connect(ButtonNewCode, &QPushButton::clicked, this, &TRemoteAccessDialog::ButtonNewCodeClick);
     connect(ButtonNewPassword, &QPushButton::clicked, this,
             &TRemoteAccessDialog::ButtonNewPasswordClick);
     connect(ButtonCloseRemote, &QPushButton::clicked, this, &QDialog::close);
-    connect(&Access, &TRemoteAccess::Changed, this, &TRemoteAccessDialog::ShowFaces);
+    connect(&Faces, &TWindowFaces::Changed, this, &TRemoteAccessDialog::ShowFaces);
     ShowFaces();
 }
 
 void TRemoteAccessDialog::FillListenAddresses()
 {
-    const QString kept = Access.Settings().PageHost;
+    const QString kept = Faces.Settings().PageHost;
     ComboBoxListenAddress->clear();
     for (const TListenChoice& choice : ListenChoices())
         ComboBoxListenAddress->addItem(choice.caption, choice.host);
@@ -196,19 +196,19 @@ void TRemoteAccessDialog::FillListenAddresses()
 
 void TRemoteAccessDialog::ChooseListenAddress()
 {
-    Access.SetPageListen(ComboBoxListenAddress->currentData().toString(),
+    Faces.SetPageListen(ComboBoxListenAddress->currentData().toString(),
                          quint16(SpinBoxPagePort->value()));
 }
 
 QString TRemoteAccessDialog::StateWords(TFace face, const QString& listening) const
 {
-    if (!Access.LineHeld())
-        return Access.LineHolder().isEmpty() ? QStringLiteral("Waits for the window's line.")
+    if (!Faces.LineHeld())
+        return Faces.LineHolder().isEmpty() ? QStringLiteral("Waits for the window's line.")
                                              : QStringLiteral("Not served by this window.");
-    if (!Access.Served(face))
+    if (!Faces.Served(face))
         return QStringLiteral("Off.");
-    const QString problem = Access.Problem(face);
-    if (Access.Listening(face))
+    const QString problem = Faces.Problem(face);
+    if (Faces.Listening(face))
         return problem.isEmpty()
                    ? listening
                    : QStringLiteral("%1 No new secret: %2").arg(listening, problem);
@@ -231,22 +231,22 @@ QString TRemoteAccessDialog::ClientWords(const QList<TRemoteClient>& clients)
 
 void TRemoteAccessDialog::ShowFaces()
 {
-    const TRemoteSettings& settings = Access.Settings();
-    const bool held = Access.LineHeld();
-    const bool heldByAnother = !held && !Access.LineHolder().isEmpty();
+    const TRemoteSettings& settings = Faces.Settings();
+    const bool held = Faces.LineHeld();
+    const bool heldByAnother = !held && !Faces.LineHolder().isEmpty();
     LabelLine->setVisible(!held);
     LabelLine->setText(
         heldByAnother
             ? QStringLiteral("The line is held by %1, which serves its remote page and PJLink "
                              "when they are switched on there; this window serves none of "
                              "them meanwhile.")
-                  .arg(Access.LineHolder())
+                  .arg(Faces.LineHolder())
             : QStringLiteral("This window does not hold its line yet (its port is not open): "
                              "the faces switched on here start once it does."));
     for (const auto& [box, face] : {std::pair{CheckBoxServePage, TFace::Page},
                                     std::pair{CheckBoxServePjlink, TFace::Pjlink}}) {
         box->setEnabled(!heldByAnother);
-        box->setChecked(!heldByAnother && Access.Served(face));
+        box->setChecked(!heldByAnother && Faces.Served(face));
     }
     ButtonNewCode->setEnabled(!heldByAnother);
     ButtonNewPassword->setEnabled(!heldByAnother);
@@ -258,24 +258,24 @@ void TRemoteAccessDialog::ShowFaces()
         box->setValue(port);
     }
 
-    const QString address = Access.PageAddress();
+    const QString address = Faces.PageAddress();
     LabelPageState->setText(StateWords(TFace::Page, QStringLiteral("Serving: open the address "
                                                                    "below on a phone or tablet "
                                                                    "and enter the code.")));
     LabelPageAddress->setText(address.isEmpty() ? QStringLiteral("-") : address);
     // The line's owner asks for secrets of its own files.
-    const QString code = heldByAnother ? QString() : Access.Secret(TFace::Page);
+    const QString code = heldByAnother ? QString() : Faces.Secret(TFace::Page);
     LabelAccessCode->setText(code.isEmpty() ? QStringLiteral("-") : code);
     if (address != QrText) {
         QrText = address;
         int width = 0;
         const QList<bool> modules =
-            address.isEmpty() ? QList<bool>() : Access.QrModules(address, &width);
+            address.isEmpty() ? QList<bool>() : Faces.QrModules(address, &width);
         QrCodePage->SetModules(modules, width);
     }
-    LabelPageClients->setText(ClientWords(Access.Clients(TFace::Page)));
+    LabelPageClients->setText(ClientWords(Faces.Clients(TFace::Page)));
     LabelWrongCodes->setText(
-        QStringLiteral("Wrong codes tried: %1").arg(Access.WrongSecrets(TFace::Page)));
+        QStringLiteral("Wrong codes tried: %1").arg(Faces.WrongSecrets(TFace::Page)));
 
     const int basePort = settings.PjlinkBasePort;
     LabelPjlinkPorts->setText(QStringLiteral("projector n on port %1 + n - 1, up to %2 for "
@@ -287,19 +287,19 @@ void TRemoteAccessDialog::ShowFaces()
         QStringLiteral("Serving the projectors of the range on %1.")
             .arg(settings.PageHost == AllHosts ? QStringLiteral("all addresses")
                                                : settings.PageHost)));
-    const QString password = heldByAnother ? QString() : Access.Secret(TFace::Pjlink);
+    const QString password = heldByAnother ? QString() : Faces.Secret(TFace::Pjlink);
     LabelPjlinkPassword->setText(password.isEmpty() ? QStringLiteral("-") : password);
-    LabelPjlinkClients->setText(ClientWords(Access.Clients(TFace::Pjlink)));
+    LabelPjlinkClients->setText(ClientWords(Faces.Clients(TFace::Pjlink)));
     LabelWrongPasswords->setText(
-        QStringLiteral("Wrong passwords tried: %1").arg(Access.WrongSecrets(TFace::Pjlink)));
+        QStringLiteral("Wrong passwords tried: %1").arg(Faces.WrongSecrets(TFace::Pjlink)));
 }
 
 void TRemoteAccessDialog::ButtonNewCodeClick()
 {
-    Access.NewSecret(TFace::Page);
+    Faces.NewSecret(TFace::Page);
 }
 
 void TRemoteAccessDialog::ButtonNewPasswordClick()
 {
-    Access.NewSecret(TFace::Pjlink);
+    Faces.NewSecret(TFace::Pjlink);
 }

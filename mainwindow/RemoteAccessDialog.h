@@ -1,13 +1,13 @@
 #pragma once
 
-// "Tools", "Remote access...": the window's network faces (RemoteAccess.h). For the remote page:
+// "Tools", "Remote access...": the window's network faces (WindowFaces.h). For the remote page:
 // its switch, the address of this computer to listen on and the port, the address to open on a
 // phone with the access code, the address as a QR code, the clients connected now and the wrong
 // codes tried, and a button that ends every session with a new code. For PJLink: its switch, the
 // base port, the password, a button for a new one, its clients. While another program holds the
 // window's line, that program serves the faces: the dialog says so and its switches are off.
 
-#include "RemoteAccess.h"
+#include "WindowFaces.h"
 
 #include <QDialog>
 #include <QList>
@@ -33,7 +33,7 @@ public:
     // link-local ones of IPv6, which need their network named), then all addresses.
     static QList<TListenChoice> ListenChoices();
 
-    explicit TRemoteAccessDialog(TRemoteAccess& access, QWidget* parent = nullptr);
+    explicit TRemoteAccessDialog(TWindowFaces& faces, QWidget* parent = nullptr);
 
     // Shows the faces as they are now.
     void ShowFaces();
@@ -68,10 +68,10 @@ private:
     void FillListenAddresses();
     void ChooseListenAddress();
     // A face's state line: listening, why not, or off.
-    QString StateWords(TRemoteAccess::TFace face, const QString& listening) const;
+    QString StateWords(TWindowFaces::TFace face, const QString& listening) const;
     static QString ClientWords(const QList<TRemoteClient>& clients);
 
-    TRemoteAccess& Access;
+    TWindowFaces& Faces;
     // The QR code shown is of this text.
     QString QrText;
 };

@@ -18,13 +18,13 @@
 #include "FakeRemoteFaces.h"
 #include "Line.h"
 #include "LineView.h"
-#include "RemoteAccess.h"
 #include "RemoteAccessDialog.h"
 #include "ScanDialog.h"
 #include "SerialDevices.h"
 #include "SerialPortsDialog.h"
 #include "TestFiles.h"
 #include "ViewScheme.h"
+#include "WindowFaces.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -395,11 +395,11 @@ private slots:
         OpenRemoteSettings()->setValue("PageAddress", "0.0.0.0");
         TServingFaces faces;
         TFakeRemoteDesk desk;
-        TRemoteAccess access([&faces](QString*) { return &faces; }, desk,
+        TWindowFaces access([&faces](QString*) { return &faces; }, desk,
                              {files.filePath("remote-code"), files.filePath("pjlink-password")});
         access.SetLineHeld(true);
-        access.SetServed(TRemoteAccess::TFace::Page, true);
-        access.SetServed(TRemoteAccess::TFace::Pjlink, true);
+        access.SetServed(TWindowFaces::TFace::Page, true);
+        access.SetServed(TWindowFaces::TFace::Pjlink, true);
         access.SetLineHeld(holder.isEmpty(), holder);
         TRemoteAccessDialog dialog(access);
         const QString name = holder.isEmpty() ? "remoteaccess" : "remoteaccess-heldbyanother";

@@ -22,7 +22,7 @@ struct TRemoteSecretFiles {
     QString pjlinkPassword = TSecretFile::PjlinkPasswordFile();
 };
 
-class TRemoteAccess : public QObject
+class TWindowFaces : public QObject
 {
     Q_OBJECT
 public:
@@ -31,9 +31,9 @@ public:
     enum class TFace { Page, Pjlink };
 
     // desk must outlive this.
-    TRemoteAccess(TLoader load, TRemoteDesk& desk, TRemoteSecretFiles files = {},
+    TWindowFaces(TLoader load, TRemoteDesk& desk, TRemoteSecretFiles files = {},
                   QObject* parent = nullptr);
-    ~TRemoteAccess() override;
+    ~TWindowFaces() override;
 
     const TRemoteSettings& Settings() const { return Kept; }
 

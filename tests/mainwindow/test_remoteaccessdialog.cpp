@@ -8,9 +8,9 @@
 #include "FakePortWindow.h"
 #include "FakeRemoteFaces.h"
 #include "QrCodeView.h"
-#include "RemoteAccess.h"
 #include "RemoteAccessDialog.h"
 #include "TestFiles.h"
+#include "WindowFaces.h"
 
 #include <algorithm>
 #include <QAction>
@@ -24,7 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using TFace = TRemoteAccess::TFace;
+using TFace = TWindowFaces::TFace;
 
 namespace
 {
@@ -36,7 +36,7 @@ struct TAccessUnderTest {
     int loads = 0;
     // Set: the library cannot be loaded, for this reason.
     QString loadFailure;
-    TRemoteAccess access;
+    TWindowFaces access;
     TRemoteAccessDialog dialog{access};
 
     explicit TAccessUnderTest(const QTemporaryDir& dir, bool held = true)
@@ -69,7 +69,7 @@ QString FileSecret(const QString& path)
 
 } // namespace
 
-class TestRemoteAccess : public QObject
+class TestRemoteAccessDialog : public QObject
 {
     Q_OBJECT
     TemporaryConfigHome configHome;
@@ -366,14 +366,14 @@ private slots:
         QCOMPARE(w.form.RemoteAccess1->text(), QStringLiteral("&Remote access..."));
         QVERIFY(!w.form.RemoteAccess1->isEnabled());
         TAccessUnderTest under(*dir);
-        w.form.SetRemoteAccess(&under.access);
+        w.form.SetNetworkFaces(&under.access);
         QVERIFY(w.form.RemoteAccess1->isEnabled());
         w.form.RemoteAccess1->trigger();
         QVERIFY(w.form.RemoteAccessDialog && w.form.RemoteAccessDialog->isVisible());
-        w.form.SetRemoteAccess(nullptr);
+        w.form.SetNetworkFaces(nullptr);
         QVERIFY(!w.form.RemoteAccessDialog);
     }
 };
 
-QTEST_MAIN(TestRemoteAccess)
-#include "test_remoteaccess.moc"
+QTEST_MAIN(TestRemoteAccessDialog)
+#include "test_remoteaccessdialog.moc"

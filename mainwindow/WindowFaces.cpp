@@ -1,6 +1,6 @@
-#include "RemoteAccess.h"
+#include "WindowFaces.h"
 
-struct TRemoteAccess::TFaceState {
+struct TWindowFaces::TFaceState {
     TFaceState(TSecretKind kind, const QString& fileName, const char* name)
         : secretFile(kind, fileName), name(name)
     {
@@ -14,7 +14,7 @@ struct TRemoteAccess::TFaceState {
     QString listeningAt;
 };
 
-TRemoteAccess::TRemoteAccess(TLoader load, TRemoteDesk& desk, TRemoteSecretFiles files,
+TWindowFaces::TWindowFaces(TLoader load, TRemoteDesk& desk, TRemoteSecretFiles files,
                              QObject* parent)
     : QObject(parent), Load(std::move(load)), Desk(desk),
       Kept(ReadRemoteSettings(*OpenRemoteSettings())),
@@ -23,7 +23,7 @@ TRemoteAccess::TRemoteAccess(TLoader load, TRemoteDesk& desk, TRemoteSecretFiles
 {
 }
 
-TRemoteAccess::~TRemoteAccess()
+TWindowFaces::~TWindowFaces()
 {
     for (TFaceState* state : {Page.get(), Pjlink.get()}) {
         if (state->face)
@@ -31,22 +31,22 @@ TRemoteAccess::~TRemoteAccess()
     }
 }
 
-TRemoteAccess::TFaceState& TRemoteAccess::State(TFace face)
+TWindowFaces::TFaceState& TWindowFaces::State(TFace face)
 {
     return face == TFace::Page ? *Page : *Pjlink;
 }
 
-const TRemoteAccess::TFaceState& TRemoteAccess::State(TFace face) const
+const TWindowFaces::TFaceState& TWindowFaces::State(TFace face) const
 {
     return face == TFace::Page ? *Page : *Pjlink;
 }
 
-void TRemoteAccess::Keep()
+void TWindowFaces::Keep()
 {
     WriteRemoteSettings(*OpenRemoteSettings(), Kept);
 }
 
-void TRemoteAccess::SetLineHeld(bool held, const QString& holder)
+void TWindowFaces::SetLineHeld(bool held, const QString& holder)
 {
     Held = held;
     Holder = held ? QString() : holder;
@@ -55,7 +55,7 @@ void TRemoteAccess::SetLineHeld(bool held, const QString& holder)
     emit Changed();
 }
 
-void TRemoteAccess::SetServed(TFace face, bool on)
+void TWindowFaces::SetServed(TFace face, bool on)
 {
     (face == TFace::Page ? Kept.ServePage : Kept.ServePjlink) = on;
     Keep();
@@ -63,12 +63,12 @@ void TRemoteAccess::SetServed(TFace face, bool on)
     emit Changed();
 }
 
-bool TRemoteAccess::Served(TFace face) const
+bool TWindowFaces::Served(TFace face) const
 {
     return face == TFace::Page ? Kept.ServePage : Kept.ServePjlink;
 }
 
-void TRemoteAccess::SetPageListen(const QString& host, quint16 port)
+void TWindowFaces::SetPageListen(const QString& host, quint16 port)
 {
     if (host == Kept.PageHost && port == Kept.PagePort)
         return;
@@ -80,7 +80,7 @@ void TRemoteAccess::SetPageListen(const QString& host, quint16 port)
     emit Changed();
 }
 
-void TRemoteAccess::SetPjlinkBasePort(quint16 port)
+void TWindowFaces::SetPjlinkBasePort(quint16 port)
 {
     if (port == Kept.PjlinkBasePort)
         return;
@@ -90,7 +90,7 @@ void TRemoteAccess::SetPjlinkBasePort(quint16 port)
     emit Changed();
 }
 
-TRemoteFace* TRemoteAccess::MadeFace(TFace face)
+TRemoteFace* TWindowFaces::MadeFace(TFace face)
 {
     TFaceState& state = State(face);
     if (state.face)
@@ -111,14 +111,14 @@ TRemoteFace* TRemoteAccess::MadeFace(TFace face)
     return state.face.get();
 }
 
-TRemoteListen TRemoteAccess::ListenOf(TFace face) const
+TRemoteListen TWindowFaces::ListenOf(TFace face) const
 {
     const bool page = face == TFace::Page;
     return TRemoteListen{Kept.PageHost, page ? Kept.PagePort : Kept.PjlinkBasePort,
                          State(face).secret};
 }
 
-void TRemoteAccess::Apply(TFace face)
+void TWindowFaces::Apply(TFace face)
 {
     TFaceState& state = State(face);
     state.problem.clear();
@@ -159,34 +159,34 @@ void TRemoteAccess::Apply(TFace face)
                  .arg(listen.port));
 }
 
-bool TRemoteAccess::Listening(TFace face) const
+bool TWindowFaces::Listening(TFace face) const
 {
     const TFaceState& state = State(face);
     return state.face && state.face->IsListening();
 }
 
-QString TRemoteAccess::Problem(TFace face) const
+QString TWindowFaces::Problem(TFace face) const
 {
     return State(face).problem;
 }
 
-QString TRemoteAccess::Secret(TFace face) const
+QString TWindowFaces::Secret(TFace face) const
 {
     return State(face).secret;
 }
 
-QList<TRemoteClient> TRemoteAccess::Clients(TFace face) const
+QList<TRemoteClient> TWindowFaces::Clients(TFace face) const
 {
     return Listening(face) ? State(face).face->Clients() : QList<TRemoteClient>();
 }
 
-int TRemoteAccess::WrongSecrets(TFace face) const
+int TWindowFaces::WrongSecrets(TFace face) const
 {
     const TFaceState& state = State(face);
     return state.face ? state.face->WrongSecrets() : 0;
 }
 
-bool TRemoteAccess::NewSecret(TFace face)
+bool TWindowFaces::NewSecret(TFace face)
 {
     TFaceState& state = State(face);
     QString why;
@@ -208,14 +208,14 @@ bool TRemoteAccess::NewSecret(TFace face)
     return true;
 }
 
-QString TRemoteAccess::PageAddress() const
+QString TWindowFaces::PageAddress() const
 {
     if (!Listening(TFace::Page))
         return QString();
     return static_cast<const TRemoteServer*>(Page->face.get())->PageAddress();
 }
 
-QList<bool> TRemoteAccess::QrModules(const QString& text, int* width) const
+QList<bool> TWindowFaces::QrModules(const QString& text, int* width) const
 {
     if (!Faces) {
         *width = 0;
