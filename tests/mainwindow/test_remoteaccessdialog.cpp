@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QHostAddress>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -293,6 +294,23 @@ private slots:
         QCOMPARE(next.dialog.SpinBoxPagePort->value(), 8091);
         QCOMPARE(next.faces.Server->Listens.constLast().port, quint16(8091));
         QCOMPARE(next.faces.Pjlink->Listens.constLast().port, quint16(4400));
+    }
+
+    // The addresses offered: loopback first, this computer's own, none that needs its network
+    // named (IPv6 link-local), and all addresses last.
+    void listenChoices()
+    {
+        const QList<TRemoteAccessDialog::TListenChoice> choices = TRemoteAccessDialog::ListenChoices();
+        QVERIFY(choices.size() >= 2);
+        QCOMPARE(choices.constFirst().host, QStringLiteral("127.0.0.1"));
+        QCOMPARE(choices.constLast().host, QStringLiteral("0.0.0.0"));
+        QCOMPARE(choices.constLast().caption, QStringLiteral("All addresses (0.0.0.0)"));
+        for (const TRemoteAccessDialog::TListenChoice& choice : choices.mid(1, choices.size() - 2)) {
+            const QHostAddress address(choice.host);
+            QVERIFY2(!address.isNull() && !address.isLinkLocal() && !address.isLoopback(),
+                     qPrintable(choice.host));
+            QVERIFY2(choice.caption.startsWith(choice.host + " ("), qPrintable(choice.caption));
+        }
     }
 
     // A kept address that this computer has no more stays listed and chosen: the page's failure
