@@ -12,6 +12,7 @@
 //   FMainFastSetup.cpp "Fast Setup" page, the look at the command line, unattended runs
 //   FMainCompare.cpp   block programs: compare all sources with the block files
 //   FMainScan.cpp      scan of the line (menu "Tools"): asks the desk for the scan and shows it
+//   FMainRemote.cpp    the network faces (menu "Tools", "Remote access...")
 //   FMainLogFile.cpp   the logs on disk
 //   FMainView.cpp      menu "View", the logs that grow with the window, the window's place
 
@@ -57,6 +58,8 @@ class TLineLogDigest;
 class TLineService;
 class TOwnedLinePort;
 class TRadioGroup;
+class TWindowFaces;
+class TRemoteAccessDialog;
 class TRepeatButton;
 class TScanDialog;
 
@@ -297,6 +300,15 @@ public:
     // serves; empty while nothing.
     QString OwnRunning() const;
 
+    // ---- The network faces (FMainRemote.cpp) ---------------------------------------------------
+    // The remote page and PJLink as the program gives them to the window, which does not own
+    // them; null until then, and "Remote access..." is disabled meanwhile.
+    TWindowFaces* NetworkFaces = nullptr;
+    void SetNetworkFaces(TWindowFaces* faces);
+    // Menu "Tools", "Remote access...": shows the dialog, made at the first call.
+    void RemoteAccess1Click();
+    TRemoteAccessDialog* RemoteAccessDialog = nullptr;
+
     // ---- Logs on disk (FMainLogFile.cpp) -------------------------------------------------------
     // The day's log file; null when the window keeps no log on disk.
     TDailyLogFile* LogFile = nullptr;
@@ -326,6 +338,7 @@ public:
     QAction* About1 = nullptr;
     QAction* OpenLogFolder1 = nullptr;
     QAction* ScanProjectors1 = nullptr; // "Tools", "Scan projectors..."
+    QAction* RemoteAccess1 = nullptr;   // "Tools", "Remote access..."
     QMenu* View1 = nullptr;             // "View": "Normal", "Dark", "Night"
     QActionGroup* ViewChoices = nullptr;
     QTabWidget* PageControl1 = nullptr;
@@ -440,6 +453,7 @@ private:
     void BuildBlocksPage();    // FMainBlocks.cpp
     void BuildFastSetupPage(); // FMainFastSetup.cpp
     void BuildScan();          // FMainScan.cpp: its item of the menu "Tools" and its timer
+    void BuildRemoteAccess();  // FMainRemote.cpp: its item of the menu "Tools"
     void BuildViewMenu();      // FMainView.cpp
     void BuildGrowingViews();  // FMainView.cpp
     void RestoreWindowPlace(); // FMainView.cpp

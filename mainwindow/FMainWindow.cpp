@@ -178,6 +178,7 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
     ShowLine();
     ShowAnswers();
     BuildScan();
+    BuildRemoteAccess();
     BuildGrowingViews();
 
     FollowBlockPrograms();
