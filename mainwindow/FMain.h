@@ -16,6 +16,7 @@
 //   FMainLogFile.cpp   the logs on disk
 //   FMainView.cpp      menu "View", the logs that grow with the window, the window's place
 
+#include "DeskSettings.h"
 #include "FormMainOptions.h"
 #include "LogNoise.h"
 #include "ViewScheme.h"
@@ -59,6 +60,7 @@ class TLineService;
 class TOwnedLinePort;
 class TRadioGroup;
 class TWindowFaces;
+class TRemoteDeskHost;
 class TRemoteAccessDialog;
 class TRepeatButton;
 class TScanDialog;
@@ -301,10 +303,19 @@ public:
     QString OwnRunning() const;
 
     // ---- The network faces (FMainRemote.cpp) ---------------------------------------------------
-    // The remote page and PJLink as the program gives them to the window, which does not own
-    // them; null until then, and "Remote access..." is disabled meanwhile.
+    // The window's desk as the faces ask it, on the window's line through its service while the
+    // window holds its line; and the window's own faces over it.
+    std::unique_ptr<TRemoteDeskHost> RemoteDesk;
+    std::unique_ptr<TWindowFaces> OwnFaces;
+    // The remote page and PJLink that "Remote access..." shows: the window's own, or others (a
+    // test's); null disables the menu item.
     TWindowFaces* NetworkFaces = nullptr;
     void SetNetworkFaces(TWindowFaces* faces);
+    // Tells the faces whether the window holds its line, and who does when another program
+    // does.
+    void TellFacesWhoHoldsTheLine();
+    // The desk's values as the window has them now: the port, the range and the block sets.
+    TDeskSettings DeskSettingsNow() const;
     // Menu "Tools", "Remote access...": shows the dialog, made at the first call.
     void RemoteAccess1Click();
     TRemoteAccessDialog* RemoteAccessDialog = nullptr;

@@ -375,14 +375,15 @@ private slots:
         QVERIFY(under.faces.Server && under.faces.Server->IsListening());
     }
 
-    // "Tools", "Remote access..." is the menu's last item, disabled until the program gives the
-    // window its faces, and opens the dialog on them.
+    // "Tools", "Remote access..." is the menu's last item, on the window's own faces from the
+    // start, and opens the dialog on the faces it shows; without faces it is disabled.
     void windowMenu()
     {
         FakePortWindow w;
         QCOMPARE(w.form.Tools1->actions().constLast(), w.form.RemoteAccess1);
         QCOMPARE(w.form.RemoteAccess1->text(), QStringLiteral("&Remote access..."));
-        QVERIFY(!w.form.RemoteAccess1->isEnabled());
+        QVERIFY(w.form.RemoteAccess1->isEnabled());
+        QCOMPARE(w.form.NetworkFaces, w.form.OwnFaces.get());
         TAccessUnderTest under(*dir);
         w.form.SetNetworkFaces(&under.access);
         QVERIFY(w.form.RemoteAccess1->isEnabled());
@@ -390,6 +391,7 @@ private slots:
         QVERIFY(w.form.RemoteAccessDialog && w.form.RemoteAccessDialog->isVisible());
         w.form.SetNetworkFaces(nullptr);
         QVERIFY(!w.form.RemoteAccessDialog);
+        QVERIFY(!w.form.RemoteAccess1->isEnabled());
     }
 };
 
