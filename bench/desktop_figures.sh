@@ -6,10 +6,15 @@
 #   - time from start to the window shown (mapped and viewable), median of the runs;
 #   - memory (RSS) two seconds after the window is shown, median of the runs;
 #   - CPU used over 60 s idle with the port open (all three idle at the same time), the wake-ups in
-#     that time (voluntary context switches of all threads), and RSS at the end of it.
+#     that time (voluntary context switches of all threads), and RSS at the end of it;
+#   - whether the window has mapped the network faces' library or the Qt modules that only it
+#     links (QtHttpServer, QtWebSockets), at the end of the idle time.
+# With BEFORE, the window of another build (an earlier revision's) runs in the same runs as a
+# column of its own beside this build's: before and after, side by side, on the same simulator.
 #
 #   bench/desktop_figures.sh [build directory] [runs]         (defaults: build 7)
 #   IDLE_SECONDS=n bench/desktop_figures.sh ...                (default 60)
+#   BEFORE=other-build bench/desktop_figures.sh ...            (its app/quorvane beside this one's)
 #
 # For the bench only, not for CI: apt-get install cutecom xdotool xvfb
 set -euo pipefail
@@ -17,6 +22,11 @@ set -euo pipefail
 build=$(readlink -f "${1:-build}")
 runs=${2:-7}
 idle_seconds=${IDLE_SECONDS:-60}
+before=${BEFORE:+$(readlink -f "$BEFORE")}
+if [ -n "$before" ] && [ ! -x "$before/app/quorvane" ]; then
+    echo "no window program at $before/app/quorvane" >&2
+    exit 2
+fi
 for tool in cutecom xdotool Xvfb; do
     command -v "$tool" >/dev/null || { echo "missing $tool: apt-get install cutecom xdotool xvfb" >&2; exit 2; }
 done
@@ -69,14 +79,16 @@ start_sim() {
 }
 
 # Starts a program on a fresh simulator, with settings of its own; sets pid and device.
-launch() { # quorvane|cutecom|floor
+launch() { # quorvane|before|cutecom|floor
     start_sim
     device=$sim_device
     local config=$work/config.$RANDOM
-    if [ "$1" = quorvane ]; then
+    if [ "$1" = quorvane ] || [ "$1" = before ]; then
+        local program=$build/app/quorvane
+        [ "$1" = quorvane ] || program=$before/app/quorvane
         mkdir -p "$config/Sandvale"
         printf '[General]\nComPort=1\nPortDevice1="%s"\n' "$device" >"$config/Sandvale/Quorvane.conf"
-        XDG_CONFIG_HOME=$config "$build/app/quorvane" >"$work/quorvane.log" 2>&1 &
+        XDG_CONFIG_HOME=$config "$program" >"$work/$1.log" 2>&1 &
     elif [ "$1" = floor ]; then
         "$build/bench/bench_idle_floor" >"$work/floor.log" 2>&1 &
     else
@@ -89,19 +101,23 @@ launch() { # quorvane|cutecom|floor
     pids+=($pid)
 }
 
+# The shown windows of the program launched last (two windows of Quorvane, before and after, idle
+# side by side: each program's own by its process).
+shown_windows() { # quorvane|before|cutecom|floor
+    xdotool search --all --onlyvisible --pid "$pid" --name "$(window_name "$1")" 2>/dev/null
+}
+
 window_name() {
     case $1 in
-    quorvane) echo '^Quorvane 708' ;;
+    quorvane | before) echo '^Quorvane 708' ;;
     cutecom) echo '^CuteCom' ;;
     floor) echo '^Idle floor' ;;
     esac
 }
 
 # Waits until the window of the program just launched is shown.
-wait_shown() { # quorvane|cutecom
-    local name
-    name=$(window_name "$1")
-    until xdotool search --onlyvisible --name "$name" >/dev/null 2>&1; do
+wait_shown() { # quorvane|before|cutecom|floor
+    until shown_windows "$1" >/dev/null; do
         kill -0 "$xvfb_pid" 2>/dev/null || { echo "the display $DISPLAY went away" >&2; exit 1; }
         if ! kill -0 "$pid" 2>/dev/null; then
             echo "$1 ended before its window was shown:" >&2
@@ -119,7 +135,7 @@ coproc XEV { exec stdbuf -oL xev -root -event substructure; }
 pids+=($XEV_PID)
 
 # Starts the program and sets elapsed to the milliseconds until its window is mapped.
-start_timed() { # quorvane|cutecom|floor
+start_timed() { # quorvane|before|cutecom|floor
     local start line
     while read -r -t 0.2 -u "${XEV[0]}" line; do :; done # what the last run left
     start=$(now_ms)
@@ -133,12 +149,12 @@ start_timed() { # quorvane|cutecom|floor
 
 # Makes the program open its port: Quorvane opens it with the first frame, so click "Adjust" on
 # the "RCU" page (tab at 141,30 and key at 186,139 of its window); CuteCom has "Open" (Alt+O).
-open_port() { # quorvane|cutecom pid device
+open_port() { # quorvane|before|cutecom pid device
     local window tries
-    window=$(xdotool search --onlyvisible --name "$(window_name "$1")" | head -n 1)
+    window=$(shown_windows "$1" | head -n 1)
     for tries in 1 2 3; do
         xdotool windowraise "$window"
-        if [ "$1" = quorvane ]; then
+        if [ "$1" != cutecom ]; then
             xdotool mousemove --window "$window" 141 30 click 1
             sleep 0.5
             xdotool mousemove --window "$window" 186 139 click 1
@@ -155,6 +171,7 @@ open_port() { # quorvane|cutecom pid device
 stop() { kill "$1"; wait "$1" 2>/dev/null || true; }
 
 programs=(quorvane cutecom floor)
+[ -z "$before" ] || programs=(before "${programs[@]}")
 declare -A startup rss
 # One run of each to warm the caches, then the measured runs, in turn.
 for run in $(seq 0 "$runs"); do
@@ -171,7 +188,7 @@ for run in $(seq 0 "$runs"); do
     done
 done
 
-# All three idle at the same time, the two terminals with their port open.
+# All of them idle at the same time, the terminals with their port open.
 declare -A program_pid
 for program in "${programs[@]}"; do
     launch "$program"
@@ -206,24 +223,49 @@ cpu_ms() { # program: milliseconds of CPU over the idle time
 wakeup_rate() { # program: wake-ups per second over the idle time
     idle_use "$1" | awk -v s="$idle_seconds" '{ printf "%.2f /s (%d)", $2 / s, $2 }'
 }
-row() { printf '| %s | %s | %s | %s |\n' "$@"; }
-row "" Quorvane CuteCom "empty Qt window, 50 ms timer"
-row --- --- --- ---
-row "start to window shown, median of $runs" \
-    "$(median_of "${startup[quorvane]}") ms" "$(median_of "${startup[cutecom]}") ms" \
-    "$(median_of "${startup[floor]}") ms"
-row "RSS 2 s after start, median of $runs" \
-    "$(($(median_of "${rss[quorvane]}") / 1024)) MiB" "$(($(median_of "${rss[cutecom]}") / 1024)) MiB" \
-    "$(($(median_of "${rss[floor]}") / 1024)) MiB"
-row "CPU over $idle_seconds s idle (port open)" "$(cpu_share quorvane)" "$(cpu_share cutecom)" \
-    "$(cpu_share floor)"
-row "CPU time in those $idle_seconds s" "$(cpu_ms quorvane)" "$(cpu_ms cutecom)" "$(cpu_ms floor)"
-row "wake-ups in those $idle_seconds s (voluntary context switches)" "$(wakeup_rate quorvane)" \
-    "$(wakeup_rate cutecom)" "$(wakeup_rate floor)"
-row "RSS after $idle_seconds s idle (port open)" \
-    "$(($(rss_kb "${program_pid[quorvane]}") / 1024)) MiB" \
-    "$(($(rss_kb "${program_pid[cutecom]}") / 1024)) MiB" \
-    "$(($(rss_kb "${program_pid[floor]}") / 1024)) MiB"
+# The network faces' library and the Qt modules that only it links, as mapped by a process.
+faces_mapped() { # pid
+    local mapped
+    mapped=$(grep -oE 'quorvane-remote[^/]*\.so|libQt6(HttpServer|WebSockets)\.so' "/proc/$1/maps" |
+        sed 's/\.so.*//' | sort -u | paste -sd ' ' -) || true
+    echo "${mapped:-none}"
+}
+declare -A heading=(
+    [before]="Quorvane before (${BEFORE:-})" [quorvane]=Quorvane [cutecom]=CuteCom
+    [floor]="empty Qt window, 50 ms timer"
+)
+row() { # label, then one cell per program
+    local label=$1 cell
+    shift
+    printf '| %s |' "$label"
+    for cell in "$@"; do printf ' %s |' "$cell"; done
+    printf '\n'
+}
+# each FUNCTION LABEL: the row LABEL, with FUNCTION's figure for each program.
+each() {
+    local program cells=()
+    for program in "${programs[@]}"; do cells+=("$("$1" "$program")"); done
+    row "$2" "${cells[@]}"
+}
+startup_cell() { echo "$(median_of "${startup[$1]}") ms"; }
+rss_cell() { echo "$(($(median_of "${rss[$1]}") / 1024)) MiB"; }
+idle_rss_cell() { echo "$(($(rss_kb "${program_pid[$1]}") / 1024)) MiB"; }
+faces_cell() { faces_mapped "${program_pid[$1]}"; }
+headings=()
+rules=()
+for program in "${programs[@]}"; do
+    headings+=("${heading[$program]}")
+    rules+=(---)
+done
+row "" "${headings[@]}"
+row --- "${rules[@]}"
+each startup_cell "start to window shown, median of $runs"
+each rss_cell "RSS 2 s after start, median of $runs"
+each cpu_share "CPU over $idle_seconds s idle (port open)"
+each cpu_ms "CPU time in those $idle_seconds s"
+each wakeup_rate "wake-ups in those $idle_seconds s (voluntary context switches)"
+each idle_rss_cell "RSS after $idle_seconds s idle (port open)"
+each faces_cell "network faces' libraries mapped after $idle_seconds s idle"
 echo
 for program in "${programs[@]}"; do
     echo "$program: start-up runs (ms) ${startup[$program]}; RSS runs (KiB) ${rss[$program]}"

@@ -60,9 +60,9 @@ public:
     // Queues the frames of the command named (DeskCommandTable.h) for the projector at once, as
     // the window's buttons do; nothing for a projector outside the addresses.
     void Queue(QStringView command, int projector, const TDeskCommandData& data = {}) const;
-    // The run of the request's command (key, beam, text, source, read-block, write-block) over
-    // the projector it names or the range's addresses, with the line's time-out for each answer;
-    // it starts when asked (TDeskCommandRun::Start).
+    // The run of the request's command (key, beam, text, source, step, values, read-block,
+    // write-block) over the projector it names or the range's addresses, with the line's time-out
+    // for each answer; it starts when asked (TDeskCommandRun::Start).
     std::unique_ptr<TDeskCommandRun> CommandRun(const TDeskRequest& request) const;
 
     // ---- The scan (DeskScan.cpp) --------------------------------------------------------------

@@ -11,6 +11,10 @@ QString DeskCommandName(TDeskCommand command)
         return QStringLiteral("text");
     case TDeskCommand::Source:
         return QStringLiteral("source");
+    case TDeskCommand::Step:
+        return QStringLiteral("step");
+    case TDeskCommand::Values:
+        return QStringLiteral("values");
     case TDeskCommand::ReadBlock:
         return QStringLiteral("read-block");
     case TDeskCommand::WriteBlock:

@@ -42,6 +42,16 @@ TDeskCommandRun::TDeskCommandRun(TLine& line, TDeskRequest request, QList<int> p
                     Recheck();
                 }
             });
+    connect(&Line, &TLine::ColourValue, this, [this](int addr, quint8 valueId, int percent) {
+        if (addr != Result.Projector || Line.LastSentOrigin() != Origin)
+            return;
+        const auto awaited = ValuesAwaited.constFind(valueId);
+        if (awaited == ValuesAwaited.cend())
+            return;
+        ValuesReported.append({*awaited, percent});
+        ValuesAwaited.erase(awaited);
+        Recheck();
+    });
     connect(&Line, &TLine::BlockAnswer, this, [this](const QByteArray& block) {
         if (AwaitingBlock && Line.LastSentOrigin() == Origin) {
             BlockReported = block;
@@ -100,11 +110,21 @@ void TDeskCommandRun::RunOne()
         send(Request.On ? QStringLiteral("text on") : QStringLiteral("text off"));
         return;
     case TDeskCommand::Source:
+        if (Request.Source != 0) {
+            SelectSource([this] { EndProjector({TDeskOutcome::Done, QString()}); });
+            return;
+        }
         AskSource([this](const TFrameEnd& end) {
             if (end.outcome == TDeskOutcome::Done)
                 Result.ReportedSource = (*SourceReported)[2];
             EndProjector(end);
         });
+        return;
+    case TDeskCommand::Step:
+        Step();
+        return;
+    case TDeskCommand::Values:
+        ReadValues();
         return;
     case TDeskCommand::ReadBlock:
         ReadBlock();
@@ -132,9 +152,41 @@ void TDeskCommandRun::EndProjector(const TFrameEnd& end)
     NextProjector();
 }
 
+void TDeskCommandRun::Step()
+{
+    const QList<QByteArray> frames = DeskCommandTable::Frames(
+        DeskCommandTable::StepCommand(Request.Value, Request.Up), Result.Projector);
+    // Brightness and contrast are not read back.
+    if (!DeskCommandTable::ColourValueId(Request.Value)) {
+        SendFrames(frames, [this](const TFrameEnd& end) { EndProjector(end); });
+        return;
+    }
+    AskValues(frames, {Request.Value}, QStringLiteral("no value came"),
+              [this](const TFrameEnd& end) {
+                  if (!ValuesReported.isEmpty())
+                      Result.Percent = ValuesReported.first().second;
+                  EndProjector(end);
+              });
+}
+
+void TDeskCommandRun::ReadValues()
+{
+    QStringList words;
+    for (const QString& word : DeskCommandTable::StepValueWords()) {
+        if (DeskCommandTable::ColourValueId(word))
+            words.append(word);
+    }
+    AskValues(DeskCommandTable::Frames(QStringLiteral("read values"), Result.Projector), words,
+              QStringLiteral("not every value came"), [this](const TFrameEnd& end) {
+                  Result.Values = ValuesReported;
+                  EndProjector(end);
+              });
+}
+
 void TDeskCommandRun::ReadBlock()
 {
-    SelectSource(QStringLiteral("reading"), [this] {
+    SelectSource([this] {
+        TellBlockDoing(QStringLiteral("reading"));
         BlockReported.clear();
         AwaitingBlock = true;
         Ask(
@@ -169,7 +221,8 @@ void TDeskCommandRun::WriteBlock()
                                Request.File, read.reason)});
         return;
     }
-    SelectSource(QStringLiteral("writing"), [this, block = read.block] {
+    SelectSource([this, block = read.block] {
+        TellBlockDoing(QStringLiteral("writing"));
         // The head and the block data, each acknowledged on its own.
         SendFrames(DeskCommandTable::Frames(QStringLiteral("write block"), Result.Projector,
                                             {*SourceReported, block}),
@@ -276,7 +329,22 @@ void TDeskCommandRun::AskSource(TStep then)
         });
 }
 
-void TDeskCommandRun::SelectSource(const QString& doing, std::function<void()> then)
+void TDeskCommandRun::AskValues(const QList<QByteArray>& frames, const QStringList& words,
+                                const QString& noAnswer, TStep then)
+{
+    ValuesAwaited.clear();
+    ValuesReported.clear();
+    for (const QString& word : words)
+        ValuesAwaited.insert(*DeskCommandTable::ColourValueId(word), word);
+    Ask(
+        frames, [this] { return ValuesAwaited.isEmpty(); }, noAnswer,
+        [this, then](const TFrameEnd& end) {
+            ValuesAwaited.clear();
+            then(end);
+        });
+}
+
+void TDeskCommandRun::SelectSource(std::function<void()> then)
 {
     emit Doing(QStringLiteral("projector %1: switching to source %2")
                    .arg(Result.Projector)
@@ -284,24 +352,28 @@ void TDeskCommandRun::SelectSource(const QString& doing, std::function<void()> t
     // By the digit keys, as on the remote control.
     SendFrames(
         DeskCommandTable::Frames(DeskCommandTable::SourceCommand(Request.Source), Result.Projector),
-        [this, doing, then](const TFrameEnd& keys) {
+        [this, then](const TFrameEnd& keys) {
             if (keys.outcome != TDeskOutcome::Done) {
                 EndProjector(keys);
                 return;
             }
             Switching.start();
-            AskSourceUntilSwitched([this, doing, then](const TFrameEnd& switched) {
+            AskSourceUntilSwitched([this, then](const TFrameEnd& switched) {
                 if (switched.outcome != TDeskOutcome::Done) {
                     EndProjector(switched);
                     return;
                 }
-                emit Doing(QStringLiteral("projector %1: %2 the block of source %3")
-                               .arg(Result.Projector)
-                               .arg(doing)
-                               .arg(Request.Source));
                 then();
             });
         });
+}
+
+void TDeskCommandRun::TellBlockDoing(const QString& doing)
+{
+    emit Doing(QStringLiteral("projector %1: %2 the block of source %3")
+                   .arg(Result.Projector)
+                   .arg(doing)
+                   .arg(Request.Source));
 }
 
 void TDeskCommandRun::AskSourceUntilSwitched(TStep then)

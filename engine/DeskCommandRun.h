@@ -1,13 +1,20 @@
 #pragma once
 
-// A command of the desk over its projectors, one after the other (key, beam, text, source,
-// read-block, write-block): it queues the command's frames on the line and waits for each
+// A command of the desk over its projectors, one after the other (key, beam, text, source, step,
+// values, read-block, write-block): it queues the command's frames on the line and waits for each
 // answer, never longer than the line's time-out, so that a run always ends. It is driven by the
 // line's signals and its own timers alone; each projector's result is told as soon as it is
 // known, and the run's closing at its end.
 //
 //   key, beam, text   one frame per projector; done when acknowledged
-//   source            the source record; done when it came, with the source it names
+//   source            the source record; done when it came, with the source it names. With a
+//                     source to switch to: its digit keys (3, or 9 and 3), then the source record
+//                     until the projector reports that source; done then
+//   step              brightness and contrast: one frame, done when acknowledged; a colour value:
+//                     the step and the value's read-back, done when both were acknowledged and
+//                     the value came, with its percentage
+//   values            the six colour values' read-backs; done when every value came, with the
+//                     percentage of each that came
 //   read-block        the digit keys of the source (3, or 9 and 3), the source record until the
 //                     projector reports that source, then the block read with the record's four
 //                     parameters; the block is saved as a block file
@@ -26,6 +33,7 @@
 #include <QMap>
 #include <QObject>
 #include <QTimer>
+#include <utility>
 
 class TLine;
 
@@ -80,6 +88,8 @@ private:
     void NextProjector();
     void RunOne();
     void EndProjector(const TFrameEnd& end);
+    void Step();
+    void ReadValues();
     void ReadBlock();
     void WriteBlock();
 
@@ -105,12 +115,17 @@ private:
     // Asks the projector for its source record; then: done with the record in SourceReported, or
     // the reason.
     void AskSource(TStep then);
+    // Sends the frames, then waits until the projector has read back each colour value of words
+    // ("red-gain"); then: done when all came, or why not, with those that came in ValuesReported.
+    void AskValues(const QList<QByteArray>& frames, const QStringList& words,
+                   const QString& noAnswer, TStep then);
     // Selects the request's source by its digit keys and asks for the source record until the
-    // projector reports it; then tells what it is doing with the block of the source ("reading",
-    // "writing") and goes on, with the record in SourceReported. A projector that does not switch
-    // ends there, with the reason.
-    void SelectSource(const QString& doing, std::function<void()> then);
+    // projector reports it; then goes on, with the record in SourceReported. A projector that
+    // does not switch ends there, with the reason.
+    void SelectSource(std::function<void()> then);
     void AskSourceUntilSwitched(TStep then);
+    // Tells what the run does with the block of the source selected: "reading", "writing".
+    void TellBlockDoing(const QString& doing);
     // Waits until done() is true or waitMs have passed, or a stop came; then tells whether
     // done() is true.
     void WaitFor(std::function<bool()> done, int waitMs, std::function<void(bool done)> then);
@@ -164,6 +179,10 @@ private:
     std::optional<TSourceParameters> SourceReported;
     bool AwaitingBlock = false;
     QByteArray BlockReported;
+    // The colour values still awaited, by id with the word of each, and those that came, each
+    // with its percentage, in the order they came.
+    QMap<quint8, QString> ValuesAwaited;
+    QList<std::pair<QString, int>> ValuesReported;
     QElapsedTimer Switching;
 
     TQueuedFramesSettling Settling;

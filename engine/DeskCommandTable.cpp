@@ -4,7 +4,6 @@
 #include "UBarco.h"
 
 #include <functional>
-#include <utility>
 
 namespace
 {
@@ -27,12 +26,16 @@ constexpr TKey Keys[] = {
     {"right", Cmd::KeyCursorRight},
 };
 
-// Commands of one frame, a command code without data.
-constexpr TKey PlainCommands[] = {
-    {"brightness up", Cmd::BrightnessUp},
-    {"brightness down", Cmd::BrightnessDown},
-    {"contrast up", Cmd::ContrastUp},
-    {"contrast down", Cmd::ContrastDown},
+// The values that a step moves without a read-back, each with its command codes up and down:
+// one frame without data.
+struct TLevel {
+    const char* name;
+    Byte up;
+    Byte down;
+};
+constexpr TLevel Levels[] = {
+    {"brightness", Cmd::BrightnessUp, Cmd::BrightnessDown},
+    {"contrast", Cmd::ContrastUp, Cmd::ContrastDown},
 };
 
 struct TSwitch {
@@ -78,20 +81,23 @@ QList<TEntry> MakeTable()
                       [code = key.code](Byte address, const TDeskCommandData&) {
                           return TFrames{Plain(address, code)};
                       }});
-    for (const TKey& command : PlainCommands)
-        table.append({QLatin1String(command.name),
-                      [code = command.code](Byte address, const TDeskCommandData&) {
-                          return TFrames{Plain(address, code)};
-                      }});
+    for (const TLevel& level : Levels) {
+        for (const bool up : {true, false})
+            table.append(
+                {DeskCommandTable::StepCommand(QString::fromLatin1(level.name), up),
+                 [code = up ? level.up : level.down](Byte address, const TDeskCommandData&) {
+                     return TFrames{Plain(address, code)};
+                 }});
+    }
     for (const TSwitch& entry : Switches)
         table.append({QLatin1String(entry.name), [entry](Byte address, const TDeskCommandData&) {
                           return TFrames{UBarco::BuildSwitch(address, entry.function, entry.state)};
                       }});
     for (const TKey& value : ColourValues) {
-        for (const auto& [direction, step] :
-             {std::pair{"up", UBarco::Step::Up}, std::pair{"down", UBarco::Step::Down}})
-            table.append({QLatin1String(value.name) + ' ' + QLatin1String(direction),
-                          [id = value.code, step](Byte address, const TDeskCommandData&) {
+        for (const bool up : {true, false})
+            table.append({DeskCommandTable::StepCommand(QString::fromLatin1(value.name), up),
+                          [id = value.code, step = up ? UBarco::Step::Up : UBarco::Step::Down](
+                              Byte address, const TDeskCommandData&) {
                               return TFrames{UBarco::BuildStep(address, id, step),
                                              UBarco::BuildReadValue(address, id)};
                           }});
@@ -199,6 +205,31 @@ QStringList ColourValueNames()
     for (const TKey& value : ColourValues)
         names.append(QLatin1String(value.name));
     return names;
+}
+
+QStringList StepValueWords()
+{
+    QStringList words;
+    for (const TLevel& level : Levels)
+        words.append(QLatin1String(level.name));
+    for (const QString& name : ColourValueNames())
+        words.append(QString(name).replace(' ', '-'));
+    return words;
+}
+
+QString StepCommand(QStringView value, bool up)
+{
+    return value.toString().replace('-', ' ') +
+           (up ? QStringLiteral(" up") : QStringLiteral(" down"));
+}
+
+std::optional<quint8> ColourValueId(QStringView valueWord)
+{
+    for (const TKey& value : ColourValues) {
+        if (QString::fromLatin1(value.name).replace(' ', '-') == valueWord)
+            return value.code;
+    }
+    return std::nullopt;
 }
 
 QString SourceCommand(int source)

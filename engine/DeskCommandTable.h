@@ -61,6 +61,17 @@ QString KeyCommand(QStringView keyName);
 // "green cut off", "blue gain", "blue cut off".
 QStringList ColourValueNames();
 
+// The values that the step commands move, one word each as requests and results name them:
+// "brightness", "contrast", then the colour values in the order of ColourValueNames(),
+// "red-gain", "red-cut-off", ..., "blue-cut-off".
+QStringList StepValueWords();
+// "red gain up": the command that steps the value up or down, the value named by its words or by
+// its one word ("red-gain").
+QString StepCommand(QStringView value, bool up);
+// The colour value id of a colour value's word ("red-gain"), which its read-back answers with;
+// nothing for brightness, contrast and any other word.
+std::optional<quint8> ColourValueId(QStringView valueWord);
+
 // "source 93": the command that selects the source by its digit keys; only 3 and 93 have one.
 QString SourceCommand(int source);
 

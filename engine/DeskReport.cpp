@@ -57,6 +57,20 @@ TDeskResult DeskResultFor(const TDeskRequest& request, int projector)
         break;
     case TDeskCommand::Source:
         result.What = name;
+        if (request.Source != 0) {
+            result.What += ' ' + QString::number(request.Source);
+            result.Fields.insert(QStringLiteral("source"), request.Source);
+        }
+        break;
+    case TDeskCommand::Step: {
+        const QString direction = request.Up ? QStringLiteral("up") : QStringLiteral("down");
+        result.What = QStringLiteral("%1 %2 %3").arg(name, request.Value, direction);
+        result.Fields.insert(QStringLiteral("value"), request.Value);
+        result.Fields.insert(QStringLiteral("direction"), direction);
+        break;
+    }
+    case TDeskCommand::Values:
+        result.What = name;
         break;
     case TDeskCommand::ReadBlock:
     case TDeskCommand::WriteBlock:
@@ -95,6 +109,11 @@ QString DeskResultLine(const TDeskResult& result)
     line += result.What + QStringLiteral(": ") + OutcomeWords(result.Outcome);
     if (!result.Reason.isEmpty())
         line += QStringLiteral(" (") + result.Reason + ')';
+    // What was read back, also when not all of it came.
+    if (result.Percent)
+        line += QStringLiteral(", %1%").arg(*result.Percent);
+    for (const auto& [word, percent] : result.Values)
+        line += QStringLiteral(", %1 %2%").arg(word).arg(percent);
     return line;
 }
 
@@ -108,6 +127,14 @@ QByteArray DeskResultJson(const TDeskResult& result)
         object.insert(QStringLiteral("reason"), result.Reason);
     if (result.ReportedSource)
         object.insert(QStringLiteral("source"), *result.ReportedSource);
+    if (result.Percent)
+        object.insert(QStringLiteral("percent"), *result.Percent);
+    if (result.Command == TDeskCommand::Values) {
+        QJsonObject values;
+        for (const auto& [word, percent] : result.Values)
+            values.insert(word, percent);
+        object.insert(QStringLiteral("values"), values);
+    }
     return DeskJsonLine(object);
 }
 

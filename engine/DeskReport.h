@@ -6,6 +6,7 @@
 //   projector 3: key adjust: done
 //   projector 4: beam off: no answer (no acknowledgement came (TIMEOUT))
 //   projector 2: source 93
+//   projector 1: step red-gain up: done, 57%
 //   {"command":"source","projector":2,"result":"done","source":93}
 //   {"command":"source","outcome":"finished: 1 of 1 projectors done","result":"finished",
 //    "succeeded":true}
@@ -17,6 +18,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <utility>
 
 enum class TDeskOutcome {
     Done,      // acknowledged, and what was asked for came
@@ -44,12 +46,18 @@ struct TDeskResult {
     TDeskOutcome Outcome = TDeskOutcome::NoAnswer;
     // For people: what was done, "key adjust", "read-block source 93 to FILE".
     QString What;
-    // The command's own fields of the JSON object: "key", "state", "source", "file".
+    // The command's own fields of the JSON object: "key", "state", "source", "file", "value",
+    // "direction".
     QJsonObject Fields;
     // Why it was not done, in words; empty when done.
     QString Reason;
     // Source: the source number that the projector reported.
     std::optional<int> ReportedSource;
+    // Step of a colour value: the value's percentage (0..100) as read back after the step.
+    std::optional<int> Percent;
+    // Values: the colour values that were read back, each by its word ("red-gain") with its
+    // percentage, in the order they were read.
+    QList<std::pair<QString, int>> Values;
 };
 
 // A result for projector of what request asks, not done yet (no answer).
@@ -65,7 +73,8 @@ QString DeskResultLine(const TDeskResult& result);
 QByteArray DeskJsonLine(const QJsonObject& object);
 
 // The result as one JSON object on one line, without its line end: "command", "projector",
-// "result", the command's own fields, "reason" when not done, "source" as reported.
+// "result", the command's own fields, "reason" when not done, "source" as reported, "percent" as
+// read back, and for the values "values": {"red-gain": 57, ...} with those that came.
 QByteArray DeskResultJson(const TDeskResult& result);
 
 // How a run ended, as the closing object that every run writes last: "command", "result" (how it
@@ -83,9 +92,9 @@ struct TDeskClosing {
 };
 QByteArray DeskClosingJson(const TDeskClosing& closing);
 
-// The closing of a command (key, beam, text, source, read-block, write-block) that gave these
-// results, one per projector asked for: finished, or stopped (stopReason: why) before it had
-// addressed them all; status: the run's exit status.
+// The closing of a command (key, beam, text, source, step, values, read-block, write-block) that
+// gave these results, one per projector asked for: finished, or stopped (stopReason: why) before
+// it had addressed them all; status: the run's exit status.
 TDeskClosing DeskCommandClosing(const TDeskRequest& request, const QList<TDeskResult>& results,
                               const QString& stopReason, int status);
 

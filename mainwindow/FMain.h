@@ -12,9 +12,11 @@
 //   FMainFastSetup.cpp "Fast Setup" page, the look at the command line, unattended runs
 //   FMainCompare.cpp   block programs: compare all sources with the block files
 //   FMainScan.cpp      scan of the line (menu "Tools"): asks the desk for the scan and shows it
+//   FMainRemote.cpp    the network faces (menu "Tools", "Remote access...")
 //   FMainLogFile.cpp   the logs on disk
 //   FMainView.cpp      menu "View", the logs that grow with the window, the window's place
 
+#include "DeskSettings.h"
 #include "FormMainOptions.h"
 #include "LogNoise.h"
 #include "ViewScheme.h"
@@ -57,6 +59,9 @@ class TLineLogDigest;
 class TLineService;
 class TOwnedLinePort;
 class TRadioGroup;
+class TWindowFaces;
+class TRemoteDeskHost;
+class TRemoteAccessDialog;
 class TRepeatButton;
 class TScanDialog;
 
@@ -297,6 +302,24 @@ public:
     // serves; empty while nothing.
     QString OwnRunning() const;
 
+    // ---- The network faces (FMainRemote.cpp) ---------------------------------------------------
+    // The window's desk as the faces ask it, on the window's line through its service while the
+    // window holds its line; and the window's own faces over it.
+    std::unique_ptr<TRemoteDeskHost> RemoteDesk;
+    std::unique_ptr<TWindowFaces> OwnFaces;
+    // The remote page and PJLink that "Remote access..." shows: the window's own, or others (a
+    // test's); null disables the menu item.
+    TWindowFaces* NetworkFaces = nullptr;
+    void SetNetworkFaces(TWindowFaces* faces);
+    // Tells the faces whether the window holds its line, and who does when another program
+    // does.
+    void TellFacesWhoHoldsTheLine();
+    // The desk's values as the window has them now: the port, the range and the block sets.
+    TDeskSettings DeskSettingsNow() const;
+    // Menu "Tools", "Remote access...": shows the dialog, made at the first call.
+    void RemoteAccess1Click();
+    TRemoteAccessDialog* RemoteAccessDialog = nullptr;
+
     // ---- Logs on disk (FMainLogFile.cpp) -------------------------------------------------------
     // The day's log file; null when the window keeps no log on disk.
     TDailyLogFile* LogFile = nullptr;
@@ -326,6 +349,7 @@ public:
     QAction* About1 = nullptr;
     QAction* OpenLogFolder1 = nullptr;
     QAction* ScanProjectors1 = nullptr; // "Tools", "Scan projectors..."
+    QAction* RemoteAccess1 = nullptr;   // "Tools", "Remote access..."
     QMenu* View1 = nullptr;             // "View": "Normal", "Dark", "Night"
     QActionGroup* ViewChoices = nullptr;
     QTabWidget* PageControl1 = nullptr;
@@ -440,6 +464,7 @@ private:
     void BuildBlocksPage();    // FMainBlocks.cpp
     void BuildFastSetupPage(); // FMainFastSetup.cpp
     void BuildScan();          // FMainScan.cpp: its item of the menu "Tools" and its timer
+    void BuildRemoteAccess();  // FMainRemote.cpp: its item of the menu "Tools"
     void BuildViewMenu();      // FMainView.cpp
     void BuildGrowingViews();  // FMainView.cpp
     void RestoreWindowPlace(); // FMainView.cpp

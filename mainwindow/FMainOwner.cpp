@@ -52,6 +52,7 @@ void TFormMain::ShowLineOwner()
         text = QStringLiteral("Line %1, held by this window: quorvanectl's requests run here.")
                    .arg(OwnedPort->Line());
     LabelLineOwner->setText(text);
+    TellFacesWhoHoldsTheLine();
 }
 
 void TFormMain::ServeLine(const QString& line)
@@ -70,6 +71,7 @@ void TFormMain::ServeLine(const QString& line)
         LogNotice(QStringLiteral("SERVE: other programs cannot reach the line: ") + why);
     else
         OwnedPort->SetServes(true);
+    TellFacesWhoHoldsTheLine();
 }
 
 void TFormMain::StopServing()
@@ -77,6 +79,7 @@ void TFormMain::StopServing()
     if (!Service)
         return;
     TLineService* service = std::exchange(Service, nullptr);
+    TellFacesWhoHoldsTheLine();
     // The runs of the programs served end with the line: the port is closed.
     const QString why = QStringLiteral("the window let go of the line");
     service->Close(why);

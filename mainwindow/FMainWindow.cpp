@@ -2,6 +2,8 @@
 
 #include "BlockRun.h"
 #include "FMain.h"
+#include "RemoteDeskHost.h"
+#include "WindowFaces.h"
 #include "Line.h"
 
 #include "BrowseEdit.h"
@@ -178,6 +180,7 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
     ShowLine();
     ShowAnswers();
     BuildScan();
+    BuildRemoteAccess();
     BuildGrowingViews();
 
     FollowBlockPrograms();
@@ -198,7 +201,9 @@ TFormMain::TFormMain(TFormMainOptions options, QWidget* parent)
 
 TFormMain::~TFormMain()
 {
-    // The runs of the programs served end before the line they run on goes.
+    // The faces go first, then the runs of the programs served, before the line they run on.
+    OwnFaces.reset();
+    RemoteDesk.reset();
     qDeleteAll(findChildren<TLineService*>(Qt::FindDirectChildrenOnly));
     Service = nullptr;
     CloseLogFile();
@@ -328,7 +333,7 @@ void TFormMain::CommitSessionData()
         LogFile->Flush();
 }
 
-QString TFormMain::SaveSettings()
+TDeskSettings TFormMain::DeskSettingsNow() const
 {
     TDeskSettings values;
     values.ComPort = Line->ChosenPort();
@@ -336,7 +341,12 @@ QString TFormMain::SaveSettings()
     values.LastProjector = LastProjector;
     values.BlockDirVersion2 = EditPath232->Path();
     values.BlockDirVersion3 = EditPath31->Path();
-    WriteDeskSettings(*Settings, values);
+    return values;
+}
+
+QString TFormMain::SaveSettings()
+{
+    WriteDeskSettings(*Settings, DeskSettingsNow());
     Settings->sync();
     if (Settings->status() == QSettings::NoError)
         return QString();

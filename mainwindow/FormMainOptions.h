@@ -11,6 +11,7 @@
 #include <QStringList>
 
 class CommPortDriver;
+class IRemoteFaces;
 class TSerialPortsDialog;
 struct SerialDevice;
 
@@ -58,6 +59,9 @@ struct TFormMainOptions {
     QString runJournal;
     // Opens a folder in the platform's file manager. Default: the desktop's handler for folders.
     std::function<void(const QString& folder)> openFolder;
+    // Loads the network faces' library when the operator first switches a face on; null, with
+    // why, when it cannot. Default: the library of the installation (RemoteFacesLoader.h).
+    std::function<IRemoteFaces*(QString* why)> loadRemoteFaces;
     // A line for standard error, where an unattended run tells what went wrong when no one is there
     // to read a box. Default: the process's standard error.
     std::function<void(const QString& line)> printError;

@@ -1,7 +1,8 @@
 # The Windows folder and installer.
 #   cmake --install build-windows --prefix DIR   a self-contained folder: quorvane.exe, the Qt
 #                                                and MinGW runtime DLLs, the window system
-#                                                plugins and the style
+#                                                plugins and the style, the network faces'
+#                                                library
 #   cpack --config build-windows/CPackConfig.cmake
 #                                                build-windows/Quorvane-<version>-win64.exe, an
 #                                                NSIS installer; /S installs silently, /SERVE
@@ -15,6 +16,9 @@ install(FILES
     $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>
     $<TARGET_FILE:Qt6::SerialPort> $<TARGET_FILE:Qt6::Network>
     DESTINATION .)
+# The network faces' library (remote/, installed beside the programs) and the Qt modules that it
+# alone links, which the programs load with it once a face is switched on.
+install(FILES $<TARGET_FILE:Qt6::HttpServer> $<TARGET_FILE:Qt6::WebSockets> DESTINATION .)
 install(FILES
     $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> $<TARGET_FILE:Qt6::QOffscreenIntegrationPlugin>
     DESTINATION platforms)

@@ -17,6 +17,10 @@
 #      five settings; then the installed quorvanectl.exe reads the projectors' sources on the same
 #      line and says so in JSON on its standard output, with exit status 0, and Ctrl-C in its
 #      console stops its scan of the network line in order, with exit status 1;
+#   4a. the remote server under Wine, asked from Linux: quorvanectl.exe serve --listen on a
+#      loopback port, with the access code in a code file, answers curl's GET /api/v1/status
+#      with the code (200) and without it (401), and POST /api/v1/key presses Enter on projector
+#      1 of the line (200, the result "done");
 #   5. installing again, then into another folder (/D=), keeps the settings and leaves nothing of
 #      the earlier folder; the uninstall entry's values have the types Windows reads; a silent
 #      install over a running quorvane.exe fails with exit status 2 and changes nothing; the task
@@ -92,7 +96,8 @@ wine_settle
 installed="$WINEPREFIX/drive_c/Program Files/Quorvane"
 start_menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Quorvane 708"
 for file in "$installed/quorvane.exe" "$installed/quorvanectl.exe" "$installed/Uninstall.exe" \
-    "$installed/Qt6Network.dll" \
+    "$installed/Qt6Network.dll" "$installed/Qt6HttpServer.dll" "$installed/Qt6WebSockets.dll" \
+    "$installed/quorvane-remote.dll" \
     "$installed/platforms/qwindows.dll" "$installed/styles/qwindowsvistastyle.dll" \
     "$start_menu/Quorvane.lnk" "$start_menu/Quorvane fast setup 3.1.lnk"; do
     [ -e "$file" ] || fail "the installer did not install ${file#"$WINEPREFIX/"}"
@@ -234,6 +239,53 @@ kill "$serve_pid" 2>/dev/null || true
 wait "$serve_pid" 2>/dev/null || true
 wine_settle
 part_done "quorvanectl.exe through quorvanectl.exe serve"
+
+# The remote server of quorvanectl.exe serve, on a loopback port that nothing listens on, asked
+# from Linux with curl. The access code reaches curl in a file, never on its command line.
+remote_port=
+for port in $(shuf -i 20000-60000 -n 50); do
+    (echo >"/dev/tcp/127.0.0.1/$port") 2>/dev/null || { remote_port=$port && break; }
+done
+[ -n "$remote_port" ] || fail "no free loopback port for the remote server"
+remote=http://127.0.0.1:$remote_port
+printf 'k7m3p9qa\n' >"$work/remote-code"
+printf 'Authorization: Bearer k7m3p9qa\n' >"$work/bearer"
+timeout -k 10 120 wine "$ctl" serve --listen "127.0.0.1:$remote_port" \
+    --code-file "$(windows_path "$work/remote-code")" >"$work/remote-serve.txt" 2>&1 &
+serve_pid=$!
+# asked PATH CURL-OPTIONS...: the HTTP status of the answer, whose body is in $work/answer.json.
+asked() {
+    local path=$1
+    shift
+    curl -s -m 30 -o "$work/answer.json" -w '%{http_code}' "$@" "$remote$path" || true
+}
+# answer_is STATUS JQ-TEST WHAT: the last answer had STATUS and a body that passes JQ-TEST.
+answer_is() {
+    [ "$answer_status" = "$1" ] && jq -e "$2" "$work/answer.json" >/dev/null 2>&1 ||
+        fail "$3 answered $answer_status: $(cat "$work/answer.json" 2>/dev/null)"
+}
+for _ in $(seq 300); do
+    [ "$(asked /remote.css)" = 200 ] && break
+    kill -0 "$serve_pid" 2>/dev/null || fail "quorvanectl.exe serve --listen ended: $(cat "$work/remote-serve.txt")"
+    sleep 0.1
+done
+[ "$(asked /remote.css)" = 200 ] ||
+    fail "quorvanectl.exe serve --listen did not serve $remote: $(cat "$work/remote-serve.txt")"
+answer_status=$(asked /api/v1/status -H @"$work/bearer")
+answer_is 200 '.line | length > 0' "GET /api/v1/status with the code"
+answer_status=$(asked /api/v1/key -H @"$work/bearer" -H 'Content-Type: application/json' \
+    -d '{"projector":1,"key":"enter"}')
+answer_is 200 '.status == 0 and (.results | length == 1) and .results[0].projector == 1
+               and .results[0].key == "enter" and .results[0].result == "done"' \
+    "POST /api/v1/key, Enter on projector 1,"
+# Last: a request without the code may slow down the next one from this address.
+answer_status=$(asked /api/v1/status)
+answer_is 401 '.error | length > 0' "GET /api/v1/status without the code"
+! grep -q k7m3p9qa "$work/remote-serve.txt" || fail "quorvanectl.exe serve wrote the access code out"
+kill "$serve_pid" 2>/dev/null || true
+wait "$serve_pid" 2>/dev/null || true
+wine_settle
+part_done "remote server of quorvanectl.exe serve"
 
 # Ctrl-C in quorvanectl.exe's console (a pseudo-terminal, which Wine's console reads) stops its
 # scan of the network line in order, once the address in hand is done with: it closes saying so

@@ -64,14 +64,22 @@ build_tree_winepath() {
     printf '%s' "$path"
 }
 
-# Xvfb writes the display's number when it is ready.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-wine_session_pids+=($!)
-for _ in $(seq 100); do
+# Xvfb on the first free display from :10 on, away from the low numbers that desktops and other
+# sessions take: it writes the display's number when it is ready, and ends at once when another
+# server holds that display.
+for display in $(seq 10 99); do
+    [ -e "/tmp/.X$display-lock" ] && continue
+    Xvfb ":$display" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" \
+        2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] || ! kill -0 "$xvfb_pid" 2>/dev/null && break
+        sleep 0.1
+    done
     [ -s "$work/display" ] && break
-    sleep 0.1
 done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+wine_session_pids+=($xvfb_pid)
 export DISPLAY=:$(head -n 1 "$work/display")
 
 wine_for 180 wineboot --init >/dev/null 2>&1 || fail "wineboot could not make the Wine prefix"

@@ -3,8 +3,10 @@
 #include "DeskCommandTable.h"
 #include "DeskSettings.h"
 #include "NetworkPortAddress.h"
+#include "RemoteSettings.h"
 #include "UBarco.h"
 
+#include <QHostAddress>
 #include <QRegularExpression>
 
 namespace
@@ -55,7 +57,14 @@ const NamedCommand NamedCommands[] = {
     {TDeskCommand::Beam, "on|off P|all", "",
      "switch the beam on or off (the pause off or on)"},
     {TDeskCommand::Text, "on|off P|all", "", "switch the on-screen text on or off"},
-    {TDeskCommand::Source, "P|all", "", "tell which source each projector is on"},
+    {TDeskCommand::Source, "P|all [3|93]", "",
+     "tell which source each projector is on, or switch it to\n"
+     "source 3 or 93 and wait until it reports that source"},
+    {TDeskCommand::Step, "P|all VALUE up|down",
+     "VALUE: brightness contrast {red,green,blue}-{gain,cut-off}",
+     Wrapped("step a value up or down; a colour value is read back and told in percent. VALUE: " +
+             DeskCommandTable::StepValueWords().join(QStringLiteral(", ")))},
+    {TDeskCommand::Values, "P|all", "", "read back the six colour values, in percent"},
     {TDeskCommand::ReadBlock, "P SOURCE FILE", "SOURCE: 3 or 93",
      "switch projector P to source 3 or 93 and save that\n"
      "source's block into the block file FILE"},
@@ -168,6 +177,66 @@ bool TakePort(const QString& value, TCtlRequest& request)
     return true;
 }
 
+// --listen HOST:PORT: an IPv4 address, or an IPv6 address in brackets, and a port; false, with
+// the request's error, for any other value.
+bool TakeListen(const QString& value, TCtlRequest& request)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^(?:\\[([^\\[\\]]+)\\]|([0-9.]+)):([0-9]+)$"));
+    const QRegularExpressionMatch match = form.match(value);
+    const bool bracketed = match.hasMatch() && match.capturedLength(1) > 0;
+    const QHostAddress address(bracketed ? match.captured(1) : match.captured(2));
+    const std::optional<int> port = NumberIn(match.captured(3), 1, 65535);
+    if (!match.hasMatch() || !port ||
+        address.protocol() !=
+            (bracketed ? QAbstractSocket::IPv6Protocol : QAbstractSocket::IPv4Protocol)) {
+        request.Error = QStringLiteral("--listen takes HOST:PORT, an IPv4 address or an IPv6 "
+                                       "address in brackets and a port 1 to 65535 "
+                                       "(127.0.0.1:8090, [::1]:8090, 0.0.0.0:8090), not \"%1\"")
+                            .arg(value);
+        return false;
+    }
+    request.Listen = TCtlListen{address.toString(), quint16(*port)};
+    return true;
+}
+
+// A secret is never a word of the command line, where every user's ps shows it: an option that
+// would give one is refused without repeating it.
+bool RefusedSecretOption(const QString& option, TCtlRequest& request)
+{
+    for (const auto& [given, file] :
+         {std::pair{u"--code", u"--code-file"}, std::pair{u"--pjlink-password", u"--pjlink-password-file"}}) {
+        if (option == given) {
+            request.Error = QStringLiteral("%1 is not an option: a secret never goes on the "
+                                           "command line; %2 FILE names the file that holds it")
+                                .arg(option, file);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The options of serve alone, on any other command; or their files without their faces.
+QString ServeOptionsError(const TCtlRequest& request, bool serve)
+{
+    if (!serve) {
+        for (const auto& [given, option] :
+             {std::pair{request.Listen.has_value(), u"--listen"},
+              std::pair{!request.CodeFile.isEmpty(), u"--code-file"},
+              std::pair{request.PjlinkBasePort.has_value(), u"--pjlink"},
+              std::pair{!request.PjlinkPasswordFile.isEmpty(), u"--pjlink-password-file"}}) {
+            if (given)
+                return QStringLiteral("%1 goes only with serve").arg(option);
+        }
+    }
+    if (!request.CodeFile.isEmpty() && !request.Listen)
+        return QStringLiteral("--code-file goes with --listen, whose page asks for the code");
+    if (!request.PjlinkPasswordFile.isEmpty() && !request.PjlinkBasePort)
+        return QStringLiteral("--pjlink-password-file goes with --pjlink, which asks for the "
+                              "password");
+    return QString();
+}
+
 // Takes the options out of words, up to "--", which ends them; help tells whether --help was among
 // them. False, with the request's error, for a wrong one.
 bool TakeOptions(QStringList& words, TCtlRequest& request, bool& help)
@@ -193,8 +262,14 @@ bool TakeOptions(QStringList& words, TCtlRequest& request, bool& help)
             help = true;
             continue;
         }
-        if (option != u"--port" && option != u"--first" && option != u"--last" &&
-            option != u"--wait") {
+        if (RefusedSecretOption(option, request))
+            return false;
+        static const QStringList valueOptions{
+            QStringLiteral("--port"),     QStringLiteral("--first"),
+            QStringLiteral("--last"),     QStringLiteral("--wait"),
+            QStringLiteral("--listen"),   QStringLiteral("--code-file"),
+            QStringLiteral("--pjlink"),   QStringLiteral("--pjlink-password-file")};
+        if (!valueOptions.contains(option)) {
             request.Error = QStringLiteral("unknown option \"%1\"").arg(word);
             return false;
         }
@@ -210,6 +285,31 @@ bool TakeOptions(QStringList& words, TCtlRequest& request, bool& help)
         if (option == u"--port") {
             if (!TakePort(value, request))
                 return false;
+            continue;
+        }
+        if (option == u"--listen") {
+            if (!TakeListen(value, request))
+                return false;
+            continue;
+        }
+        if (option == u"--code-file" || option == u"--pjlink-password-file") {
+            if (value.isEmpty()) {
+                request.Error = QStringLiteral("%1 needs a file").arg(option);
+                return false;
+            }
+            (option == u"--code-file" ? request.CodeFile : request.PjlinkPasswordFile) = value;
+            continue;
+        }
+        if (option == u"--pjlink") {
+            const std::optional<int> port = NumberIn(value, 1, HighestPjlinkBasePort);
+            if (!port) {
+                request.Error = QStringLiteral("--pjlink takes a base port 1 to %1, so that "
+                                               "projector 16 has a port too, not \"%2\"")
+                                    .arg(HighestPjlinkBasePort)
+                                    .arg(value);
+                return false;
+            }
+            request.PjlinkBasePort = quint16(*port);
             continue;
         }
         if (option == u"--wait") {
@@ -283,6 +383,31 @@ bool TakeKey(const QString& word, TCtlRequest& request)
     return false;
 }
 
+bool TakeStepValue(const QString& word, TCtlRequest& request)
+{
+    const QStringList values = DeskCommandTable::StepValueWords();
+    if (values.contains(word.toLower())) {
+        request.Value = word.toLower();
+        return true;
+    }
+    request.Error = QStringLiteral("there is no value \"%1\" to step: %2")
+                        .arg(word, values.join(QStringLiteral(", ")));
+    return false;
+}
+
+bool TakeDirection(const QString& word, TCtlRequest& request)
+{
+    if (word.compare(QLatin1String("up"), Qt::CaseInsensitive) == 0)
+        request.Up = true;
+    else if (word.compare(QLatin1String("down"), Qt::CaseInsensitive) == 0)
+        request.Up = false;
+    else {
+        request.Error = QStringLiteral("\"%1\" is neither up nor down").arg(word);
+        return false;
+    }
+    return true;
+}
+
 bool TakeSource(const QString& word, TCtlRequest& request)
 {
     if (word == u"3" || word == u"93") {
@@ -297,9 +422,9 @@ bool TakeSource(const QString& word, TCtlRequest& request)
 bool TakeCommandWords(const QStringList& words, TCtlRequest& request)
 {
     const QString name = DeskCommandName(request.Command);
-    // The words that the command takes, as its usage names them.
-    const auto count = [&](qsizetype n) {
-        if (words.size() == n)
+    // The words that the command takes, as its usage names them: n, or n to most.
+    const auto count = [&](qsizetype n, qsizetype most = 0) {
+        if (words.size() >= n && words.size() <= qMax(n, most))
             return true;
         request.Error = QStringLiteral("%1 %2 %3")
                             .arg(words.size() < n ? QStringLiteral("too few words:")
@@ -317,6 +442,12 @@ bool TakeCommandWords(const QStringList& words, TCtlRequest& request)
         return count(2) && TakeOnOff(words[0], request) &&
                TakeProjector(words[1], true, request);
     case TDeskCommand::Source:
+        return count(1, 2) && TakeProjector(words[0], true, request) &&
+               (words.size() == 1 || TakeSource(words[1], request));
+    case TDeskCommand::Step:
+        return count(3) && TakeProjector(words[0], true, request) &&
+               TakeStepValue(words[1], request) && TakeDirection(words[2], request);
+    case TDeskCommand::Values:
         return count(1) && TakeProjector(words[0], true, request);
     case TDeskCommand::ReadBlock:
     case TDeskCommand::WriteBlock:
@@ -407,6 +538,9 @@ TCtlRequest ParseCtlRequest(const QStringList& arguments)
         if (!words.isEmpty())
             return Usage(QStringLiteral("%1 takes no words, only options: \"%2\"")
                              .arg(commandWord, words.first()));
+        if (const QString error = ServeOptionsError(request, kind == TCtlRequest::Kind::Serve);
+            !error.isEmpty())
+            return Usage(error);
         request.kind = kind;
         return request;
     }
@@ -425,6 +559,8 @@ TCtlRequest ParseCtlRequest(const QStringList& arguments)
     }
     if (!TakeCommandWords(words, request))
         return Usage(request.Error);
+    if (const QString error = ServeOptionsError(request, false); !error.isEmpty())
+        return Usage(error);
     request.kind = TCtlRequest::Kind::Run;
     return request;
 }
@@ -470,6 +606,23 @@ QString CtlHelpText()
         "  status                       which program holds which line, since when, and what\n"
         "                               runs on it\n"
         "\n"
+        "Options of serve, for the network faces (each is off unless its option is given):\n"
+        "  --listen HOST:PORT  serve the remote page and its HTTP interface on HOST:PORT:\n"
+        "                      127.0.0.1:8090 for this computer alone, an address of one of\n"
+        "                      its networks, [::1]:8090 for IPv6, 0.0.0.0:8090 for all\n"
+        "                      addresses\n"
+        "  --code-file FILE    the file that holds the page's access code (by default\n"
+        "                      remote-code in Quorvane's configuration folder of the user),\n"
+        "                      written with a new code when there is none\n"
+        "  --pjlink BASEPORT   serve PJLink: projector n of the range on BASEPORT + n - 1\n"
+        "                      (4352 is PJLink's own port), on the address of --listen\n"
+        "                      (127.0.0.1 without it)\n"
+        "  --pjlink-password-file FILE\n"
+        "                      the file that holds the PJLink password (by default\n"
+        "                      pjlink-password beside the access code), written with a new\n"
+        "                      password when there is none\n"
+        "  A secret never goes on the command line: only the files name them.\n"
+        "\n"
         "Options, for this run only (the settings are not changed):\n"
         "  --json              one JSON object per result and line, for programs\n"
         "  --port N|DEVICE     port N or COMN (1 to %1), with the device that the settings'\n"
@@ -485,8 +638,9 @@ QString CtlHelpText()
         "  --version           show the version and exit\n"
         "\n"
         "Exit status:\n"
-        "  0    done: every projector acknowledged; every block read, written or equal;\n"
-        "       the scan asked every address\n"
+        "  0    done: every projector acknowledged and answered what was asked (its source,\n"
+        "       the values read back); every block read, written or equal; the scan asked\n"
+        "       every address\n"
         "  1    not all done (a projector did not answer or refused, a file could not be\n"
         "       read or written, a block differs, no projector in the range, no block set,\n"
         "       the port failed after a frame had gone out, or the run was stopped by\n"

@@ -5,8 +5,9 @@
 // with the options --json, --port N|DEVICE, --first N, --last N and --wait SECONDS anywhere among
 // them (also as --port=N) up to "--", after which no word is an option; or --help or --version alone; or
 // "help COMMAND", or --help beside a command, for that command's usage; or "serve" or "status"
-// with options. A command line that asks
-// for nothing known is a usage error, told in words.
+// with options; serve also with the network faces' options --listen HOST:PORT, --code-file FILE,
+// --pjlink BASEPORT and --pjlink-password-file FILE, which no other command takes. A command line
+// that asks for nothing known is a usage error, told in words.
 
 #include "DeskCommand.h"
 
@@ -21,6 +22,13 @@
 struct TCtlPort {
     int Number = 0;
     QString Device;
+};
+
+// Where serve's remote page listens: an address of this computer, or 0.0.0.0 or :: for all of
+// them, and a port.
+struct TCtlListen {
+    QString Host;
+    quint16 Port = 0;
 };
 
 // A request of the command line: the desk's request, and what the command line adds to it.
@@ -41,6 +49,13 @@ struct TCtlRequest : TDeskRequest {
     // How long a request may wait for a line that is busy (held by a program that does not serve
     // yet, or running a block program or scan) instead of being refused.
     int WaitSeconds = 0;
+
+    // Serve only: the network faces, each off unless its option is given. The secrets come from
+    // files (empty: the default ones), never from the command line.
+    std::optional<TCtlListen> Listen;
+    QString CodeFile;
+    std::optional<quint16> PjlinkBasePort;
+    QString PjlinkPasswordFile;
 };
 
 // The longest wait that --wait takes, in seconds: a day.

@@ -34,13 +34,14 @@ QString PlainName(const QString& name)
 
 // A line of a served run's log, "[blocks] TEXT", marked with the program it ran for: "[blocks,
 // quorvanectl 1234] TEXT", and "[quorvanectl 1234] TEXT" for the program's own lines.
-QString MarkedFor(const QString& line, const QString& program, qint64 processId)
+// who: the program with its process ("quorvanectl 1234"), or the client of a network face
+// ("remote 192.0.2.7"), whose lines the run writes as quorvanectl's.
+QString MarkedFor(const QString& line, const QString& program, const QString& who)
 {
     const qsizetype end = line.indexOf(QLatin1Char(']'));
     if (!line.startsWith(QLatin1Char('[')) || end < 0)
         return line;
     const QString section = line.mid(1, end - 1);
-    const QString who = QStringLiteral("%1 %2").arg(program).arg(processId);
     return QLatin1Char('[') + (section == program ? who : section + QStringLiteral(", ") + who) +
            line.mid(end);
 }
@@ -135,6 +136,10 @@ QString TLineService::ServedRunning(const TClient* besides) const
         if (!running.isEmpty())
             return QStringLiteral("%1, for %2").arg(running, client->Who());
     }
+    for (const TFaceRun& face : FaceRuns) {
+        if (const QString running = face.Run->Running(); !running.isEmpty())
+            return QStringLiteral("%1, for %2").arg(running, face.Origin);
+    }
     return QString();
 }
 
@@ -151,6 +156,8 @@ int TLineService::RunsUnderWay() const
     int runs = 0;
     for (const auto& client : Clients)
         runs += client->Run && !client->Run->HasEnded();
+    for (const TFaceRun& face : FaceRuns)
+        runs += !face.Run->HasEnded();
     return runs;
 }
 
@@ -190,6 +197,8 @@ void TLineService::StopRuns(const QString& why)
         if (client->Run)
             client->Run->Stop(why);
     }
+    for (const TFaceRun& face : FaceRuns)
+        face.Run->Stop(why);
 }
 
 void TLineService::Accept()
@@ -351,7 +360,7 @@ void TLineService::StartRun(TClient& client)
         channel->Send({{QStringLiteral("progress"), text}});
     });
     connect(run, &TCtlRun::Logged, this, [this, &client](const QString& line) {
-        emit Logged(MarkedFor(line, client.Program, client.ProcessId));
+        emit Logged(MarkedFor(line, client.Program, Origin(client)));
     });
     connect(run, &TCtlRun::Finished, this, [this, &client](int status) {
         client.State = TClient::TState::Ended;
@@ -361,13 +370,52 @@ void TLineService::StartRun(TClient& client)
         } else {
             Drop(client);
         }
-        if (!ClosedWhy.isEmpty() && RunsUnderWay() == 0)
-            emit AllEnded();
-        RetryWaiting();
-        TellTunnelsBusy();
+        RunEnded();
     });
     run->Start();
     TellTunnelsBusy();
+}
+
+void TLineService::RunEnded()
+{
+    if (!ClosedWhy.isEmpty() && RunsUnderWay() == 0)
+        emit AllEnded();
+    RetryWaiting();
+    TellTunnelsBusy();
+}
+
+TCtlRun* TLineService::StartFaceRun(const TCtlRequest& request, const TDeskSettingsOf& settings,
+                                    const QString& origin,
+                                    const std::function<void(TCtlRun& run)>& connectRun,
+                                    QString* why)
+{
+    const bool ownsTheLine = IsBlockProgram(request.Command) || request.Command == TDeskCommand::Scan;
+    const QString busy = ownsTheLine ? BusyWith() : QString();
+    if (!ClosedWhy.isEmpty() || !busy.isEmpty()) {
+        *why = ClosedWhy.isEmpty() ? QStringLiteral("the line is busy: %1").arg(busy)
+                                   : QStringLiteral("the owner of the line is ending: %1").arg(ClosedWhy);
+        return nullptr;
+    }
+    FaceRuns.push_back({std::make_unique<TCtlRun>(Line, SendIntervalMs, settings, request,
+                                                  QStringList{DeskCommandName(request.Command)},
+                                                  JournalFile),
+                        origin});
+    TCtlRun* run = FaceRuns.back().Run.get();
+    run->SetOrigin(origin);
+    connect(run, &TCtlRun::Logged, this, [this, origin](const QString& line) {
+        emit Logged(MarkedFor(line, QStringLiteral("quorvanectl"), origin));
+    });
+    // Kept until the run's own signal is over: the face's connections come after this one.
+    connect(run, &TCtlRun::Finished, this, [this, run] {
+        QMetaObject::invokeMethod(this, [this, run] {
+            FaceRuns.remove_if([run](const TFaceRun& face) { return face.Run.get() == run; });
+        }, Qt::QueuedConnection);
+        RunEnded();
+    });
+    connectRun(*run);
+    run->Start();
+    TellTunnelsBusy();
+    return run;
 }
 
 void TLineService::OpenTunnel(TClient& client)

@@ -12,6 +12,8 @@
 // waiting, each message (TOwnerChannel) and the time a new connection may take to say what it
 // wants. Only programs of the same user reach the socket.
 
+#include "CtlRequest.h"
+#include "DeskSettings.h"
 #include "OwnerChannel.h"
 
 #include <functional>
@@ -69,6 +71,20 @@ public:
     // Asks every run under way to stop, in order, as a Ctrl-C would.
     void StopRuns(const QString& why);
 
+    // A request of a network face (RemoteDeskHost.h), run as a program's request is, under the
+    // same rule: a block program or scan only while none runs. It never waits: the run, which
+    // the service keeps until it has ended and settled (Finished), is started once connect has
+    // connected its signals (a refusal ends it as it starts); or null, with why: the line is
+    // busy, or the service takes no more requests. origin marks its frames and log lines
+    // ("remote 192.0.2.7").
+    TCtlRun* StartFaceRun(const TCtlRequest& request, const TDeskSettingsOf& settings,
+                          const QString& origin, const std::function<void(TCtlRun& run)>& connect,
+                          QString* why);
+    // Who owns the line, and what runs on it: a block program or scan, in words with whose it
+    // is; empty while none.
+    const TOwner& LineOwner() const { return Owner; }
+    QString Running() const { return BusyWith(); }
+
 signals:
     // A line for the owner's day's log: a served program's request, results and end.
     void Logged(const QString& line);
@@ -113,6 +129,14 @@ private:
     std::function<QString()> OwnerRunning;
     QLocalServer* Server;
     std::list<std::unique_ptr<TClient>> Clients;
+    // The runs of the network faces' requests, with whom they are for.
+    struct TFaceRun {
+        std::unique_ptr<TCtlRun> Run;
+        QString Origin;
+    };
+    std::list<TFaceRun> FaceRuns;
+    // A run has ended: the requests that wait for the line look again, the windows are told.
+    void RunEnded();
     QTimer WaitingRetry;
     QString ClosedWhy;
 };

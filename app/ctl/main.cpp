@@ -21,7 +21,9 @@
 #include "Line.h"
 #include "LineLogDigest.h"
 #include "QueuedFramesSettling.h"
+#include "RemoteDeskHost.h"
 #include "RunJournal.h"
+#include "ServedFaces.h"
 #include "SettingsStore.h"
 #include "StoredPortSettings.h"
 #include "TerminationRequest.h"
@@ -145,7 +147,7 @@ std::optional<int> Forward(const QString& socketName, const TDeskSettingsOf& set
 
 // Serves the line until asked to end; then takes no more requests, stops the runs under way in
 // order and ends once they have.
-int ServeLine(TLineService& service, const QString& lineIdentity,
+int ServeLine(TLineService& service, TServedFaces& faces, const QString& lineIdentity,
               const std::function<void(const QString&)>& logLine, TEndRequests& endRequests)
 {
     const QString serving = QStringLiteral("serving the line %1 (process %2) until asked to end")
@@ -153,8 +155,13 @@ int ServeLine(TLineService& service, const QString& lineIdentity,
                                 .arg(QCoreApplication::applicationPid());
     logLine(serving);
     PrintForCommandLine(stdout, ProgramName + QStringLiteral(": ") + serving + '\n');
+    for (const QString& face : faces.Told()) {
+        logLine(face);
+        PrintForCommandLine(stdout, ProgramName + QStringLiteral(": ") + face + '\n');
+    }
     endRequests.Stop = [&](const QString& why) {
         logLine(why);
+        faces.Close();
         service.Close(QStringLiteral("the owner of the line is ending (%1)").arg(why));
         service.StopRuns(QStringLiteral("the owner of the line was %1").arg(why));
     };
@@ -336,9 +343,21 @@ int main(int argc, char* argv[])
     TQueuedFramesSettling settling(line, line.AnswerWaitMs());
     QObject::connect(&service, &TLineService::AllEnded, &settling, &TQueuedFramesSettling::Start);
     QObject::connect(&settling, &TQueuedFramesSettling::Settled, &QCoreApplication::quit);
+    // The network faces run the requests of their clients on the line as the service runs
+    // those of the programs, with the desk's settings as they stand when a request comes.
+    TRemoteDeskHost desk(line, [&settings] {
+        settings->sync();
+        return TDeskSettingsOf{ReadDeskSettings(*settings), settings->fileName()};
+    });
+    desk.SetService(&service);
+    QObject::connect(&desk, &TRemoteDeskHost::Logged,
+                     [&logFile](const QString& text) { logFile.Append(text); });
+    TServedFaces faces;
+    if (QString why; serving && !faces.Start(request, desk, &why))
+        return Refuse(request, QStringLiteral("no-face"), why, DeskExit::LineUnavailable);
     int status = DeskExit::Done;
     if (serving) {
-        status = ServeLine(service, lineIdentity, logLine, endRequests);
+        status = ServeLine(service, faces, lineIdentity, logLine, endRequests);
     } else {
         TCtlRun run(line, SendIntervalMs, deskSettings, request,
                     QCoreApplication::arguments().mid(1), journalFile);

@@ -1,5 +1,6 @@
 #include "RemoteFacesPlugin.h"
 
+#include "PjlinkFace.h"
 #include "QrModules.h"
 #include "RemoteServer.h"
 
@@ -8,9 +9,9 @@ std::unique_ptr<TRemoteServer> TRemoteFacesPlugin::MakeRemoteServer(TRemoteDesk&
     return std::make_unique<TRemoteServerFace>(desk);
 }
 
-std::unique_ptr<TPjlinkServer> TRemoteFacesPlugin::MakePjlinkServer(TRemoteDesk&)
+std::unique_ptr<TPjlinkServer> TRemoteFacesPlugin::MakePjlinkServer(TRemoteDesk& desk)
 {
-    return nullptr;
+    return MakePjlinkFace(desk);
 }
 
 QList<bool> TRemoteFacesPlugin::QrModules(const QString& text, int* width)

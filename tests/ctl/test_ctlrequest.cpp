@@ -27,6 +27,13 @@ QString Summary(const TCtlRequest& request)
         parts << (request.On ? "on" : "off");
         break;
     case TDeskCommand::Source:
+        if (request.Source != 0)
+            parts << QString::number(request.Source);
+        break;
+    case TDeskCommand::Step:
+        parts << request.Value << (request.Up ? "up" : "down");
+        break;
+    case TDeskCommand::Values:
         break;
     case TDeskCommand::ReadBlock:
     case TDeskCommand::WriteBlock:
@@ -87,6 +94,23 @@ private slots:
         // Sources and blocks.
         QTest::newRow("source of one") << QStringList{"source", "12"} << "source 12";
         QTest::newRow("source of all") << QStringList{"source", "all"} << "source all";
+        QTest::newRow("source switched to 93") << QStringList{"source", "2", "93"} << "source 2 93";
+        QTest::newRow("source of all switched to 3")
+            << QStringList{"source", "all", "3"} << "source all 3";
+        // Steps and the colour values' read-back.
+        QTest::newRow("step brightness up")
+            << QStringList{"step", "1", "brightness", "up"} << "step 1 brightness up";
+        QTest::newRow("step contrast down, all")
+            << QStringList{"step", "all", "contrast", "down"} << "step all contrast down";
+        QTest::newRow("step a gain")
+            << QStringList{"step", "4", "red-gain", "up"} << "step 4 red-gain up";
+        QTest::newRow("step a cut-off")
+            << QStringList{"step", "all", "green-cut-off", "down"} << "step all green-cut-off down";
+        QTest::newRow("step in upper case")
+            << QStringList{"STEP", "ALL", "Blue-Cut-Off", "DOWN"} << "step all blue-cut-off down";
+        QTest::newRow("values of one") << QStringList{"values", "16"} << "values 16";
+        QTest::newRow("values of all, json")
+            << QStringList{"values", "all", "--json"} << "values all json";
         QTest::newRow("read-block")
             << QStringList{"read-block", "2", "93", "/tmp/b.txt"} << "read-block 2 93 /tmp/b.txt";
         QTest::newRow("write-block, a file with a blank")
@@ -142,6 +166,60 @@ private slots:
         QCOMPARE(Summary(parsed), request);
     }
 
+    // serve's network faces: where the page listens, the PJLink base port and the files of their
+    // secrets, each given or not.
+    void serveOptions_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("faces"); // listen, code file, PJLink base port, password file
+        QTest::newRow("no face") << QStringList{"serve"} << "- - - -";
+        QTest::newRow("the page on loopback")
+            << QStringList{"serve", "--listen", "127.0.0.1:8090"} << "127.0.0.1:8090 - - -";
+        QTest::newRow("all IPv4 addresses, joined")
+            << QStringList{"--listen=0.0.0.0:80", "serve"} << "0.0.0.0:80 - - -";
+        QTest::newRow("IPv6 loopback") << QStringList{"serve", "--listen", "[::1]:8090"}
+                                       << "::1:8090 - - -";
+        QTest::newRow("all IPv6 addresses") << QStringList{"serve", "--listen=[::]:65535"}
+                                            << ":::65535 - - -";
+        QTest::newRow("with its code file")
+            << QStringList{"serve", "--code-file", "/etc/dome/code", "--listen", "192.0.2.1:8090"}
+            << "192.0.2.1:8090 /etc/dome/code - -";
+        QTest::newRow("PJLink alone") << QStringList{"serve", "--pjlink", "4352"} << "- - 4352 -";
+        QTest::newRow("PJLink with its password file, highest base port")
+            << QStringList{"serve", "--pjlink-password-file=pw", "--pjlink=65520"}
+            << "- - 65520 pw";
+        QTest::newRow("both beside the port and --wait")
+            << QStringList{"--port", "2", "serve", "--wait", "5", "--pjlink", "5000", "--listen",
+                           "10.0.0.5:8091"}
+            << "10.0.0.5:8091 - 5000 -";
+    }
+    void serveOptions()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, faces);
+        const TCtlRequest parsed = ParseCtlRequest(arguments);
+        QVERIFY2(parsed.kind == TCtlRequest::Kind::Serve, qPrintable(parsed.Error));
+        const auto orDash = [](const QString& text) { return text.isEmpty() ? "-" : text; };
+        QCOMPARE(QStringList({parsed.Listen ? parsed.Listen->Host + ':' +
+                                                  QString::number(parsed.Listen->Port)
+                                            : "-",
+                              orDash(parsed.CodeFile),
+                              parsed.PjlinkBasePort ? QString::number(*parsed.PjlinkBasePort) : "-",
+                              orDash(parsed.PjlinkPasswordFile)})
+                     .join(' '),
+                 faces);
+    }
+
+    // The help names serve's options, and that a secret never goes on the command line.
+    void helpNamesServeOptions()
+    {
+        const QString help = CtlHelpText();
+        for (const char* option :
+             {"--listen HOST:PORT", "--code-file FILE", "--pjlink BASEPORT",
+              "--pjlink-password-file FILE", "A secret never goes on the command line"})
+            QVERIFY2(help.contains(QLatin1String(option)), option);
+    }
+
     // The help of all commands, or of one: "help COMMAND" or --help beside it.
     void helpAndVersion_data()
     {
@@ -162,6 +240,9 @@ private slots:
             << QStringList{"fast-setup", "--help"} << commandHelp << "fast-setup";
         QTest::newRow("--help beside a whole command")
             << QStringList{"--help", "key", "1", "adjust"} << commandHelp << "key";
+        QTest::newRow("help step") << QStringList{"help", "step"} << commandHelp << "step";
+        QTest::newRow("values --help")
+            << QStringList{"values", "--help"} << commandHelp << "values";
     }
     void helpAndVersion()
     {
@@ -230,7 +311,30 @@ private slots:
         QTest::newRow("source 4") << QStringList{"write-block", "1", "4", "f.txt"} << "\"4\"";
         QTest::newRow("empty file name") << QStringList{"read-block", "1", "3", ""} << "no name";
         QTest::newRow("key without its key") << QStringList{"key", "1"} << "too few words";
-        QTest::newRow("a word too many") << QStringList{"source", "1", "2"} << "too many words";
+        QTest::newRow("a word too many")
+            << QStringList{"source", "1", "3", "2"} << "too many words: source P|all [3|93]";
+        QTest::newRow("source 4 to switch to")
+            << QStringList{"source", "1", "4"} << "there is no source \"4\": 3 or 93";
+        QTest::newRow("step of no value")
+            << QStringList{"step", "1", "hue", "up"}
+            << "there is no value \"hue\" to step: brightness, contrast, red-gain, red-cut-off, "
+               "green-gain, green-cut-off, blue-gain, blue-cut-off";
+        QTest::newRow("step of a colour without gain or cut-off")
+            << QStringList{"step", "1", "green", "up"} << "\"green\"";
+        QTest::newRow("step of a value in the table's words")
+            << QStringList{"step", "1", "red gain", "up"} << "\"red gain\"";
+        QTest::newRow("step neither up nor down")
+            << QStringList{"step", "1", "contrast", "left"} << "\"left\" is neither up nor down";
+        QTest::newRow("step with the direction first")
+            << QStringList{"step", "1", "up", "contrast"} << "\"up\"";
+        QTest::newRow("step to projector 17")
+            << QStringList{"step", "17", "contrast", "up"} << "\"17\"";
+        QTest::newRow("step without a direction")
+            << QStringList{"step", "1", "contrast"} << "too few words: step P|all VALUE up|down";
+        QTest::newRow("values of one value")
+            << QStringList{"values", "1", "red-gain"} << "too many words: values P|all";
+        QTest::newRow("values without a projector")
+            << QStringList{"values"} << "too few words: values P|all";
         QTest::newRow("read-block without a file")
             << QStringList{"read-block", "1", "3"} << "too few words";
         QTest::newRow("port 0") << QStringList{"--port", "0", "source", "1"} << "port 0";
@@ -258,6 +362,64 @@ private slots:
         QTest::newRow("last 17") << QStringList{"--last=17", "source", "all"} << "\"17\"";
         QTest::newRow("last not a number")
             << QStringList{"--last", "all", "source", "all"} << "\"all\"";
+        // serve's options: on serve alone, well formed, and never a secret itself.
+        QTest::newRow("listen on a command") << QStringList{"--listen", "127.0.0.1:8090", "scan"}
+                                             << "--listen goes only with serve";
+        QTest::newRow("listen on status") << QStringList{"status", "--listen=127.0.0.1:8090"}
+                                          << "--listen goes only with serve";
+        QTest::newRow("pjlink on a command")
+            << QStringList{"key", "1", "enter", "--pjlink", "4352"} << "--pjlink goes only with serve";
+        QTest::newRow("code file on a command") << QStringList{"source", "1", "--code-file", "c"}
+                                                << "--code-file goes only with serve";
+        QTest::newRow("code file without the page")
+            << QStringList{"serve", "--code-file", "c"} << "--code-file goes with --listen";
+        QTest::newRow("password file without PJLink")
+            << QStringList{"serve", "--pjlink-password-file", "p", "--listen", "127.0.0.1:1"}
+            << "--pjlink-password-file goes with --pjlink";
+        QTest::newRow("listen without a port")
+            << QStringList{"serve", "--listen", "127.0.0.1"} << "not \"127.0.0.1\"";
+        QTest::newRow("listen on a name")
+            << QStringList{"serve", "--listen", "localhost:8090"} << "not \"localhost:8090\"";
+        QTest::newRow("listen on IPv6 without brackets")
+            << QStringList{"serve", "--listen", "::1:8090"} << "in brackets";
+        QTest::newRow("listen on IPv4 in brackets")
+            << QStringList{"serve", "--listen", "[127.0.0.1]:8090"} << "--listen takes HOST:PORT";
+        QTest::newRow("listen on no address")
+            << QStringList{"serve", "--listen", "300.1.1.1:8090"} << "300.1.1.1:8090";
+        QTest::newRow("listen on port 0")
+            << QStringList{"serve", "--listen", "127.0.0.1:0"} << "1 to 65535";
+        QTest::newRow("listen on port 65536")
+            << QStringList{"serve", "--listen=127.0.0.1:65536"} << "1 to 65535";
+        QTest::newRow("listen without a value") << QStringList{"serve", "--listen"}
+                                                << "--listen needs a value";
+        QTest::newRow("pjlink base port leaving projector 16 none")
+            << QStringList{"serve", "--pjlink", "65521"} << "1 to 65520";
+        QTest::newRow("pjlink not a port") << QStringList{"serve", "--pjlink=pjlink"}
+                                           << "not \"pjlink\"";
+        QTest::newRow("empty code file") << QStringList{"serve", "--listen", "127.0.0.1:1",
+                                                        "--code-file="}
+                                         << "--code-file needs a file";
+    }
+
+    // An option that would give a secret itself is refused in words that do not repeat it.
+    void secretsNeverOnTheCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("code joined") << QStringList{"serve", "--code=k7m2x9pq"} << "--code-file FILE";
+        QTest::newRow("code apart")
+            << QStringList{"serve", "--code", "k7m2x9pq"} << "--code-file FILE";
+        QTest::newRow("PJLink password")
+            << QStringList{"--pjlink-password=k7m2x9pq", "serve"} << "--pjlink-password-file FILE";
+    }
+    void secretsNeverOnTheCommandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, named);
+        const TCtlRequest parsed = ParseCtlRequest(arguments);
+        QCOMPARE(int(parsed.kind), int(TCtlRequest::Kind::UsageError));
+        QVERIFY2(parsed.Error.contains(named), qPrintable(parsed.Error));
+        QVERIFY2(!parsed.Error.contains("k7m2x9pq"), qPrintable(parsed.Error));
     }
     void usageErrors()
     {

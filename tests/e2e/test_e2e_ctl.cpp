@@ -35,7 +35,7 @@ private slots:
 
     void cleanupTestCase() { QVERIFY(sim.Stop()); }
 
-    // One frame per projector, acknowledged: done, exit status 0.
+    // The frames of each command, acknowledged and answered: done, exit status 0.
     void commandsPutTheirFramesOnTheLine_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -63,6 +63,39 @@ private slots:
             << "{\"command\":\"text\",\"projector\":1,\"result\":\"done\",\"state\":\"off\"}\n"
                "{\"command\":\"text\",\"outcome\":\"finished: 1 of 1 projectors done\","
                "\"result\":\"finished\",\"succeeded\":true}\n";
+        // A step: a colour value moves by one and is read back, in percent as the window shows
+        // it (round(value / 1.27)); brightness is acknowledged only. values reads all six back.
+        const auto percent = [](int projector, std::uint8_t valueId, int step) {
+            return qRound((Sim::Projector(projector).ColourValue(valueId) + step) / 1.27);
+        };
+        QTest::newRow("a gain up") << QStringList{"step", "2", "red-gain", "up"}
+                                   << QStringList{"2:79:39 00 01 00", "2:7A:39 00 00 00"}
+                                   << QStringLiteral("projector 2: step red-gain up: done, %1%\n")
+                                          .arg(percent(2, 0x39, 1));
+        QTest::newRow("a cut-off down, json")
+            << QStringList{"--json", "step", "3", "blue-cut-off", "down"}
+            << QStringList{"3:79:3C 00 FF 00", "3:7A:3C 00 00 00"}
+            << QStringLiteral("{\"command\":\"step\",\"direction\":\"down\",\"percent\":%1,"
+                              "\"projector\":3,\"result\":\"done\",\"value\":\"blue-cut-off\"}\n"
+                              "{\"command\":\"step\",\"outcome\":\"finished: 1 of 1 projectors "
+                              "done\",\"result\":\"finished\",\"succeeded\":true}\n")
+                   .arg(percent(3, 0x3C, -1));
+        QTest::newRow("brightness down")
+            << QStringList{"step", "1", "brightness", "down"} << QStringList{"1:2B:00 00 00 00"}
+            << "projector 1: step brightness down: done\n";
+        QTest::newRow("the values of one")
+            << QStringList{"values", "1"}
+            << QStringList{"1:7A:39 00 00 00", "1:7A:3B 00 00 00", "1:7A:3D 00 00 00",
+                           "1:7A:3E 00 00 00", "1:7A:3A 00 00 00", "1:7A:3C 00 00 00"}
+            << QStringLiteral(
+                   "projector 1: values: done, red-gain %1%, red-cut-off %2%, "
+                   "green-gain %3%, green-cut-off %4%, blue-gain %5%, blue-cut-off %6%\n")
+                   .arg(percent(1, 0x39, 0))
+                   .arg(percent(1, 0x3B, 0))
+                   .arg(percent(1, 0x3D, 0))
+                   .arg(percent(1, 0x3E, 0))
+                   .arg(percent(1, 0x3A, 0))
+                   .arg(percent(1, 0x3C, 0));
     }
     void commandsPutTheirFramesOnTheLine()
     {
@@ -132,6 +165,26 @@ private slots:
         QVERIFY2(stored, qPrintable(error));
         QCOMPARE(*stored, OwnBlock());
         CheckFrames({"1:13:00 00 00 00", "1:4A:00 00 00 00", "1:71:" + Parameters(1, 3)});
+    }
+
+    // source P 93 switches the projector by its digit keys and waits until it reports the
+    // source; source P 3 brings it back.
+    void aSourceSwitchedByItsDigitKeys()
+    {
+        const CtlRun there = Ctl({"source", "3", "93"});
+        QVERIFY2(there.status == 0, qPrintable(there.err + there.out));
+        QCOMPARE(there.out, "projector 3: source 93: done\n");
+        CheckFrames({"3:19:00 00 00 00", "3:13:00 00 00 00", "3:4A:00 00 00 00"});
+        QCOMPARE(Ctl({"source", "3"}).out, "projector 3: source 93\n");
+        CheckFrames({"3:4A:00 00 00 00"});
+
+        const CtlRun back = Ctl({"--json", "source", "3", "3"});
+        QVERIFY2(back.status == 0, qPrintable(back.err + back.out));
+        QCOMPARE(back.out.section('\n', 0, 0),
+                 "{\"command\":\"source\",\"projector\":3,\"result\":\"done\",\"source\":3}");
+        CheckFrames({"3:13:00 00 00 00", "3:4A:00 00 00 00"});
+        QCOMPARE(Ctl({"source", "3"}).out, "projector 3: source 3\n");
+        CheckFrames({"3:4A:00 00 00 00"});
     }
 
     // A block file that cannot be read, or that is no well-formed block file: nothing goes on the

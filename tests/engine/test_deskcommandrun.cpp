@@ -43,13 +43,16 @@ public:
     QMap<int, QByteArray> answers; // by address
     // By address and command code, before the address's answer.
     QMap<QPair<int, int>, QByteArray> answersTo;
+    // The read-back of a colour value by its id, before the others.
+    QMap<int, QByteArray> answersToRead;
 
     void Write(const QByteArray& bytes) override
     {
         FakeCommPortDriver::Write(bytes);
         const Command command = Plain(bytes);
-        const QByteArray answer =
-            answersTo.value({command[0], command[1]}, answers.value(command[0]));
+        QByteArray answer = answersTo.value({command[0], command[1]}, answers.value(command[0]));
+        if (command[1] == UBarco::Cmd::ReadValue)
+            answer = answersToRead.value(command[2], answer);
         if (IsOpen() && !answer.isEmpty())
             QTimer::singleShot(0, this, [this, answer] { Receive(answer); });
     }
@@ -66,6 +69,8 @@ struct TRunEnd {
 struct Desk {
     AnsweringPort* port = new AnsweringPort; // owned by the line
     TLine line{port, SendIntervalMs};
+    // The program that the runs' frames are for; empty: the program's own.
+    QString origin;
 
     Desk() { line.ChoosePort(1); }
 
@@ -88,7 +93,7 @@ struct Desk {
     TRunEnd Run(const TDeskRequest& request, const QList<int>& projectors,
                 const std::function<void(TDeskCommandRun& run)>& prepare = {})
     {
-        TDeskCommandRun run(line, request, projectors, AnswerWaitMs);
+        TDeskCommandRun run(line, request, projectors, AnswerWaitMs, origin);
         TRunEnd end;
         QObject::connect(&run, &TDeskCommandRun::LeftOut, &run,
                          [&end](const QString& words, const QList<TDeskResult>& left) {
@@ -135,6 +140,36 @@ TDeskRequest BlockRequest(TDeskCommand command, int source, const QString& file)
 QByteArray SourceRecord(int source)
 {
     return AnswerBytes::Record(1, UBarco::Cmd::ReadSourceRecord, 0x11, 0x22, source, 0x44);
+}
+
+// The acknowledgement and the read-back of a colour value of a projector: the value id in Dat1,
+// the value in Dat3.
+QByteArray ReadBack(int valueId, int value, int projector = 1)
+{
+    return Ack + AnswerBytes::Record(projector, UBarco::Cmd::ReadValue, valueId, 0, value, 0);
+}
+
+// The colour values as the projectors of the tests hold them, by id: the value, and its
+// percentage.
+struct TColourValue {
+    int id;
+    const char* word;
+    int value;
+    int percent;
+};
+constexpr TColourValue ColourValues[] = {
+    {0x39, "red-gain", 72, 57},        {0x3B, "red-cut-off", 64, 50},
+    {0x3D, "green-gain", 127, 100},    {0x3E, "green-cut-off", 0, 0},
+    {0x3A, "blue-gain", 0x80 | 10, 8}, {0x3C, "blue-cut-off", 100, 79},
+};
+
+// A result's values read back, as "red-gain 57".
+QStringList ValuesOf(const TDeskResult& result)
+{
+    QStringList values;
+    for (const auto& [word, percent] : result.Values)
+        values.append(word + ' ' + QString::number(percent));
+    return values;
 }
 
 } // namespace
@@ -284,6 +319,214 @@ private slots:
         QCOMPARE(end.results[0].Reason, reason);
         QCOMPARE(end.results[0].ReportedSource.value_or(0), reported);
         QCOMPARE(end.status, outcome == TDeskOutcome::Done ? DeskExit::Done : DeskExit::NotAllDone);
+    }
+
+    // Switching projector 1 to a source: its digit keys, then its source record until it
+    // reports that source.
+    void aSourceSwitchedTo_data()
+    {
+        QTest::addColumn<int>("source");
+        QTest::addColumn<QByteArray>("keys");   // the answer to each digit key
+        QTest::addColumn<QByteArray>("record"); // the answer to the source record's question
+        QTest::addColumn<TDeskOutcome>("outcome");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QList<Command>>("written");
+        const Command nine{1, 0x19, 0, 0, 0, 0};
+        const Command three{1, 0x13, 0, 0, 0, 0};
+        const Command ask{1, 0x4A, 0, 0, 0, 0};
+        QTest::newRow("switched to 93") << 93 << Ack << Ack + SourceRecord(93) << TDeskOutcome::Done
+                                        << QString() << QList<Command>{nine, three, ask};
+        QTest::newRow("switched to 3") << 3 << Ack << Ack + SourceRecord(3) << TDeskOutcome::Done
+                                       << QString() << QList<Command>{three, ask};
+        QTest::newRow("a digit key refused: the projector is not asked")
+            << 93 << QByteArray("\x15") << Ack + SourceRecord(93) << TDeskOutcome::Refused
+            << "the projector answered NAK" << QList<Command>{nine, three};
+        QTest::newRow("no record after the acknowledgement")
+            << 93 << Ack << Ack << TDeskOutcome::NoAnswer << "no source record came"
+            << QList<Command>{nine, three, ask};
+    }
+    void aSourceSwitchedTo()
+    {
+        QFETCH(int, source);
+        QFETCH(QByteArray, keys);
+        QFETCH(QByteArray, record);
+        QFETCH(TDeskOutcome, outcome);
+        QFETCH(QString, reason);
+        QFETCH(QList<Command>, written);
+        Desk desk;
+        desk.port->answers[1] = keys;
+        desk.port->answersTo[{1, UBarco::Cmd::ReadSourceRecord}] = record;
+        TDeskRequest request;
+        request.Command = TDeskCommand::Source;
+        request.Source = source;
+
+        const TRunEnd end = desk.Run(request, {1});
+
+        QCOMPARE(end.results.size(), 1);
+        QCOMPARE(end.results[0].Outcome, outcome);
+        QCOMPARE(end.results[0].Reason, reason);
+        QCOMPARE(desk.Written(), written);
+        QCOMPARE(end.status, outcome == TDeskOutcome::Done ? DeskExit::Done : DeskExit::NotAllDone);
+    }
+
+    // A step of projector 1: brightness and contrast are done when acknowledged; a colour value
+    // when its step and its read-back were acknowledged and the value came, read back as a
+    // percentage.
+    void aStep_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<QByteArray>("step");     // the answer to the step
+        QTest::addColumn<QByteArray>("readBack"); // the answer to the read-back
+        QTest::addColumn<TDeskOutcome>("outcome");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("percent"); // -1: none
+        QTest::addColumn<QList<Command>>("written");
+        QTest::newRow("brightness up")
+            << "brightness" << true << Ack << QByteArray() << TDeskOutcome::Done << QString() << -1
+            << QList<Command>{{1, 0x2A, 0, 0, 0, 0}};
+        QTest::newRow("contrast down")
+            << "contrast" << false << Ack << QByteArray() << TDeskOutcome::Done << QString() << -1
+            << QList<Command>{{1, 0x29, 0, 0, 0, 0}};
+        QTest::newRow("brightness refused")
+            << "brightness" << false << QByteArray("\x15") << QByteArray() << TDeskOutcome::Refused
+            << "the projector answered NAK" << -1 << QList<Command>{{1, 0x2B, 0, 0, 0, 0}};
+        QTest::newRow("contrast unanswered")
+            << "contrast" << true << QByteArray() << QByteArray() << TDeskOutcome::NoAnswer
+            << "no acknowledgement came (TIMEOUT)" << -1 << QList<Command>{{1, 0x28, 0, 0, 0, 0}};
+        const QList<Command> redGainUp{{1, 0x79, 0x39, 0, 0x01, 0}, {1, 0x7A, 0x39, 0, 0, 0}};
+        QTest::newRow("a gain up, read back") << "red-gain" << true << Ack << ReadBack(0x39, 72)
+                                              << TDeskOutcome::Done << QString() << 57 << redGainUp;
+        QTest::newRow("a cut-off down, read back")
+            << "blue-cut-off" << false << Ack << ReadBack(0x3C, 0x80 | 100) << TDeskOutcome::Done
+            << QString() << 79
+            << QList<Command>{{1, 0x79, 0x3C, 0, 0xFF, 0}, {1, 0x7A, 0x3C, 0, 0, 0}};
+        QTest::newRow("the step refused: the value as it stands")
+            << "red-gain" << true << QByteArray("\x15") << ReadBack(0x39, 72)
+            << TDeskOutcome::Refused << "the projector answered NAK" << 57 << redGainUp;
+        QTest::newRow("the read-back refused")
+            << "red-gain" << true << Ack << QByteArray("\x15") << TDeskOutcome::Refused
+            << "the projector answered NAK" << -1 << redGainUp;
+        QTest::newRow("no value after the read-back's acknowledgement")
+            << "red-gain" << true << Ack << Ack << TDeskOutcome::NoAnswer << "no value came" << -1
+            << redGainUp;
+        QTest::newRow("the read-back of another value")
+            << "red-gain" << true << Ack << ReadBack(0x3A, 72) << TDeskOutcome::NoAnswer
+            << "no value came" << -1 << redGainUp;
+        QTest::newRow("the read-back of another projector")
+            << "red-gain" << true << Ack << ReadBack(0x39, 72, 2) << TDeskOutcome::NoAnswer
+            << "no value came" << -1 << redGainUp;
+        // The read-back goes out after the step's time-out, and tells the value as it stands.
+        QTest::newRow("the step unanswered")
+            << "green-gain" << true << QByteArray() << ReadBack(0x3D, 127) << TDeskOutcome::NoAnswer
+            << "no acknowledgement came (TIMEOUT)" << 100
+            << QList<Command>{{1, 0x79, 0x3D, 0, 0x01, 0}, {1, 0x7A, 0x3D, 0, 0, 0}};
+    }
+    void aStep()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, up);
+        QFETCH(QByteArray, step);
+        QFETCH(QByteArray, readBack);
+        QFETCH(TDeskOutcome, outcome);
+        QFETCH(QString, reason);
+        QFETCH(int, percent);
+        QFETCH(QList<Command>, written);
+        Desk desk;
+        desk.port->answers[1] = step;
+        desk.port->answersTo[{1, UBarco::Cmd::ReadValue}] = readBack;
+        TDeskRequest request;
+        request.Command = TDeskCommand::Step;
+        request.Value = value;
+        request.Up = up;
+
+        const TRunEnd end = desk.Run(request, {1});
+
+        QCOMPARE(end.results.size(), 1);
+        QCOMPARE(end.results[0].Outcome, outcome);
+        QCOMPARE(end.results[0].Reason, reason);
+        QCOMPARE(end.results[0].Percent.value_or(-1), percent);
+        QCOMPARE(desk.Written(), written);
+        QCOMPARE(end.status, outcome == TDeskOutcome::Done ? DeskExit::Done : DeskExit::NotAllDone);
+    }
+
+    // The six colour values of projector 1 read back: done only when every one came; the
+    // result holds those that came, in the order they were read.
+    void theValues_data()
+    {
+        QTest::addColumn<int>("missing");       // the value id of a read-back without its value
+        QTest::addColumn<QByteArray>("answer"); // the answer to that read-back
+        QTest::addColumn<TDeskOutcome>("outcome");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("every value came") << 0 << QByteArray() << TDeskOutcome::Done << QString();
+        QTest::newRow("the last value did not come")
+            << 0x3C << Ack << TDeskOutcome::NoAnswer << "not every value came";
+        QTest::newRow("a value of the middle did not come")
+            << 0x3D << Ack << TDeskOutcome::NoAnswer << "not every value came";
+        QTest::newRow("a read-back refused")
+            << 0x3B << QByteArray("\x15") << TDeskOutcome::Refused << "the projector answered NAK";
+        QTest::newRow("a read-back unanswered") << 0x3E << QByteArray() << TDeskOutcome::NoAnswer
+                                                << "no acknowledgement came (TIMEOUT)";
+    }
+    void theValues()
+    {
+        QFETCH(int, missing);
+        QFETCH(QByteArray, answer);
+        QFETCH(TDeskOutcome, outcome);
+        QFETCH(QString, reason);
+        Desk desk;
+        QStringList came;
+        QList<Command> written;
+        for (const TColourValue& value : ColourValues) {
+            desk.port->answersToRead[value.id] =
+                value.id == missing ? answer : ReadBack(value.id, value.value);
+            if (value.id != missing)
+                came.append(QStringLiteral("%1 %2").arg(value.word).arg(value.percent));
+            written.append({1, 0x7A, value.id, 0, 0, 0});
+        }
+        TDeskRequest request;
+        request.Command = TDeskCommand::Values;
+
+        const TRunEnd end = desk.Run(request, {1});
+
+        QCOMPARE(end.results.size(), 1);
+        QCOMPARE(end.results[0].Outcome, outcome);
+        QCOMPARE(end.results[0].Reason, reason);
+        QCOMPARE(ValuesOf(end.results[0]), came);
+        QCOMPARE(desk.Written(), written);
+        QCOMPARE(end.status, outcome == TDeskOutcome::Done ? DeskExit::Done : DeskExit::NotAllDone);
+    }
+
+    // On a line shared with another program, a run served for a program takes only the
+    // read-back that follows a frame of its own: the window's read of the same value, sent once
+    // the run's read-back was acknowledged, answers the window alone.
+    void aReadBackOfAnotherProgramIsNotTheRuns()
+    {
+        Desk desk;
+        desk.origin = "remote 192.0.2.7";
+        desk.port->answers[1] = Ack;
+        desk.port->answersToRead[0x39] = Ack;
+        connect(&desk.line, &TLine::FrameAnswered, desk.port, [&desk](int n) {
+            if (n != 2)
+                return;
+            desk.port->answersToRead[0x39] = ReadBack(0x39, 72);
+            desk.line.QueueFrame(UBarco::BuildReadValue(1, 0x39));
+        });
+        QList<int> windowPercents;
+        connect(&desk.line, &TLine::ColourValue, desk.port,
+                [&windowPercents](int, quint8, int percent) { windowPercents.append(percent); });
+        TDeskRequest request;
+        request.Command = TDeskCommand::Step;
+        request.Value = "red-gain";
+
+        const TRunEnd end = desk.Run(request, {1});
+
+        QCOMPARE(end.results.size(), 1);
+        QCOMPARE(end.results[0].Outcome, TDeskOutcome::NoAnswer);
+        QCOMPARE(end.results[0].Reason, QStringLiteral("no value came"));
+        QVERIFY(!end.results[0].Percent);
+        QTRY_COMPARE_WITH_TIMEOUT(windowPercents, QList<int>{57}, 5000);
+        QCOMPARE(desk.port->written.size(), 3);
     }
 
     // A port lost after the acknowledgement, while the source record is awaited, ends the wait

@@ -144,6 +144,57 @@ private slots:
         }
     }
 
+    // The values that a step moves, by the one word that requests name them with: the frames
+    // of their steps, and the colour value id that a read-back answers with.
+    void stepValuesByWord_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<Commands>("frames");
+        QTest::addColumn<int>("valueId"); // -1: none, not read back
+        QTest::newRow("brightness up")
+            << "brightness" << true << Commands{{7, 0x2A, 0, 0, 0, 0}} << -1;
+        QTest::newRow("contrast down")
+            << "contrast" << false << Commands{{7, 0x29, 0, 0, 0, 0}} << -1;
+        QTest::newRow("red-gain up")
+            << "red-gain" << true << Commands{{7, 0x79, 0x39, 0, 0x01, 0}, {7, 0x7A, 0x39, 0, 0, 0}}
+            << 0x39;
+        QTest::newRow("green-cut-off down")
+            << "green-cut-off" << false
+            << Commands{{7, 0x79, 0x3E, 0, 0xFF, 0}, {7, 0x7A, 0x3E, 0, 0, 0}} << 0x3E;
+        QTest::newRow("blue-cut-off up")
+            << "blue-cut-off" << true
+            << Commands{{7, 0x79, 0x3C, 0, 0x01, 0}, {7, 0x7A, 0x3C, 0, 0, 0}} << 0x3C;
+        QTest::newRow("a colour without gain or cut-off") << "green" << true << Commands{} << -1;
+    }
+    void stepValuesByWord()
+    {
+        QFETCH(QString, word);
+        QFETCH(bool, up);
+        QFETCH(Commands, frames);
+        QFETCH(int, valueId);
+        QCOMPARE(DeskCommandTable::Frames(DeskCommandTable::StepCommand(word, up), 7),
+                 Frames(frames));
+        const std::optional<quint8> id = DeskCommandTable::ColourValueId(word);
+        QCOMPARE(id ? int(*id) : -1, valueId);
+        QCOMPARE(DeskCommandTable::StepValueWords().contains(word), !frames.isEmpty());
+    }
+
+    // Every value that a step moves, each once: brightness, contrast and the six colour values,
+    // the colour values in the order that "read values" reads them.
+    void everyStepValueOnce()
+    {
+        QCOMPARE(DeskCommandTable::StepValueWords(),
+                 (QStringList{"brightness", "contrast", "red-gain", "red-cut-off", "green-gain",
+                              "green-cut-off", "blue-gain", "blue-cut-off"}));
+        QList<QByteArray> reads;
+        for (const QString& word : DeskCommandTable::StepValueWords()) {
+            if (const std::optional<quint8> id = DeskCommandTable::ColourValueId(word))
+                reads.append(UBarco::BuildReadValue(7, *id));
+        }
+        QCOMPARE(DeskCommandTable::Frames(QStringLiteral("read values"), 7), reads);
+    }
+
     // The keys as a person names them, in any case: their codes, and no code for other words.
     void keysByName_data()
     {

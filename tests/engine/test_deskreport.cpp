@@ -24,6 +24,15 @@ TDeskResult Result(const QStringList& arguments, int projector, TDeskOutcome out
     return result;
 }
 
+// The result with what was read back: a step's percentage, or the values by their words.
+TDeskResult WithReadBack(TDeskResult result, std::optional<int> percent,
+                         const QList<std::pair<QString, int>>& values = {})
+{
+    result.Percent = percent;
+    result.Values = values;
+    return result;
+}
+
 } // namespace
 
 class TestDeskReport : public QObject
@@ -72,6 +81,65 @@ private slots:
             << QByteArray(
                    "{\"command\":\"source\",\"projector\":5,\"reason\":\"no source record came\","
                    "\"result\":\"no-answer\"}");
+        QTest::newRow("source switched")
+            << Result({"source", "2", "93"}, 2, TDeskOutcome::Done)
+            << "projector 2: source 93: done"
+            << QByteArray(
+                   "{\"command\":\"source\",\"projector\":2,\"result\":\"done\",\"source\":93}");
+        QTest::newRow("source not switched")
+            << Result({"source", "all", "3"}, 4, TDeskOutcome::NoAnswer,
+                      "the projector stayed on source 93")
+            << "projector 4: source 3: no answer (the projector stayed on source 93)"
+            << QByteArray("{\"command\":\"source\",\"projector\":4,\"reason\":\"the projector "
+                          "stayed on source 93\",\"result\":\"no-answer\",\"source\":3}");
+        QTest::newRow("a colour value stepped, read back")
+            << WithReadBack(Result({"step", "1", "red-gain", "up"}, 1, TDeskOutcome::Done), 57)
+            << "projector 1: step red-gain up: done, 57%"
+            << QByteArray("{\"command\":\"step\",\"direction\":\"up\",\"percent\":57,"
+                          "\"projector\":1,\"result\":\"done\",\"value\":\"red-gain\"}");
+        QTest::newRow("a colour value at 0%")
+            << WithReadBack(Result({"step", "all", "blue-cut-off", "down"}, 3, TDeskOutcome::Done),
+                            0)
+            << "projector 3: step blue-cut-off down: done, 0%"
+            << QByteArray("{\"command\":\"step\",\"direction\":\"down\",\"percent\":0,"
+                          "\"projector\":3,\"result\":\"done\",\"value\":\"blue-cut-off\"}");
+        QTest::newRow("brightness stepped: nothing read back")
+            << Result({"step", "2", "brightness", "down"}, 2, TDeskOutcome::Done)
+            << "projector 2: step brightness down: done"
+            << QByteArray("{\"command\":\"step\",\"direction\":\"down\",\"projector\":2,"
+                          "\"result\":\"done\",\"value\":\"brightness\"}");
+        QTest::newRow("a step refused, the value as it stands")
+            << WithReadBack(Result({"step", "1", "green-gain", "up"}, 1, TDeskOutcome::Refused,
+                                   "the projector answered NAK"),
+                            40)
+            << "projector 1: step green-gain up: refused (the projector answered NAK), 40%"
+            << QByteArray("{\"command\":\"step\",\"direction\":\"up\",\"percent\":40,"
+                          "\"projector\":1,\"reason\":\"the projector answered NAK\","
+                          "\"result\":\"refused\",\"value\":\"green-gain\"}");
+        const QList<std::pair<QString, int>> six{{"red-gain", 57},    {"red-cut-off", 50},
+                                                 {"green-gain", 100}, {"green-cut-off", 0},
+                                                 {"blue-gain", 8},    {"blue-cut-off", 79}};
+        QTest::newRow("values, in the order read")
+            << WithReadBack(Result({"values", "all"}, 2, TDeskOutcome::Done), std::nullopt, six)
+            << "projector 2: values: done, red-gain 57%, red-cut-off 50%, green-gain 100%, "
+               "green-cut-off 0%, blue-gain 8%, blue-cut-off 79%"
+            << QByteArray("{\"command\":\"values\",\"projector\":2,\"result\":\"done\","
+                          "\"values\":{\"blue-cut-off\":79,\"blue-gain\":8,\"green-cut-off\":0,"
+                          "\"green-gain\":100,\"red-cut-off\":50,\"red-gain\":57}}");
+        QTest::newRow("values, not all came")
+            << WithReadBack(
+                   Result({"values", "1"}, 1, TDeskOutcome::NoAnswer, "not every value came"),
+                   std::nullopt, {{"red-gain", 57}, {"blue-cut-off", 79}})
+            << "projector 1: values: no answer (not every value came), red-gain 57%, "
+               "blue-cut-off 79%"
+            << QByteArray("{\"command\":\"values\",\"projector\":1,\"reason\":\"not every "
+                          "value came\",\"result\":\"no-answer\",\"values\":{\"blue-cut-off\":79,"
+                          "\"red-gain\":57}}");
+        QTest::newRow("values, none came")
+            << Result({"values", "5"}, 5, TDeskOutcome::NotSent, "no port chosen")
+            << "projector 5: values: not sent (no port chosen)"
+            << QByteArray("{\"command\":\"values\",\"projector\":5,\"reason\":\"no port "
+                          "chosen\",\"result\":\"not-sent\",\"values\":{}}");
         QTest::newRow("read-block")
             << Result({"read-block", "2", "93", "/tmp/b \"x\".txt"}, 2, TDeskOutcome::Done)
             << "projector 2: read-block source 93 to /tmp/b \"x\".txt: done"

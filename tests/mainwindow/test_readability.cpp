@@ -15,13 +15,16 @@
 #include "FAbout.h"
 #include "FakeCommPortDriver.h"
 #include "FMain.h"
+#include "FakeRemoteFaces.h"
 #include "Line.h"
 #include "LineView.h"
+#include "RemoteAccessDialog.h"
 #include "ScanDialog.h"
 #include "SerialDevices.h"
 #include "SerialPortsDialog.h"
 #include "TestFiles.h"
 #include "ViewScheme.h"
+#include "WindowFaces.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -41,6 +44,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <qrencode.h>
 
 Q_DECLARE_METATYPE(TView)
 
@@ -180,6 +185,42 @@ TFigures Measure(QWidget* window, TView view, const QString& name)
     }
     return figures;
 }
+
+// The faces' library as the dialog shows it while both faces serve on all addresses, with
+// clients: the page's address is one of this computer's, its QR code a real one.
+class TServingFaces : public TFakeRemoteFaces
+{
+public:
+    class TServer : public TFakeRemoteServer
+    {
+    public:
+        QString PageAddress() const override { return QStringLiteral("http://192.168.10.20:8090/"); }
+    };
+    std::unique_ptr<TRemoteServer> MakeRemoteServer(TRemoteDesk&) override
+    {
+        auto server = std::make_unique<TServer>();
+        const QDateTime since = QDateTime::currentDateTime().addSecs(-300);
+        server->ClientList = {{"192.168.10.31", "page", since}, {"192.168.10.5", "script", since}};
+        server->Wrong = 2;
+        return server;
+    }
+    std::unique_ptr<TPjlinkServer> MakePjlinkServer(TRemoteDesk& desk) override
+    {
+        auto pjlink = TFakeRemoteFaces::MakePjlinkServer(desk);
+        Pjlink->ClientList = {{"192.168.10.8", "pjlink 3", QDateTime::currentDateTime()}};
+        return pjlink;
+    }
+    QList<bool> QrModules(const QString& text, int* width) override
+    {
+        QRcode* code = QRcode_encodeString(text.toUtf8().constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
+        QList<bool> modules;
+        *width = code ? code->width : 0;
+        for (int i = 0; code && i < code->width * code->width; ++i)
+            modules.append(code->data[i] & 1);
+        QRcode_free(code);
+        return modules;
+    }
+};
 
 } // namespace
 
@@ -330,6 +371,39 @@ private slots:
         JudgeFileDialog(view, "filedialog", [&] { form.ButtonLoadFromDiskClick(); });
         JudgeFileDialog(view, "folderdialog", [&] { form.EditBlockDir->BrowseButton()->click(); });
 
+        ApplyView(TView::Normal);
+    }
+
+    // "Remote access", with both faces serving and clients connected, and while another
+    // program holds the line.
+    void remoteAccess_data()
+    {
+        QTest::addColumn<TView>("view");
+        QTest::addColumn<QString>("holder");
+        for (const TView view : {TView::Normal, TView::Dark, TView::Night}) {
+            QTest::addRow("%s", qPrintable(ViewName(view))) << view << QString();
+            QTest::addRow("%s, line held by another", qPrintable(ViewName(view)))
+                << view << "quorvanectl serve (process 9849)";
+        }
+    }
+    void remoteAccess()
+    {
+        QFETCH(TView, view);
+        QFETCH(QString, holder);
+        ApplyView(view);
+        OpenRemoteSettings()->clear();
+        OpenRemoteSettings()->setValue("PageAddress", "0.0.0.0");
+        TServingFaces faces;
+        TFakeRemoteDesk desk;
+        TWindowFaces access([&faces](QString*) { return &faces; }, desk,
+                             {files.filePath("remote-code"), files.filePath("pjlink-password")});
+        access.SetLineHeld(true);
+        access.SetServed(TWindowFaces::TFace::Page, true);
+        access.SetServed(TWindowFaces::TFace::Pjlink, true);
+        access.SetLineHeld(holder.isEmpty(), holder);
+        TRemoteAccessDialog dialog(access);
+        const QString name = holder.isEmpty() ? "remoteaccess" : "remoteaccess-heldbyanother";
+        Judge(view, name, Measure(&dialog, view, name));
         ApplyView(TView::Normal);
     }
 };

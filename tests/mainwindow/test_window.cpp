@@ -578,7 +578,7 @@ private slots:
                 QVERIFY2(captions.contains(caption), qPrintable(captions.join(", ")));
         };
         checkKeys(w->menuBar()->actions(), {"Exit", "Tools", "Help"});
-        checkKeys(w->Tools1->actions(), {"Serial ports...", "Scan projectors..."});
+        checkKeys(w->Tools1->actions(), {"Serial ports...", "Scan projectors...", "Remote access..."});
         checkKeys(w->Help1->actions(), {"About", "Open log folder"});
     }
 

@@ -54,11 +54,11 @@ expect() { # expected words (sorted, one blank apart) | the command line
 }
 
 cd "$scratch/files" || exit 1
-commands="beam compare fast-setup help key read-all read-block scan serve source status text"
-commands+=" write-all write-block"
+commands="beam compare fast-setup help key read-all read-block scan serve source status step text"
+commands+=" values write-all write-block"
 expect "$commands" ''
 expect "read-all read-block" re
-expect "--last" --json --first 3 --l
+expect "--last --listen" --json --first 3 --l
 expect "--wait" --w
 expect "--help" --h
 expect "COM1 COM10 COM11 COM12 COM13 COM14 COM15 COM16" --port COM1
@@ -79,12 +79,23 @@ expect "3.1" fast-setup 3
 expect "write-all write-block" help wr
 expect "serve" help se
 expect "" --wait ''
-expect "status" --wait 30 st
+expect "status step" --wait 30 st
 expect "serve" --port 2 --wait 5 ser
 expect "" serve ''
+expect "--pjlink --pjlink-password-file" serve --pj
+expect "block.txt blocks" serve --code-file b
+expect "" serve --listen ''
+expect "serve" --listen 127.0.0.1:8090 --pjlink 4352 ser
 expect "" status ''
 expect "" -- --
-expect "" source all ''
+expect "3 93" source all ''
+expect "all" step a
+expect "green-cut-off green-gain" step 2 gr
+expect "blue-cut-off blue-gain brightness" step all b
+expect "down up" step 1 contrast ''
+expect "" step 1 contrast up ''
+expect "1 10 11 12 13 14 15 16" values 1
+expect "" values all ''
 
 # The commands, keys and options are those quorvanectl itself names.
 words_sorted() { tr -s ' \n' '\n' <<<"$1" | sed '/^$/d' | sort | tr '\n' ' '; }
@@ -103,9 +114,12 @@ same_words commands "$(sed -n '/^Commands/,/^$/s/^  \([a-z][a-z-]*\) .*/\1/p' <<
 same_words "line owner's commands" \
     "$(sed -n "/^The line's owner/,/^\$/s/^  \\([a-z][a-z-]*\\) .*/\\1/p" <<<"$help")" \
     "$_quorvanectl_owner_commands"
-same_words options "$(sed -n 's/^  \(--[a-z]*\).*/\1/p' <<<"$help")" "$_quorvanectl_options"
+same_words options "$(sed -n 's/^  \(--[a-z-]*\).*/\1/p' <<<"$help")" "$_quorvanectl_options"
 same_words keys "$(sed -n 's/.* keys: //p' <<<"$usage" | sed 's/0-9/0 1 2 3 4 5 6 7 8 9/')" \
     "$_quorvanectl_keys"
+same_words "step's values" \
+    "$("$quorvanectl" help step | sed '/^Options:/,$d' | tr '\n' ' ' | sed -n 's/.*VALUE: //p' |
+        tr -d ',')" "$_quorvanectl_values"
 
 [ "$failures" -eq 0 ] && echo "quorvanectl's completion: all cases passed"
 exit $((failures > 0))

@@ -42,6 +42,7 @@ void TTestRemoteFacesPlugin::MakesAServerThatListens()
     QVERIFY(!second->IsListening());
     server->Close();
     QVERIFY(!server->IsListening());
+    QVERIFY(Faces->MakePjlinkServer(desk));
 }
 
 void TTestRemoteFacesPlugin::QrModules_data()
