@@ -7,7 +7,7 @@
 #include "PrivateNetwork.h"
 #include "Relay.h"
 #include "RemoteServer.h"
-#include "WebDriver.h"
+#include "RemotePageBrowser.h"
 
 #include <QColor>
 #include <QDir>
@@ -23,7 +23,7 @@ namespace
 const QString Code = QStringLiteral("k7m2p9qx");
 const QSize Phone(390, 844);
 const QSize Tablet(1024, 600);
-constexpr int PageMs = 10000;
+constexpr int PageMs = TRemotePageBrowser::PageMs;
 // Held buttons: the first repeat after this, then one every RepeatMs.
 constexpr int FirstRepeatMs = 500;
 constexpr int RepeatMs = 100;
@@ -109,93 +109,27 @@ private:
     TAnsweringDesk Desk;
     std::unique_ptr<TRemoteServer> Server;
     std::unique_ptr<TRelay> Relay;
-    TWebDriver Browser;
+    TRemotePageBrowser Page;
+    TWebDriver& Browser = Page.Browser;
     QSize Screen;
 
     QString PageAddress() const { return QStringLiteral("http://127.0.0.1:%1/").arg(Relay->Port); }
 
-    QJsonValue Run(const QString& body, const QJsonArray& arguments = {})
-    {
-        return Browser.Script(body, arguments);
-    }
-    // The text of the element that selector finds; null when none.
-    QJsonValue Text(const QString& selector)
-    {
-        return Run("const e = document.querySelector(arguments[0]); return e && e.textContent;",
-                   {selector});
-    }
-    bool Shown(const QString& selector)
-    {
-        return Run("const e = document.querySelector(arguments[0]);"
-                   "return !!e && e.getClientRects().length > 0;",
-                   {selector})
-            .toBool();
-    }
-    bool Touch(const QString& selector)
-    {
-        const QString element = Browser.Find(selector);
-        return !element.isEmpty() && Browser.Click(element);
-    }
-    // The latest press's line at the foot of the page.
-    QString Latest() { return Text("#latest").toString(); }
-    // Waits until the latest press has its results and is under way no more.
-    bool Settled()
-    {
-        return QTest::qWaitFor([this] {
-            return Run("return !!document.querySelector('.press') &&"
-                       "       !document.querySelector('.press.pending');")
-                .toBool();
-        }, PageMs);
-    }
-
-    // A browser on screen showing the page's code entry.
+    // A browser on screen showing the page's code entry or its remote.
     bool OpenPage(const QSize& screen)
     {
         if (screen != Screen && !Browser.Start(screen, true))
             return false;
         Screen = screen;
-        return Browser.Go(PageAddress()) &&
-               QTest::qWaitFor([this] { return Shown("#code") || Shown("#remote"); }, PageMs);
+        return Page.OpenPage(PageAddress());
     }
-
-    // Enters code, again when the server asks to wait after a wrong one.
-    bool EnterCode(const QString& code)
-    {
-        const QString field = Browser.Find("#code");
-        if (field.isEmpty() || !Browser.Type(field, code))
-            return false;
-        for (int tries = 0; tries < 3; ++tries) {
-            if (!QTest::qWaitFor([this] { return Run("return !byId('code-open').disabled;").toBool(); },
-                                 PageMs) ||
-                !Touch("#code-open"))
-                return false;
-            const bool answered = QTest::qWaitFor([this] {
-                return Shown("#remote") || !Text("#code-said").toString().startsWith("Opening");
-            }, PageMs);
-            if (!answered || !Text("#code-said").toString().startsWith("Too many wrong codes"))
-                return answered;
-        }
-        return false;
-    }
-
-    // The page on screen with the code entered and the socket open, projector chosen.
     bool OpenRemote(const QSize& screen, const QString& projector = QStringLiteral("1"))
     {
-        if (!OpenPage(screen))
+        if (screen != Screen && !Browser.Start(screen, true))
             return false;
-        if (Shown("#code") && !EnterCode(Code))
-            return false;
-        return QTest::qWaitFor([this] { return Text("#connection").toString() == "Connected"; },
-                               PageMs) &&
-               Touch(QStringLiteral("#projector-choice [data-projector=\"%1\"]").arg(projector));
+        Screen = screen;
+        return Page.OpenRemote(PageAddress(), Code, projector);
     }
-
-    bool Hold(const QString& selector, int ms)
-    {
-        const QString element = Browser.Find(selector);
-        return !element.isEmpty() && Browser.Hold(element, ms, true);
-    }
-
 private slots:
     void initTestCase()
     {
@@ -227,24 +161,24 @@ private slots:
     void codeEntry()
     {
         QVERIFY2(OpenPage(Phone), qPrintable(Browser.Error));
-        if (Shown("#remote")) {
+        if (Page.Shown("#remote")) {
             Server->NewSecret(Code);
-            QVERIFY(QTest::qWaitFor([this] { return Shown("#code"); }, PageMs));
+            QVERIFY(QTest::qWaitFor([this] { return Page.Shown("#code"); }, PageMs));
         }
-        QVERIFY(!Shown("#remote"));
+        QVERIFY(!Page.Shown("#remote"));
         const int wrongBefore = Server->WrongSecrets();
-        QVERIFY2(EnterCode(QStringLiteral("wrong123")), qPrintable(Browser.Error + " " + Text("#code-said").toString()));
-        QCOMPARE(Text("#code-said").toString(), QStringLiteral("This code is not valid."));
+        QVERIFY2(Page.EnterCode(QStringLiteral("wrong123")), qPrintable(Browser.Error));
+        QCOMPARE(Page.Text("#code-said").toString(), QStringLiteral("This code is not valid."));
         QCOMPARE(Server->WrongSecrets(), wrongBefore + 1);
-        QVERIFY(!Shown("#remote"));
+        QVERIFY(!Page.Shown("#remote"));
 
-        QVERIFY(EnterCode(Code));
-        QTRY_VERIFY_WITH_TIMEOUT(Shown("#remote"), PageMs);
-        QTRY_COMPARE_WITH_TIMEOUT(Text("#connection").toString(), QStringLiteral("Connected"), PageMs);
-        QCOMPARE(Run("return [...document.querySelectorAll('#projector-choice button')]"
+        QVERIFY(Page.EnterCode(Code));
+        QTRY_VERIFY_WITH_TIMEOUT(Page.Shown("#remote"), PageMs);
+        QTRY_COMPARE_WITH_TIMEOUT(Page.Text("#connection").toString(), QStringLiteral("Connected"), PageMs);
+        QCOMPARE(Page.Run("return [...document.querySelectorAll('#projector-choice button')]"
                      "  .map((b) => b.textContent);"),
                  QJsonValue(QJsonArray{"1", "2", "3", "4", "All"}));
-        QCOMPARE(Text("#line").toString(), QStringLiteral("/dev/ttyUSB0"));
+        QCOMPARE(Page.Text("#line").toString(), QStringLiteral("/dev/ttyUSB0"));
         QVERIFY(Desk.Requests.isEmpty());
     }
 
@@ -313,12 +247,12 @@ private slots:
         QFETCH(QString, labelText);
         Desk.Silent = silent;
         QVERIFY2(OpenRemote(Phone, projector), qPrintable(Browser.Error));
-        QVERIFY2(Touch(button), qPrintable(Browser.Error));
-        QVERIFY(Settled());
+        QVERIFY2(Page.Touch(button), qPrintable(Browser.Error));
+        QVERIFY(Page.Settled());
         QCOMPARE(Desk.Requests, QList<QJsonObject>{request});
-        QCOMPARE(Latest(), latest);
+        QCOMPARE(Page.Latest(), latest);
         if (!label.isEmpty())
-            QCOMPARE(Text(label).toString(), labelText);
+            QCOMPARE(Page.Text(label).toString(), labelText);
     }
 
     // A held step or arrow repeats as the window's buttons do, never faster than the presses
@@ -357,22 +291,21 @@ private slots:
         QFETCH(int, most);
         QVERIFY2(OpenRemote(Phone), qPrintable(Browser.Error));
         Desk.Stuck = stuck;
-        const QString element = Browser.Find(button);
-        QVERIFY2(Browser.Hold(element, holdMs, true, slideOffMs), qPrintable(Browser.Error));
+        QVERIFY2(Page.Hold(button, holdMs, slideOffMs), qPrintable(Browser.Error));
         // A short touch presses as the finger lifts.
         QTRY_VERIFY_WITH_TIMEOUT(Desk.Requests.size() >= fewest, PageMs);
         Desk.Release();
         if (fewest > 0)
-            QVERIFY(Settled());
+            QVERIFY(Page.Settled());
         const int presses = int(Desk.Requests.size());
         QVERIFY2(presses >= fewest && presses <= most, qPrintable(QString::number(presses)));
         // Nothing more comes once the finger has lifted: a press after it is the next one.
-        QVERIFY2(Touch("[data-key=exit]"), qPrintable(Browser.Error));
-        QVERIFY(Settled());
+        QVERIFY2(Page.Touch("[data-key=exit]"), qPrintable(Browser.Error));
+        QVERIFY(Page.Settled());
         QCOMPARE(Desk.Requests.size(), presses + 1);
         QCOMPARE(Desk.Requests.last().value("key").toString(), QStringLiteral("exit"));
         if (presses > 1)
-            QVERIFY(Text("#presses").toString().contains(QStringLiteral("×%1").arg(presses)));
+            QVERIFY(Page.Text("#presses").toString().contains(QStringLiteral("×%1").arg(presses)));
     }
 
     // A block set's fast setup asks for a second touch, a compare starts at once; both show
@@ -403,20 +336,20 @@ private slots:
                                    .arg(row)
                                    .arg(command == "compare" ? 2 : 1);
         for (int touch = 1; touch < touches; ++touch) {
-            QVERIFY2(Touch(button), qPrintable(Browser.Error));
-            QCOMPARE(Text(button).toString(), QStringLiteral("Touch again"));
+            QVERIFY2(Page.Touch(button), qPrintable(Browser.Error));
+            QCOMPARE(Page.Text(button).toString(), QStringLiteral("Touch again"));
         }
         QVERIFY(Desk.Requests.isEmpty());
         Desk.JobSteps = stop ? 100 : 3;
-        QVERIFY2(Touch(button), qPrintable(Browser.Error));
+        QVERIFY2(Page.Touch(button), qPrintable(Browser.Error));
         QTRY_COMPARE_WITH_TIMEOUT(Desk.Requests.size(), 1, PageMs);
         QCOMPARE(Desk.Requests.first(), (QJsonObject{{"command", command}, {"set", set}}));
-        QTRY_VERIFY_WITH_TIMEOUT(Text("#job-progress").toString().startsWith("projector"), PageMs);
-        QVERIFY(Text("#running").toString().contains(set));
+        QTRY_VERIFY_WITH_TIMEOUT(Page.Text("#job-progress").toString().startsWith("projector"), PageMs);
+        QVERIFY(Page.Text("#running").toString().contains(set));
         if (stop)
-            QVERIFY2(Touch("#job-stop"), qPrintable(Browser.Error));
-        QTRY_VERIFY_WITH_TIMEOUT(!Shown("#job"), PageMs);
-        QVERIFY(Latest().endsWith(outcome));
+            QVERIFY2(Page.Touch("#job-stop"), qPrintable(Browser.Error));
+        QTRY_VERIFY_WITH_TIMEOUT(!Page.Shown("#job"), PageMs);
+        QVERIFY(Page.Latest().endsWith(outcome));
         QCOMPARE(Desk.Stopped.isEmpty(), !stop);
         Desk.Stopped.clear();
     }
@@ -439,27 +372,27 @@ private slots:
                 sentBeforeDrop = int(Desk.Requests.size());
                 Relay->Drop();
             });
-            QVERIFY(Hold("[data-value=contrast][data-direction=down]", 1500));
+            QVERIFY(Page.Hold("[data-value=contrast][data-direction=down]", 1500));
             QVERIFY(sentBeforeDrop > 0);
             QCOMPARE(Desk.Requests.size(), sentBeforeDrop);
         } else {
             Desk.Stuck = true;
-            QVERIFY2(Touch("[data-key=enter]"), qPrintable(Browser.Error));
+            QVERIFY2(Page.Touch("[data-key=enter]"), qPrintable(Browser.Error));
             QTRY_COMPARE_WITH_TIMEOUT(Desk.Requests.size(), 1, PageMs);
             Relay->Drop();
             QTRY_VERIFY_WITH_TIMEOUT(
-                Latest().endsWith("Connection lost before the result came; not sent again"), PageMs);
+                Page.Latest().endsWith("Connection lost before the result came; not sent again"), PageMs);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(Text("#connection").toString().contains("reconnecting"), PageMs);
+        QTRY_VERIFY_WITH_TIMEOUT(Page.Text("#connection").toString().contains("reconnecting"), PageMs);
         QVERIFY(Relay->Restore());
-        QTRY_COMPARE_WITH_TIMEOUT(Text("#connection").toString(), QStringLiteral("Connected"),
+        QTRY_COMPARE_WITH_TIMEOUT(Page.Text("#connection").toString(), QStringLiteral("Connected"),
                                   3 * PageMs);
         Desk.Release();
         const qsizetype sent = Desk.Requests.size();
-        QVERIFY2(Touch("[data-key=exit]"), qPrintable(Browser.Error));
-        QVERIFY(Settled());
+        QVERIFY2(Page.Touch("[data-key=exit]"), qPrintable(Browser.Error));
+        QVERIFY(Page.Settled());
         QCOMPARE(Desk.Requests.size(), sent + 1);
-        QCOMPARE(Latest(), QStringLiteral("key exit → projector 1 — 1: done"));
+        QCOMPARE(Page.Latest(), QStringLiteral("key exit → projector 1 — 1: done"));
     }
 
     // A new code ends the page's session: the page asks for the code again.
@@ -468,12 +401,12 @@ private slots:
         QVERIFY2(OpenRemote(Phone), qPrintable(Browser.Error));
         const QString other = QStringLiteral("z9y8x7w6");
         Server->NewSecret(other);
-        QTRY_VERIFY_WITH_TIMEOUT(Shown("#code"), 3 * PageMs);
-        QVERIFY(!Shown("#remote"));
-        QVERIFY(EnterCode(other));
-        QTRY_COMPARE_WITH_TIMEOUT(Text("#connection").toString(), QStringLiteral("Connected"), PageMs);
+        QTRY_VERIFY_WITH_TIMEOUT(Page.Shown("#code"), 3 * PageMs);
+        QVERIFY(!Page.Shown("#remote"));
+        QVERIFY(Page.EnterCode(other));
+        QTRY_COMPARE_WITH_TIMEOUT(Page.Text("#connection").toString(), QStringLiteral("Connected"), PageMs);
         Server->NewSecret(Code);
-        QTRY_VERIFY_WITH_TIMEOUT(Shown("#code"), 3 * PageMs);
+        QTRY_VERIFY_WITH_TIMEOUT(Page.Shown("#code"), 3 * PageMs);
     }
 
     // Each view on a phone and on a tablet: kept over a reload, every button a finger's size,
@@ -492,23 +425,23 @@ private slots:
         QFETCH(QSize, screen);
         QFETCH(QString, view);
         QVERIFY2(OpenRemote(screen, "all"), qPrintable(Browser.Error));
-        QVERIFY2(Touch(QStringLiteral("[data-view=%1]").arg(view)), qPrintable(Browser.Error));
+        QVERIFY2(Page.Touch(QStringLiteral("[data-view=%1]").arg(view)), qPrintable(Browser.Error));
         QVERIFY(Browser.Go(PageAddress()));
-        QTRY_COMPARE_WITH_TIMEOUT(Text("#connection").toString(), QStringLiteral("Connected"), PageMs);
-        QCOMPARE(Run("return document.documentElement.className;").toString(), view);
-        QCOMPARE(Run("return window.innerWidth;").toInt(), screen.width());
+        QTRY_COMPARE_WITH_TIMEOUT(Page.Text("#connection").toString(), QStringLiteral("Connected"), PageMs);
+        QCOMPARE(Page.Run("return document.documentElement.className;").toString(), view);
+        QCOMPARE(Page.Run("return window.innerWidth;").toInt(), screen.width());
         // Results to show: a projector that does not answer among those that do, read values.
         Desk.Silent = {2};
-        QVERIFY2(Touch("#projector-choice [data-projector=all]"), qPrintable(Browser.Error));
-        QVERIFY2(Touch("[data-key=adjust]"), qPrintable(Browser.Error));
-        QVERIFY(Settled());
-        QVERIFY2(Touch("#projector-choice [data-projector=\"1\"]"), qPrintable(Browser.Error));
-        QVERIFY2(Touch("#colours .wide"), qPrintable(Browser.Error));
-        QVERIFY(Settled());
-        const QJsonArray faults = Run(LayoutFaults).toArray();
+        QVERIFY2(Page.Touch("#projector-choice [data-projector=all]"), qPrintable(Browser.Error));
+        QVERIFY2(Page.Touch("[data-key=adjust]"), qPrintable(Browser.Error));
+        QVERIFY(Page.Settled());
+        QVERIFY2(Page.Touch("#projector-choice [data-projector=\"1\"]"), qPrintable(Browser.Error));
+        QVERIFY2(Page.Touch("#colours .wide"), qPrintable(Browser.Error));
+        QVERIFY(Page.Settled());
+        const QJsonArray faults = Page.Run(LayoutFaults).toArray();
         QVERIFY2(faults.isEmpty(), QJsonDocument(faults).toJson(QJsonDocument::Compact).constData());
         // The whole page as one sheet: its bars at its top and foot, not where the screen was.
-        Run("for (const bar of document.querySelectorAll('#top, #latest'))"
+        Page.Run("for (const bar of document.querySelectorAll('#top, #latest'))"
             "    bar.style.position = 'static';");
         const QImage shot = Browser.Screenshot();
         QVERIFY2(!shot.isNull(), qPrintable(Browser.Error));
