@@ -498,8 +498,9 @@ function requestOf(button) {
             fields[name] = button.dataset[name];
     if (button.dataset.source !== undefined)
         fields.source = Number(button.dataset.source);
+    // A button for every projector names them; the others go to the chosen one.
     if (ProjectorCommands.has(fields.command))
-        fields.projector = desk.projector;
+        fields.projector = button.dataset.projector ?? desk.projector;
     return fields;
 }
 

@@ -215,8 +215,8 @@ private slots:
             << QJsonObject{{"command", "source"}, {"projector", 2}, {"source", 93}}
             << "select source 93 → projector 2 — 2: done source 93" << "#sources"
             << "2: source 93";
-        QTest::newRow("source of all read")
-            << "#source .wide" << "all" << QSet<int>{1}
+        QTest::newRow("every projector's source read")
+            << "#source .wide" << "2" << QSet<int>{1}
             << QJsonObject{{"command", "source"}, {"projector", "all"}}
             << "read source → all — 1: no answer, 2: done source 93, 3: done source 3, 4: done "
                "source 3 — finished: 3 of 4 projectors done"
