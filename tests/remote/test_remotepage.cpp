@@ -171,6 +171,11 @@ private slots:
         QCOMPARE(Page.Text("#code-said").toString(), QStringLiteral("This code is not valid."));
         QCOMPARE(Server->WrongSecrets(), wrongBefore + 1);
         QVERIFY(!Page.Shown("#remote"));
+        // The code entry at night, its field in hand: nothing but dim red.
+        QVERIFY2(Page.Touch("[data-view=night]"), qPrintable(Browser.Error));
+        QVERIFY2(Page.Touch("#code"), qPrintable(Browser.Error));
+        const QStringList beyond = BeyondNight(Browser.Screenshot());
+        QVERIFY2(beyond.isEmpty(), qPrintable(beyond.join(", ")));
 
         QVERIFY(Page.EnterCode(Code));
         QTRY_VERIFY_WITH_TIMEOUT(Page.Shown("#remote"), PageMs);
