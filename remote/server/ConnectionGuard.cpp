@@ -109,10 +109,12 @@ bool TConnectionGuard::Scan(QTcpSocket* socket, TWatch& watch, const QByteArray&
             watch.BodyLeft -= taken;
             at += taken;
         } else {
+            // A request's time counts from its first byte, the first one's from the connection.
             if (!watch.InRequest) {
                 watch.InRequest = true;
                 watch.Idle->stop();
-                watch.WholeRequest->start();
+                if (!watch.WholeRequest->isActive())
+                    watch.WholeRequest->start();
             }
             const qsizetype before = watch.Header.size();
             watch.Header.append(bytes.mid(at));

@@ -1,5 +1,6 @@
 #include "RemoteHttp.h"
 
+#include <algorithm>
 #include <QHttpServerRequest>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -255,9 +256,11 @@ void TRemoteHttp::Job(const QHttpServerRequest& request, QTcpSocket* socket, con
     if (method == QHttpServerRequest::Method::Get) {
         Answer(socket, 200, state);
     } else if (method == QHttpServerRequest::Method::Delete) {
-        Jobs.Stop(job, QStringLiteral("stopped by remote ") + ClientAddress(socket->peerAddress()));
+        const bool stopping =
+            Jobs.Stop(job, QStringLiteral("stopped by remote ") + ClientAddress(socket->peerAddress()));
         Answer(socket, 200, {{QStringLiteral("job"), job},
-                             {QStringLiteral("state"), QStringLiteral("stopping")}});
+                             {QStringLiteral("state"), stopping ? QStringLiteral("stopping")
+                                                                : QStringLiteral("ended")}});
     } else {
         Refuse(socket, 405, QStringLiteral("a job is read or stopped"),
                {{"Allow", "GET, DELETE"}});
@@ -299,6 +302,11 @@ void TRemoteHttp::Command(const QHttpServerRequest& request, QTcpSocket* socket,
 void TRemoteHttp::RunCommand(QTcpSocket* socket, const QJsonObject& request)
 {
     const QString address = ClientAddress(socket->peerAddress());
+    // One answer owed per connection: the next request of a connection waits for it.
+    if (Owed.contains(socket)) {
+        Refuse(socket, 503, QStringLiteral("a request is under way on this connection"));
+        return;
+    }
     const auto underWay = std::count_if(Owed.cbegin(), Owed.cend(), [&](const TOwed& owed) {
         return owed.Address == address;
     });

@@ -56,10 +56,9 @@ QJsonObject TRemoteJobs::State(int job) const
 bool TRemoteJobs::Stop(int job, const QString& why)
 {
     const auto found = Jobs.constFind(job);
-    if (found == Jobs.cend())
+    if (found == Jobs.cend() || found->Ended)
         return false;
-    if (!found->Ended)
-        Desk.Stop(found->Run, why);
+    Desk.Stop(found->Run, why);
     return true;
 }
 

@@ -23,7 +23,7 @@ public:
     TRemoteDesk::TStart Start(const QJsonObject& request, const QString& origin);
     // The job's state, or an empty object when there is no such job.
     QJsonObject State(int job) const;
-    // Asks a running job to stop in order; false when there is no such job.
+    // Asks a running job to stop in order; false when it is not running (ended, or no such job).
     bool Stop(int job, const QString& why);
 
 private:

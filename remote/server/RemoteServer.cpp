@@ -1,5 +1,6 @@
 #include "RemoteServer.h"
 
+#include <utility>
 #include <QNetworkInterface>
 #include <QTcpSocket>
 #include <QWebSocket>
@@ -75,7 +76,6 @@ bool TRemoteServerFace::Listen(const TRemoteListen& listen, QString* why)
     Listening = listen;
     Listening.port = Guard->serverPort();
     Listening.secret.clear();
-    LastStatus = Desk.Status();
     StatusTimer.start(Limits.StatusPollMs);
     Desk.Log(QStringLiteral("[remote] listening on %1").arg(PageAddress()));
     return true;
@@ -147,6 +147,7 @@ void TRemoteServerFace::OnWebSocket()
         QTcpSocket* connection = Guard->Upgraded(socket->peerAddress(), socket->peerPort());
         auto* client = new TWebSocketClient(std::move(socket), connection, Desk, *Jobs, Limits, this);
         WebSockets.append(client);
+        LastStatus = Desk.Status();
         Desk.Log(QStringLiteral("[remote] %1: page connected").arg(client->Address()));
         connect(client, &TWebSocketClient::Closed, this, [this, client] {
             WebSockets.removeOne(client);
@@ -166,7 +167,8 @@ void TRemoteServerFace::TellEveryClient(const QJsonObject& message)
 
 void TRemoteServerFace::CompareStatus()
 {
-    if (!Http)
+    // A client that comes is told the status in its hello.
+    if (!Http || WebSockets.isEmpty())
         return;
     const QJsonObject status = Desk.Status();
     if (status == LastStatus)

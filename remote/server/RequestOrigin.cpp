@@ -1,5 +1,6 @@
 #include "RequestOrigin.h"
 
+#include <algorithm>
 #include <QHostInfo>
 #include <QNetworkInterface>
 

@@ -74,12 +74,17 @@ private slots:
     void TooManyConnections();
     void ClosedWebSocketsFreeTheirConnections();
     void ClientVanishingMidPressIsForgotten();
+    void FourRequestsUnderWayPerAddress();
+    void StatusChangesReachEveryWebSocket();
     void JobOverHttpWithProgressOverWebSocket();
+    void EndedJobsKeptUpToTheBound();
     void WebSocketFloodKeepsFourUnderWay();
     void WebSocketRefusals_data();
     void WebSocketRefusals();
     void WebSocketBadMessages();
     void NewSecretClosesWebSockets();
+    void SilentOrFullWebSocketIsClosed_data();
+    void SilentOrFullWebSocketIsClosed();
 
 private:
     QByteArray Host() const { return "127.0.0.1:" + QByteArray::number(Server->Port()); }
@@ -94,7 +99,8 @@ private:
         QList<QJsonObject> Messages; // as they came, from the first on
     };
     std::unique_ptr<TPageSocket> OpenWebSocket(const QByteArray& origin = {},
-                                               const QByteArray& code = Code.toUtf8());
+                                               const QByteArray& code = Code.toUtf8(),
+                                               const QByteArray& cookie = {});
 
     TRemoteLimits Limits;
     std::unique_ptr<TRecordingDesk> Desk;
@@ -106,6 +112,7 @@ void TTestRemoteServer::init()
     Limits = {};
     Limits.WholeRequestMs = 400;
     Limits.IdleMs = 600;
+    Limits.StatusPollMs = 50;
     Limits.FirstWrongCodeDelayMs = 200;
     Limits.LastWrongCodeDelayMs = 800;
     Desk = std::make_unique<TRecordingDesk>();
@@ -156,7 +163,8 @@ THttpAnswer TTestRemoteServer::AskWithCode(const QByteArray& method, const QByte
 }
 
 std::unique_ptr<TTestRemoteServer::TPageSocket>
-TTestRemoteServer::OpenWebSocket(const QByteArray& origin, const QByteArray& code)
+TTestRemoteServer::OpenWebSocket(const QByteArray& origin, const QByteArray& code,
+                                 const QByteArray& cookie)
 {
     auto page = std::make_unique<TPageSocket>();
     page->Socket = std::make_unique<QWebSocket>(QString::fromLatin1(origin));
@@ -167,6 +175,8 @@ TTestRemoteServer::OpenWebSocket(const QByteArray& origin, const QByteArray& cod
     QNetworkRequest request(QUrl(QStringLiteral("ws://127.0.0.1:%1/api/v1/ws").arg(Server->Port())));
     if (!code.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + code);
+    if (!cookie.isEmpty())
+        request.setRawHeader("Cookie", cookie);
     socket->open(request);
     QSignalSpy connected(socket, &QWebSocket::connected);
     QSignalSpy disconnected(socket, &QWebSocket::disconnected);
@@ -364,6 +374,17 @@ void TTestRemoteServer::SlowClientIsClosed()
     silent.connectToHost(QHostAddress::LocalHost, Server->Port());
     QSignalSpy silentGone(&silent, &QTcpSocket::disconnected);
     QVERIFY(silentGone.wait(3000));
+    // A first byte late in its time does not give the request more of it.
+    QTcpSocket late;
+    late.connectToHost(QHostAddress::LocalHost, Server->Port());
+    QVERIFY(late.waitForConnected(2000));
+    waited.restart();
+    QTRY_VERIFY_WITH_TIMEOUT(waited.hasExpired(Limits.WholeRequestMs * 3 / 4), 2000);
+    late.write("G");
+    QSignalSpy lateGone(&late, &QTcpSocket::disconnected);
+    QVERIFY(lateGone.wait(3000));
+    QVERIFY2(waited.elapsed() < Limits.WholeRequestMs + Limits.WholeRequestMs / 2,
+             qPrintable(QString::number(waited.elapsed())));
 }
 
 void TTestRemoteServer::IdleConnectionIsClosedUnlessAnAnswerIsOwed()
@@ -454,6 +475,53 @@ void TTestRemoteServer::ClientVanishingMidPressIsForgotten()
     QCOMPARE(AskWithCode("GET", "/api/v1/status").Status, 200);
 }
 
+void TTestRemoteServer::FourRequestsUnderWayPerAddress()
+{
+    Desk->Hold = true;
+    const QByteArray body = R"({"projector":1,"key":"up"})";
+    const QByteArray press = "POST /api/v1/key HTTP/1.1\r\nHost: " + Host()
+        + "\r\nAuthorization: Bearer " + Code.toUtf8()
+        + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    std::vector<std::unique_ptr<QTcpSocket>> pressing;
+    for (int i = 0; i < Limits.RequestsUnderWay; ++i) {
+        pressing.push_back(std::make_unique<QTcpSocket>());
+        pressing.back()->connectToHost(QHostAddress::LocalHost, Server->Port());
+        QVERIFY(pressing.back()->waitForConnected(2000));
+        pressing.back()->write(press);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(Desk->Started.size(), Limits.RequestsUnderWay, 3000);
+    QCOMPARE(AskWithCode("POST", "/api/v1/key", body).Status, 503);
+    // A connection asks again before its answer came: refused, nothing started.
+    pressing[1]->write(press);
+    QCOMPARE(ReadAnswer(*pressing[1]).Status, 503);
+    QCOMPARE(Desk->Started.size(), Limits.RequestsUnderWay);
+    // Another address is served.
+    QTcpSocket other;
+    other.bind(QHostAddress(QStringLiteral("127.0.0.2")));
+    other.connectToHost(QHostAddress::LocalHost, Server->Port());
+    QVERIFY(other.waitForConnected(2000));
+    other.write(press);
+    QTRY_COMPARE_WITH_TIMEOUT(Desk->Started.size(), Limits.RequestsUnderWay + 1, 3000);
+    Desk->Finish(1);
+    QCOMPARE(ReadAnswer(*pressing[0]).Status, 200);
+    // One ended, the address may ask again.
+    pressing[0]->write(press);
+    QTRY_COMPARE_WITH_TIMEOUT(Desk->Started.size(), Limits.RequestsUnderWay + 2, 3000);
+}
+
+void TTestRemoteServer::StatusChangesReachEveryWebSocket()
+{
+    const auto first = OpenWebSocket();
+    const auto second = OpenWebSocket();
+    QTRY_COMPARE_WITH_TIMEOUT(second->Messages.size(), 1, 3000);
+    Desk->CurrentStatus.insert(QStringLiteral("running"), QStringLiteral("fast setup 3.1 (quorvanectl 99)"));
+    const QJsonObject told{{"event", "status"}, {"status", Desk->CurrentStatus}};
+    for (const auto* page : {first.get(), second.get()}) {
+        QTRY_COMPARE_WITH_TIMEOUT(page->Messages.size(), 2, 3000);
+        QCOMPARE(page->Messages[1], told);
+    }
+}
+
 void TTestRemoteServer::JobOverHttpWithProgressOverWebSocket()
 {
     const auto page = OpenWebSocket();
@@ -486,6 +554,22 @@ void TTestRemoteServer::JobOverHttpWithProgressOverWebSocket()
     QCOMPARE(ended.value("results").toArray().size(), 1);
     QCOMPARE(ended.value("closing").toObject().value("succeeded").toBool(), false);
     QCOMPARE(ended.value("status").toInt(), 1);
+    // Stopping it again stops nothing.
+    QCOMPARE(AskWithCode("DELETE", "/api/v1/jobs/" + QByteArray::number(job)).Json().value("state").toString(),
+             QStringLiteral("ended"));
+    QCOMPARE(Desk->Stopped, QList<int>{1});
+}
+
+void TTestRemoteServer::EndedJobsKeptUpToTheBound()
+{
+    for (int job = 1; job <= Limits.KeptJobs + 1; ++job) {
+        QCOMPARE(AskWithCode("POST", "/api/v1/scan").Json().value("job").toInt(), job);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            AskWithCode("GET", "/api/v1/jobs/" + QByteArray::number(job)).Json().value("state").toString(),
+            QStringLiteral("ended"), 3000);
+    }
+    QCOMPARE(AskWithCode("GET", "/api/v1/jobs/1").Status, 404);
+    QCOMPARE(AskWithCode("GET", "/api/v1/jobs/2").Status, 200);
 }
 
 void TTestRemoteServer::WebSocketFloodKeepsFourUnderWay()
@@ -522,20 +606,41 @@ void TTestRemoteServer::WebSocketRefusals_data()
 {
     QTest::addColumn<QByteArray>("origin");
     QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<QString>("session"); // "open", "ended" or none
     QTest::addColumn<bool>("opens");
-    QTest::newRow("the page's own origin") << QByteArray("http://127.0.0.1:PORT") << Code.toUtf8() << true;
-    QTest::newRow("foreign origin") << QByteArray("http://evil.example") << Code.toUtf8() << false;
-    QTest::newRow("no code") << QByteArray() << QByteArray() << false;
-    QTest::newRow("wrong code") << QByteArray() << QByteArray("wrong") << false;
+    const QByteArray own = "http://127.0.0.1:PORT";
+    QTest::newRow("the page's own origin") << own << Code.toUtf8() << QString() << true;
+    QTest::newRow("the page's session") << own << QByteArray() << "open" << true;
+    QTest::newRow("an ended session") << own << QByteArray() << "ended" << false;
+    QTest::newRow("foreign origin") << QByteArray("http://evil.example") << Code.toUtf8() << QString() << false;
+    QTest::newRow("foreign origin with a session")
+        << QByteArray("http://evil.example") << QByteArray() << "open" << false;
+    QTest::newRow("no code") << QByteArray() << QByteArray() << QString() << false;
+    QTest::newRow("wrong code") << QByteArray() << QByteArray("wrong") << QString() << false;
 }
 
 void TTestRemoteServer::WebSocketRefusals()
 {
     QFETCH(QByteArray, origin);
     QFETCH(QByteArray, code);
+    QFETCH(QString, session);
     QFETCH(bool, opens);
-    const auto page = OpenWebSocket(origin.replace("PORT", QByteArray::number(Server->Port())), code);
+    QByteArray cookie;
+    if (!session.isEmpty()) {
+        const THttpAnswer opened =
+            Ask("POST /api/v1/session HTTP/1.1\r\nHost: " + Host(), R"({"code":"k7m2p9qx"})");
+        cookie = opened.Header("Set-Cookie");
+        cookie.truncate(cookie.indexOf(';'));
+        if (session == QLatin1String("ended"))
+            Ask("DELETE /api/v1/session HTTP/1.1\r\nHost: " + Host() + "\r\nCookie: " + cookie);
+    }
+    const auto page = OpenWebSocket(origin.replace("PORT", QByteArray::number(Server->Port())), code, cookie);
     QCOMPARE(page->Socket->state() == QAbstractSocket::ConnectedState, opens);
+    if (opens) {
+        QTRY_COMPARE_WITH_TIMEOUT(Server->Clients().size(), 1, 3000);
+        QCOMPARE(Server->Clients()[0].kind, session.isEmpty() ? QStringLiteral("script") : QStringLiteral("page"));
+        QVERIFY(Desk->LogLines.contains(QStringLiteral("[remote] 127.0.0.1: page connected")));
+    }
 }
 
 void TTestRemoteServer::WebSocketBadMessages()
@@ -572,6 +677,42 @@ void TTestRemoteServer::NewSecretClosesWebSockets()
     QTRY_COMPARE_WITH_TIMEOUT(Server->Clients().size(), 0, 3000);
     QCOMPARE(OpenWebSocket({}, "n3w5ecrt")->Socket->state(), QAbstractSocket::ConnectedState);
     QCOMPARE(OpenWebSocket()->Socket->state() == QAbstractSocket::ConnectedState, false);
+}
+
+void TTestRemoteServer::SilentOrFullWebSocketIsClosed_data()
+{
+    QTest::addColumn<int>("pongMs");
+    QTest::addColumn<int>("unsentBytes");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("answers no ping") << 300 << 256 * 1024
+                                     << QStringLiteral("[remote] 127.0.0.1: page gone, no answer to pings");
+    QTest::newRow("takes no data") << 60 * 1000 << 8
+                                   << QStringLiteral("[remote] 127.0.0.1: page closed, it takes no data");
+}
+
+void TTestRemoteServer::SilentOrFullWebSocketIsClosed()
+{
+    QFETCH(int, pongMs);
+    QFETCH(int, unsentBytes);
+    QFETCH(QString, logged);
+    Server.reset();
+    Limits.PingMs = 100;
+    Limits.PongMs = pongMs;
+    Limits.UnsentBytes = unsentBytes;
+    Server = std::make_unique<TRemoteServerFace>(*Desk, Limits);
+    QString why;
+    QVERIFY(Server->Listen({QStringLiteral("127.0.0.1"), 0, Code}, &why));
+    // A client that makes the handshake and then reads nothing, answering no ping.
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, Server->Port());
+    QVERIFY(socket.waitForConnected(2000));
+    socket.write("GET /api/v1/ws HTTP/1.1\r\nHost: " + Host() + "\r\nAuthorization: Bearer "
+                 + Code.toUtf8()
+                 + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13"
+                   "\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+    QSignalSpy closed(&socket, &QTcpSocket::disconnected);
+    QVERIFY(closed.wait(3000));
+    QVERIFY2(Desk->LogLines.contains(logged), qPrintable(Desk->LogLines.join('\n')));
 }
 
 QTEST_GUILESS_MAIN(TTestRemoteServer)
