@@ -51,6 +51,8 @@ TPjlinkConnection::TPjlinkConnection(QTcpSocket* socket, int projector, const QB
 
 TPjlinkConnection::~TPjlinkConnection()
 {
+    // The socket goes with the connection: its end is not told.
+    Socket->disconnect(this);
     if (Run != 0)
         Desk.Forget(Run);
 }
@@ -75,16 +77,23 @@ void TPjlinkConnection::Serve()
 {
     while (!Closing) {
         ReadLines();
-        if (Closing || Run != 0 || Waiting.isEmpty() || Socket->bytesToWrite() > UnsentLimit)
+        if (Run != 0 || Socket->bytesToWrite() > UnsentLimit)
             return;
-        TakeLine(Waiting.takeFirst());
+        if (!Waiting.isEmpty()) {
+            TakeLine(Waiting.takeFirst());
+        } else {
+            // A line too long is refused in its turn, after the lines before it.
+            if (Overlong)
+                Refuse(QStringLiteral("a line longer than %1 bytes").arg(Pjlink::LineLimit));
+            return;
+        }
     }
 }
 
 void TPjlinkConnection::ReadLines()
 {
     char byte = 0;
-    while (Waiting.size() < Limits.WaitingLines && Socket->getChar(&byte)) {
+    while (!Overlong && Waiting.size() < Limits.WaitingLines && Socket->getChar(&byte)) {
         // The first line carries the password's digest before its command.
         const int longest =
             Pjlink::LineLimit - 1 + (FirstLine && !Authenticated ? Pjlink::DigestLength : 0);
@@ -98,8 +107,7 @@ void TPjlinkConnection::ReadLines()
         } else if (byte == '\n' && Partial.isEmpty()) {
             // The line feed of a controller that ends its lines with both.
         } else if (Partial.size() == longest) {
-            Refuse(QStringLiteral("a line longer than %1 bytes").arg(Pjlink::LineLimit));
-            return;
+            Overlong = true;
         } else {
             Partial.append(byte);
         }
@@ -110,10 +118,7 @@ void TPjlinkConnection::TakeLine(QByteArray line)
 {
     if (!Authenticated) {
         if (!PjlinkDigestMatches(line.left(Pjlink::DigestLength), Random, Password)) {
-            Desk.Log(LogPrefix() + QStringLiteral(": wrong password"));
-            emit WrongPassword();
-            Socket->write(Pjlink::AuthorizationError + Pjlink::LineEnd);
-            Close();
+            RefusePassword();
             return;
         }
         Authenticated = true;
@@ -181,6 +186,18 @@ void TPjlinkConnection::Answer(const TPjlinkCommand& command, const QByteArray& 
 {
     Socket->write(PjlinkAnswerLine(command, parameter));
     Idle.start();
+}
+
+void TPjlinkConnection::RefusePassword()
+{
+    Desk.Log(LogPrefix() + QStringLiteral(": wrong password"));
+    emit WrongPassword();
+    Closing = true;
+    Idle.stop();
+    QTimer::singleShot(Limits.WrongPasswordAnswerMs, this, [this] {
+        Socket->write(Pjlink::AuthorizationError + Pjlink::LineEnd);
+        Socket->disconnectFromHost();
+    });
 }
 
 void TPjlinkConnection::Refuse(const QString& why)

@@ -15,7 +15,7 @@ class TPjlinkFace : public QObject, public TPjlinkServer
 {
 public:
     TPjlinkFace(TRemoteDesk& desk, const TPjlinkLimits& limits) : Desk(desk), Limits(limits) {}
-    ~TPjlinkFace() override { Close(); }
+    ~TPjlinkFace() override;
 
     bool Listen(const TRemoteListen& listen, QString* why) override;
     void Close() override;
@@ -53,6 +53,18 @@ QHostAddress ListenAddress(const QString& host)
     if (host == QStringLiteral("::"))
         return QHostAddress(QHostAddress::Any);
     return QHostAddress(host);
+}
+
+TPjlinkFace::~TPjlinkFace()
+{
+    // The connections go first, telling nobody.
+    Changed = nullptr;
+    for (TPjlinkConnection* connection : std::as_const(Connections)) {
+        connection->disconnect(this);
+        delete connection;
+    }
+    Connections.clear();
+    Close();
 }
 
 bool TPjlinkFace::Listen(const TRemoteListen& listen, QString* why)
@@ -156,7 +168,9 @@ void TPjlinkFace::NewSecret(const QString& secret)
 
 void TPjlinkFace::EndAll()
 {
-    for (TPjlinkConnection* connection : std::as_const(Connections))
+    // A connection may end at once, and leave the list.
+    const QList<TPjlinkConnection*> connections = Connections;
+    for (TPjlinkConnection* connection : connections)
         connection->Close();
 }
 

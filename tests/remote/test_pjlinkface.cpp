@@ -10,9 +10,11 @@
 #include "PjlinkFace.h"
 
 #include <memory>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace
@@ -253,7 +255,9 @@ private slots:
         QFETCH(QByteArray, answer);
         QFETCH(bool, accepted);
 
-        TServed served(password);
+        TPjlinkLimits limits;
+        limits.WrongPasswordAnswerMs = 200;
+        TServed served(password, limits);
         QVERIFY(served.Base != 0);
         int changes = 0;
         served.Face->SetChanged([&changes] { ++changes; });
@@ -271,8 +275,13 @@ private slots:
         QByteArray digest = TPjlinkController::Digest(controller.Random(), given);
         if (QByteArray(QTest::currentDataTag()).contains("capitals"))
             digest = digest.toUpper();
+        QElapsedTimer answered;
+        answered.start();
         controller.Write(QByteArray(line).replace("DIGEST", digest) + '\r');
         QCOMPARE(controller.ReadLine(), answer);
+        // A wrong password is answered late, so that passwords cannot be tried fast.
+        if (!accepted)
+            QVERIFY(answered.elapsed() >= limits.WrongPasswordAnswerMs);
         QCOMPARE(controller.WaitClosed(accepted ? 0 : WaitMs), !accepted);
         QVERIFY(served.Desk.Requests.isEmpty());
         QCOMPARE(served.Face->WrongSecrets(), accepted ? 0 : 1);
@@ -328,6 +337,41 @@ private slots:
         QCOMPARE(controller.ReadLine(), QByteArray("%1CLSS=1"));
         QCOMPARE(controller.ReadLine(), QByteArray("%1INPT=12"));
         QCOMPARE(served.Desk.MostUnderWay, 1);
+    }
+
+    // A controller that sends more than the face takes: what the face has not taken waits in the
+    // controller's own buffers, whether a command waits for the line or the controller does not
+    // take its answers.
+    void floodStaysWithTheController_data()
+    {
+        QTest::addColumn<bool>("hold");
+        QTest::addColumn<bool>("readAnswers");
+
+        QTest::newRow("while a command runs") << true << true;
+        QTest::newRow("answers not taken") << false << false;
+    }
+    void floodStaysWithTheController()
+    {
+        QFETCH(bool, hold);
+        QFETCH(bool, readAnswers);
+
+        TServed served;
+        QVERIFY(served.Base != 0);
+        served.Desk.Hold = hold;
+        TPjlinkController controller;
+        if (!readAnswers)
+            controller.Connection().setReadBufferSize(1);
+        QVERIFY(controller.Connect(served.Port(2)));
+        controller.ReadGreeting();
+        // More than the system's buffers of a connection on the loopback address hold.
+        constexpr int FloodBytes = 16 * 1024 * 1024;
+        const QByteArray command = hold ? "%1AVMT 31\r" : "%1INFO ?\r";
+        controller.Write(command.repeated(FloodBytes / command.size()));
+        QSignalSpy written(&controller.Connection(), &QTcpSocket::bytesWritten);
+        while (written.wait(300))
+            written.clear();
+        QVERIFY(controller.Connection().bytesToWrite() > 0);
+        QCOMPARE(served.Desk.Requests.size(), hold ? 1 : 0);
     }
 
     void flood()
@@ -392,30 +436,27 @@ private slots:
     void closed_data()
     {
         QTest::addColumn<QByteArray>("sent");
-        QTest::addColumn<QByteArray>("answered"); // before it closes
-        QTest::addColumn<QString>("logged");      // why, in the day's log
+        QTest::addColumn<QByteArrayList>("answered"); // before it closes
+        QTest::addColumn<QString>("logged");          // why, in the day's log
 
-        QTest::newRow("a line of 137 bytes") << "%1NAME " + QByteArray(130, 'x') + '\r'
-                                             << QByteArray() << "a line longer than 136 bytes";
-        QTest::newRow("an endless line")
-            << QByteArray(4096, 'x') << QByteArray() << "a line longer than 136 bytes";
+        const QString tooLong = QStringLiteral("a line longer than 136 bytes");
+        const QString noCommand = QStringLiteral("not a PJLink command line");
+        QTest::newRow("a line of 137 bytes")
+            << "%1NAME " + QByteArray(129, 'x') + '\r' << QByteArrayList() << tooLong;
+        QTest::newRow("an endless line") << QByteArray(4096, 'x') << QByteArrayList() << tooLong;
         QTest::newRow("a long line after a command")
-            << "%1CLSS ?\r" + QByteArray(200, 'x') << QByteArray("%1CLSS=1")
-            << "a line longer than 136 bytes";
+            << "%1CLSS ?\r" + QByteArray(200, 'x') << QByteArrayList({"%1CLSS=1"}) << tooLong;
         QTest::newRow("bytes that are no text")
-            << QByteArray::fromHex("00ff1b0d") << QByteArray() << "not a PJLink command line";
-        QTest::newRow("words") << QByteArray("hello\r") << QByteArray()
-                               << "not a PJLink command line";
-        QTest::newRow("a body too short")
-            << QByteArray("%1AV\r") << QByteArray() << "not a PJLink command line";
+            << QByteArray::fromHex("00ff1b0d") << QByteArrayList() << noCommand;
+        QTest::newRow("words") << QByteArray("hello\r") << QByteArrayList() << noCommand;
+        QTest::newRow("a body too short") << QByteArray("%1AV\r") << QByteArrayList() << noCommand;
         QTest::newRow("garbage after a command")
-            << QByteArray("%1INF1 ?\r\x01\x02\r") << QByteArray("%1INF1=Barco")
-            << "not a PJLink command line";
+            << QByteArray("%1INF1 ?\r\x01\x02\r") << QByteArrayList({"%1INF1=Barco"}) << noCommand;
     }
     void closed()
     {
         QFETCH(QByteArray, sent);
-        QFETCH(QByteArray, answered);
+        QFETCH(QByteArrayList, answered);
         QFETCH(QString, logged);
 
         TServed served;
@@ -425,12 +466,31 @@ private slots:
         controller.ReadGreeting();
         controller.Write(sent);
         QVERIFY(controller.WaitClosed());
-        QCOMPARE(controller.ReadLine(0), answered);
+        QCOMPARE(controller.ReadLines(answered.size()), answered);
         QVERIFY(controller.Unread().isEmpty());
         QVERIFY2(served.Desk.Logged.contains(
                      QStringLiteral("[pjlink] 127.0.0.1: projector 1: closed: ") + logged),
                  qPrintable(served.Desk.Logged.join('\n')));
         QTRY_VERIFY_WITH_TIMEOUT(served.Face->Clients().isEmpty(), WaitMs);
+    }
+
+    void aLineTooLongWaitsItsTurn()
+    {
+        TServed served;
+        QVERIFY(served.Base != 0);
+        served.Desk.Hold = true;
+        TPjlinkController controller;
+        QVERIFY(controller.Connect(served.Port(1)));
+        controller.ReadGreeting();
+        // A command for the line, two that wait behind it, and a line too long after them: the
+        // connection stays open while they wait, and closes once they are answered.
+        controller.Write("%1AVMT 31\r" + QByteArray("%1CLSS ?\r").repeated(2) +
+                         QByteArray(400, 'x'));
+        QTRY_COMPARE_WITH_TIMEOUT(served.Desk.Requests.size(), 1, WaitMs);
+        QVERIFY(!controller.WaitClosed(300));
+        served.Desk.Release();
+        QCOMPARE(controller.ReadLines(3), QByteArrayList({"%1AVMT=OK", "%1CLSS=1", "%1CLSS=1"}));
+        QVERIFY(controller.WaitClosed());
     }
 
     void idle_data()
