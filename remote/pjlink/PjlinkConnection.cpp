@@ -67,10 +67,13 @@ void TPjlinkConnection::Close()
         Desk.Forget(Run);
         Run = 0;
     }
-    if (Socket->state() == QAbstractSocket::UnconnectedState)
+    if (Socket->state() == QAbstractSocket::UnconnectedState) {
         QTimer::singleShot(0, this, &TPjlinkConnection::Ended);
-    else
-        Socket->disconnectFromHost();
+        return;
+    }
+    Socket->disconnectFromHost();
+    // A controller that does not take what is left to send keeps its place no longer.
+    QTimer::singleShot(Limits.IdleMs, this, [this] { Socket->abort(); });
 }
 
 void TPjlinkConnection::Serve()

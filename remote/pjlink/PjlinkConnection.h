@@ -38,7 +38,8 @@ public:
 
     const TRemoteClient& Client() const { return Who; }
     int Projector() const { return ProjectorAddress; }
-    // Closes the connection once what was answered has gone out; Ended follows.
+    // Closes the connection once what was answered has gone out, at the latest after the idle
+    // time; Ended follows.
     void Close();
 
 signals:

@@ -355,7 +355,9 @@ private slots:
         QFETCH(bool, hold);
         QFETCH(bool, readAnswers);
 
-        TServed served;
+        TPjlinkLimits limits;
+        limits.IdleMs = 2000;
+        TServed served(QByteArray(), limits);
         QVERIFY(served.Base != 0);
         served.Desk.Hold = hold;
         TPjlinkController controller;
@@ -372,6 +374,8 @@ private slots:
             written.clear();
         QVERIFY(controller.Connection().bytesToWrite() > 0);
         QCOMPARE(served.Desk.Requests.size(), hold ? 1 : 0);
+        // Idle, and then also unable to take what is left to send, it loses its place.
+        QTRY_VERIFY_WITH_TIMEOUT(served.Face->Clients().isEmpty(), 3 * limits.IdleMs);
     }
 
     void flood()
