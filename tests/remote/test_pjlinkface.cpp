@@ -44,7 +44,19 @@ struct TServed {
         }
     }
     quint16 Port(int projector) const { return quint16(Base + projector - 1); }
+    // Connects controller to the projector's port: whether it was greeted.
+    bool Greet(TPjlinkController& controller, int projector)
+    {
+        return controller.Connect(Port(projector)) && !controller.ReadGreeting().isEmpty();
+    }
 };
+
+TPjlinkLimits IdleAfter(int ms)
+{
+    TPjlinkLimits limits;
+    limits.IdleMs = ms;
+    return limits;
+}
 
 QByteArray Json(const QJsonObject& object)
 {
@@ -327,8 +339,7 @@ private slots:
         served.Desk.Hold = true;
         served.Desk.Source.insert(1, 93);
         TPjlinkController controller;
-        QVERIFY(controller.Connect(served.Port(1)));
-        controller.ReadGreeting();
+        QVERIFY(served.Greet(controller, 1));
         controller.Write("%1AVMT 31\r%1CLSS ?\r%1INPT ?\r");
         QTRY_COMPARE_WITH_TIMEOUT(served.Desk.Requests.size(), 1, WaitMs);
         served.Desk.Release();
@@ -355,16 +366,14 @@ private slots:
         QFETCH(bool, hold);
         QFETCH(bool, readAnswers);
 
-        TPjlinkLimits limits;
-        limits.IdleMs = 2000;
+        const TPjlinkLimits limits = IdleAfter(2000);
         TServed served(QByteArray(), limits);
         QVERIFY(served.Base != 0);
         served.Desk.Hold = hold;
         TPjlinkController controller;
         if (!readAnswers)
             controller.Connection().setReadBufferSize(1);
-        QVERIFY(controller.Connect(served.Port(2)));
-        controller.ReadGreeting();
+        QVERIFY(served.Greet(controller, 2));
         // More than the system's buffers of a connection on the loopback address hold.
         constexpr int FloodBytes = 16 * 1024 * 1024;
         const QByteArray command = hold ? "%1AVMT 31\r" : "%1INFO ?\r";
@@ -383,8 +392,7 @@ private slots:
         TServed served;
         QVERIFY(served.Base != 0);
         TPjlinkController controller;
-        QVERIFY(controller.Connect(served.Port(4)));
-        controller.ReadGreeting();
+        QVERIFY(served.Greet(controller, 4));
         constexpr int Pairs = 1000;
         QByteArray lines;
         for (int i = 0; i < Pairs; ++i)
@@ -466,8 +474,7 @@ private slots:
         TServed served;
         QVERIFY(served.Base != 0);
         TPjlinkController controller;
-        QVERIFY(controller.Connect(served.Port(1)));
-        controller.ReadGreeting();
+        QVERIFY(served.Greet(controller, 1));
         controller.Write(sent);
         QVERIFY(controller.WaitClosed());
         QCOMPARE(controller.ReadLines(answered.size()), answered);
@@ -484,8 +491,7 @@ private slots:
         QVERIFY(served.Base != 0);
         served.Desk.Hold = true;
         TPjlinkController controller;
-        QVERIFY(controller.Connect(served.Port(1)));
-        controller.ReadGreeting();
+        QVERIFY(served.Greet(controller, 1));
         // A command for the line, two that wait behind it, and a line too long after them: the
         // connection stays open while they wait, and closes once they are answered.
         controller.Write("%1AVMT 31\r" + QByteArray("%1CLSS ?\r").repeated(2) +
@@ -512,13 +518,11 @@ private slots:
         QFETCH(QByteArray, sent);
         QFETCH(QByteArray, answered);
 
-        TPjlinkLimits limits;
-        limits.IdleMs = 300;
+        const TPjlinkLimits limits = IdleAfter(300);
         TServed served(QByteArray(), limits);
         QVERIFY(served.Base != 0);
         TPjlinkController controller;
-        QVERIFY(controller.Connect(served.Port(2)));
-        controller.ReadGreeting();
+        QVERIFY(served.Greet(controller, 2));
         controller.Write(sent);
         QCOMPARE(controller.ReadLine(answered.isEmpty() ? 0 : WaitMs), answered);
         QVERIFY(controller.WaitClosed());
@@ -527,13 +531,11 @@ private slots:
 
     void commandsKeepAConnectionOpen()
     {
-        TPjlinkLimits limits;
-        limits.IdleMs = 300;
+        const TPjlinkLimits limits = IdleAfter(300);
         TServed served(QByteArray(), limits);
         QVERIFY(served.Base != 0);
         TPjlinkController controller;
-        QVERIFY(controller.Connect(served.Port(2)));
-        controller.ReadGreeting();
+        QVERIFY(served.Greet(controller, 2));
         // A command every 100 ms for five times the idle time.
         QTimer pace;
         int sent = 0;
@@ -585,8 +587,7 @@ private slots:
         served.Desk.Hold = true;
         {
             TPjlinkController controller;
-            QVERIFY(controller.Connect(served.Port(1)));
-            controller.ReadGreeting();
+            QVERIFY(served.Greet(controller, 1));
             controller.Send("%1AVMT 31");
             QTRY_COMPARE_WITH_TIMEOUT(served.Desk.Requests.size(), 1, WaitMs);
             controller.Connection().abort();
@@ -602,19 +603,16 @@ private slots:
         TServed served("vz7k3mqa");
         QVERIFY(served.Base != 0);
         TPjlinkController before;
-        QVERIFY(before.Connect(served.Port(1)));
-        before.ReadGreeting();
+        QVERIFY(served.Greet(before, 1));
         QCOMPARE(before.Ask("%1CLSS ?", "vz7k3mqa"), QByteArray("%1CLSS=1"));
 
         served.Face->NewSecret(QStringLiteral("h4np8wxe"));
         QVERIFY(before.WaitClosed());
         TPjlinkController old;
-        QVERIFY(old.Connect(served.Port(1)));
-        old.ReadGreeting();
+        QVERIFY(served.Greet(old, 1));
         QCOMPARE(old.Ask("%1CLSS ?", "vz7k3mqa"), QByteArray("PJLINK ERRA"));
         TPjlinkController renewed;
-        QVERIFY(renewed.Connect(served.Port(1)));
-        renewed.ReadGreeting();
+        QVERIFY(served.Greet(renewed, 1));
         QCOMPARE(renewed.Ask("%1CLSS ?", "h4np8wxe"), QByteArray("%1CLSS=1"));
 
         served.Face->NewSecret(QString());
