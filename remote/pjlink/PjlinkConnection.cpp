@@ -193,7 +193,7 @@ void TPjlinkConnection::Answer(const TPjlinkCommand& command, const QByteArray& 
 
 void TPjlinkConnection::RefusePassword()
 {
-    Desk.Log(LogPrefix() + QStringLiteral(": wrong password"));
+    emit Refused(LogPrefix() + QStringLiteral(": wrong password"));
     emit WrongPassword();
     Closing = true;
     Idle.stop();
@@ -205,7 +205,7 @@ void TPjlinkConnection::RefusePassword()
 
 void TPjlinkConnection::Refuse(const QString& why)
 {
-    Desk.Log(LogPrefix() + QStringLiteral(": closed: ") + why);
+    emit Refused(LogPrefix() + QStringLiteral(": closed: ") + why);
     Close();
 }
 

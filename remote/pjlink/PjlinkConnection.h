@@ -44,6 +44,8 @@ public:
 
 signals:
     void WrongPassword();
+    // The connection is refused: line tells why, for the day's log.
+    void Refused(const QString& line);
     // The connection has closed: its object may go.
     void Ended();
 

@@ -485,6 +485,38 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(served.Face->Clients().isEmpty(), WaitMs);
     }
 
+    void refusalsFillNoLog()
+    {
+        TPjlinkLimits limits;
+        limits.RefusalLogMs = 200;
+        TServed served(QByteArray(), limits);
+        QVERIFY(served.Base != 0);
+        constexpr int Refused = 50;
+        for (int i = 0; i < Refused; ++i) {
+            TPjlinkController controller;
+            QVERIFY(served.Greet(controller, 1 + i % 4));
+            controller.Write("hello\r");
+            QVERIFY(controller.WaitClosed());
+        }
+        // Each refusal told, or counted in a line at the end of the interval after one told.
+        const QRegularExpression counted(QStringLiteral(
+            "^\\[pjlink\\] (\\d+) more connections refused, not logged one by one$"));
+        int told = 0;
+        int untold = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                told = 0;
+                untold = 0;
+                for (const QString& line : std::as_const(served.Desk.Logged)) {
+                    told += line.endsWith(QStringLiteral(": closed: not a PJLink command line"));
+                    untold += counted.match(line).captured(1).toInt();
+                }
+                return told + untold == Refused;
+            }(),
+            WaitMs);
+        QVERIFY2(told <= 5, qPrintable(served.Desk.Logged.join('\n')));
+    }
+
     void aLineTooLongWaitsItsTurn()
     {
         TServed served;

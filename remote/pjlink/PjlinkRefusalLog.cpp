@@ -1,0 +1,30 @@
+#include "PjlinkRefusalLog.h"
+
+#include <RemoteFaces.h>
+
+TPjlinkRefusalLog::TPjlinkRefusalLog(TRemoteDesk& desk, int intervalMs) : Desk(desk)
+{
+    Quiet.setSingleShot(true);
+    Quiet.setInterval(intervalMs);
+    QObject::connect(&Quiet, &QTimer::timeout, [this] { TellUntold(); });
+}
+
+void TPjlinkRefusalLog::Log(const QString& line)
+{
+    if (Quiet.isActive()) {
+        ++Untold;
+        return;
+    }
+    Desk.Log(line);
+    Quiet.start();
+}
+
+void TPjlinkRefusalLog::TellUntold()
+{
+    if (Untold == 0)
+        return;
+    Desk.Log(
+        QStringLiteral("[pjlink] %1 more connections refused, not logged one by one").arg(Untold));
+    Untold = 0;
+    Quiet.start();
+}
