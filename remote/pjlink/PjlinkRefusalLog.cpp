@@ -13,6 +13,7 @@ void TPjlinkRefusalLog::Log(const QString& line)
 {
     if (Quiet.isActive()) {
         ++Untold;
+        LastUntold = line;
         return;
     }
     Desk.Log(line);
@@ -23,8 +24,12 @@ void TPjlinkRefusalLog::TellUntold()
 {
     if (Untold == 0)
         return;
-    Desk.Log(
-        QStringLiteral("[pjlink] %1 more connections refused, not logged one by one").arg(Untold));
+    if (Untold == 1)
+        Desk.Log(LastUntold);
+    else
+        Desk.Log(LastUntold +
+                 QStringLiteral(" (the last of %1 refused connections not logged one by one)")
+                     .arg(Untold));
     Untold = 0;
     Quiet.start();
 }
