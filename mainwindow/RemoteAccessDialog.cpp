@@ -111,7 +111,7 @@ TRemoteAccessDialog::TRemoteAccessDialog(TWindowFaces& faces, QWidget* parent)
     pageGrid->addWidget(LabelPageState, row++, 1);
     pageGrid->addWidget(new QLabel(QStringLiteral("Address to open:"), page), row, 0);
     pageGrid->addWidget(LabelPageAddress, row++, 1);
-    pageGrid->addWidget(new QLabel(QStringLiteral("Faces code:"), page), row, 0);
+    pageGrid->addWidget(new QLabel(QStringLiteral("Access code:"), page), row, 0);
     pageGrid->addWidget(LabelAccessCode, row++, 1);
     pageGrid->addWidget(new QLabel(QStringLiteral("Connected now:"), page), row, 0,
                         Qt::AlignTop);

@@ -51,6 +51,8 @@ TPjlinkConnection::TPjlinkConnection(QTcpSocket* socket, int projector, const QB
 
 TPjlinkConnection::~TPjlinkConnection()
 {
+    // The socket goes with the connection: its end is not told.
+    Socket->disconnect(this);
     if (Run != 0)
         Desk.Forget(Run);
 }
@@ -65,26 +67,36 @@ void TPjlinkConnection::Close()
         Desk.Forget(Run);
         Run = 0;
     }
-    if (Socket->state() == QAbstractSocket::UnconnectedState)
+    if (Socket->state() == QAbstractSocket::UnconnectedState) {
         QTimer::singleShot(0, this, &TPjlinkConnection::Ended);
-    else
-        Socket->disconnectFromHost();
+        return;
+    }
+    Socket->disconnectFromHost();
+    // A controller that does not take what is left to send keeps its place no longer.
+    QTimer::singleShot(Limits.IdleMs, this, [this] { Socket->abort(); });
 }
 
 void TPjlinkConnection::Serve()
 {
     while (!Closing) {
         ReadLines();
-        if (Closing || Run != 0 || Waiting.isEmpty() || Socket->bytesToWrite() > UnsentLimit)
+        if (Run != 0 || Socket->bytesToWrite() > UnsentLimit)
             return;
-        TakeLine(Waiting.takeFirst());
+        if (!Waiting.isEmpty()) {
+            TakeLine(Waiting.takeFirst());
+        } else {
+            // A line too long is refused in its turn, after the lines before it.
+            if (Overlong)
+                Refuse(QStringLiteral("a line longer than %1 bytes").arg(Pjlink::LineLimit));
+            return;
+        }
     }
 }
 
 void TPjlinkConnection::ReadLines()
 {
     char byte = 0;
-    while (Waiting.size() < Limits.WaitingLines && Socket->getChar(&byte)) {
+    while (!Overlong && Waiting.size() < Limits.WaitingLines && Socket->getChar(&byte)) {
         // The first line carries the password's digest before its command.
         const int longest =
             Pjlink::LineLimit - 1 + (FirstLine && !Authenticated ? Pjlink::DigestLength : 0);
@@ -98,8 +110,7 @@ void TPjlinkConnection::ReadLines()
         } else if (byte == '\n' && Partial.isEmpty()) {
             // The line feed of a controller that ends its lines with both.
         } else if (Partial.size() == longest) {
-            Refuse(QStringLiteral("a line longer than %1 bytes").arg(Pjlink::LineLimit));
-            return;
+            Overlong = true;
         } else {
             Partial.append(byte);
         }
@@ -110,10 +121,7 @@ void TPjlinkConnection::TakeLine(QByteArray line)
 {
     if (!Authenticated) {
         if (!PjlinkDigestMatches(line.left(Pjlink::DigestLength), Random, Password)) {
-            Desk.Log(LogPrefix() + QStringLiteral(": wrong password"));
-            emit WrongPassword();
-            Socket->write(Pjlink::AuthorizationError + Pjlink::LineEnd);
-            Close();
+            RefusePassword();
             return;
         }
         Authenticated = true;
@@ -183,9 +191,21 @@ void TPjlinkConnection::Answer(const TPjlinkCommand& command, const QByteArray& 
     Idle.start();
 }
 
+void TPjlinkConnection::RefusePassword()
+{
+    emit Refused(LogPrefix() + QStringLiteral(": wrong password"));
+    emit WrongPassword();
+    Closing = true;
+    Idle.stop();
+    QTimer::singleShot(Limits.WrongPasswordAnswerMs, this, [this] {
+        Socket->write(Pjlink::AuthorizationError + Pjlink::LineEnd);
+        Socket->disconnectFromHost();
+    });
+}
+
 void TPjlinkConnection::Refuse(const QString& why)
 {
-    Desk.Log(LogPrefix() + QStringLiteral(": closed: ") + why);
+    emit Refused(LogPrefix() + QStringLiteral(": closed: ") + why);
     Close();
 }
 

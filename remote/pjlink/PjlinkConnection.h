@@ -2,7 +2,8 @@
 
 // One PJLink controller's connection to the port of one projector: the greeting, the password's
 // digest in the first command line, then one command at a time, each answered before the next
-// is taken, in the order they came.
+// is taken, in the order they came. A wrong digest is answered late, so that passwords cannot be
+// tried fast.
 //
 // Bounded as a PJLink projector is: a line is at most 136 bytes (the first one also carries the
 // digest), a connection that sends no command for 30 s is closed, and so is one that sends what
@@ -37,11 +38,14 @@ public:
 
     const TRemoteClient& Client() const { return Who; }
     int Projector() const { return ProjectorAddress; }
-    // Closes the connection once what was answered has gone out; Ended follows.
+    // Closes the connection once what was answered has gone out, at the latest after the idle
+    // time; Ended follows.
     void Close();
 
 signals:
     void WrongPassword();
+    // The connection is refused: line tells why, for the day's log.
+    void Refused(const QString& line);
     // The connection has closed: its object may go.
     void Ended();
 
@@ -54,6 +58,8 @@ private:
     void TakeLine(QByteArray line);
     void RunEvent(const TRemoteRunEvent& event);
     void Answer(const TPjlinkCommand& command, const QByteArray& parameter);
+    // Answers "PJLINK ERRA" after a while (TPjlinkLimits), and closes.
+    void RefusePassword();
     // Logs why (never a secret) and closes.
     void Refuse(const QString& why);
     QString LogPrefix() const;
@@ -71,6 +77,8 @@ private:
     bool Closing = false;
     QByteArray Partial;
     QList<QByteArray> Waiting;
+    // A line too long came after those waiting: nothing more is read.
+    bool Overlong = false;
     QTimer Idle;
     // The command under way on the desk: its run (0 while none), how it answers, what came.
     int Run = 0;

@@ -1,6 +1,7 @@
 #include "PjlinkFace.h"
 
 #include "PjlinkConnection.h"
+#include "PjlinkRefusalLog.h"
 
 #include <functional>
 #include <QHostAddress>
@@ -14,8 +15,11 @@ namespace
 class TPjlinkFace : public QObject, public TPjlinkServer
 {
 public:
-    TPjlinkFace(TRemoteDesk& desk, const TPjlinkLimits& limits) : Desk(desk), Limits(limits) {}
-    ~TPjlinkFace() override { Close(); }
+    TPjlinkFace(TRemoteDesk& desk, const TPjlinkLimits& limits)
+        : Desk(desk), Limits(limits), Refusals(desk, limits.RefusalLogMs)
+    {
+    }
+    ~TPjlinkFace() override;
 
     bool Listen(const TRemoteListen& listen, QString* why) override;
     void Close() override;
@@ -40,6 +44,7 @@ private:
 
     TRemoteDesk& Desk;
     const TPjlinkLimits Limits;
+    TPjlinkRefusalLog Refusals;
     QByteArray Password;
     QList<TPort> Ports;
     QList<TPjlinkConnection*> Connections;
@@ -53,6 +58,18 @@ QHostAddress ListenAddress(const QString& host)
     if (host == QStringLiteral("::"))
         return QHostAddress(QHostAddress::Any);
     return QHostAddress(host);
+}
+
+TPjlinkFace::~TPjlinkFace()
+{
+    // The connections go first, telling nobody.
+    Changed = nullptr;
+    for (TPjlinkConnection* connection : std::as_const(Connections)) {
+        connection->disconnect(this);
+        delete connection;
+    }
+    Connections.clear();
+    Close();
 }
 
 bool TPjlinkFace::Listen(const TRemoteListen& listen, QString* why)
@@ -111,10 +128,11 @@ void TPjlinkFace::Accept(const TPort& port)
         for (const TPjlinkConnection* connection : std::as_const(Connections))
             onPort += connection->Projector() == port.Projector;
         if (onPort >= Limits.ConnectionsPerPort) {
-            Desk.Log(QStringLiteral("[pjlink] %1: projector %2: closed: more than %3 connections")
-                         .arg(PjlinkPeerAddress(*socket))
-                         .arg(port.Projector)
-                         .arg(Limits.ConnectionsPerPort));
+            Refusals.Log(
+                QStringLiteral("[pjlink] %1: projector %2: closed: more than %3 connections")
+                    .arg(PjlinkPeerAddress(*socket))
+                    .arg(port.Projector)
+                    .arg(Limits.ConnectionsPerPort));
             socket->abort();
             socket->deleteLater();
             continue;
@@ -122,6 +140,8 @@ void TPjlinkFace::Accept(const TPort& port)
         auto* connection =
             new TPjlinkConnection(socket, port.Projector, Password, Desk, Limits, this);
         Connections.append(connection);
+        connect(connection, &TPjlinkConnection::Refused, this,
+                [this](const QString& line) { Refusals.Log(line); });
         connect(connection, &TPjlinkConnection::WrongPassword, this, [this] {
             ++WrongPasswords;
             Tell();
@@ -156,7 +176,9 @@ void TPjlinkFace::NewSecret(const QString& secret)
 
 void TPjlinkFace::EndAll()
 {
-    for (TPjlinkConnection* connection : std::as_const(Connections))
+    // A connection may end at once, and leave the list.
+    const QList<TPjlinkConnection*> connections = Connections;
+    for (TPjlinkConnection* connection : connections)
         connection->Close();
 }
 

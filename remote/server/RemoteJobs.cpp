@@ -1,5 +1,7 @@
 #include "RemoteJobs.h"
 
+#include "RunEventMessage.h"
+
 TRemoteJobs::TRemoteJobs(TRemoteDesk& desk, int kept, std::function<void(const QJsonObject&)> tell)
     : Desk(desk), Kept(kept), Tell(std::move(tell))
 {
@@ -67,35 +69,29 @@ void TRemoteJobs::OnEvent(int job, const TRemoteRunEvent& event)
     const auto found = Jobs.find(job);
     if (found == Jobs.end())
         return;
-    QJsonObject message{{QStringLiteral("job"), job}};
     switch (event.kind) {
     case TRemoteRunEvent::Kind::Result:
         found->Results.append(event.object);
-        message.insert(QStringLiteral("event"), QStringLiteral("result"));
-        message.insert(QStringLiteral("result"), event.object);
         break;
     case TRemoteRunEvent::Kind::Closing:
         found->Closing = event.object;
         return;
     case TRemoteRunEvent::Kind::Warning:
-        message.insert(QStringLiteral("event"), QStringLiteral("warning"));
-        message.insert(QStringLiteral("text"), event.text);
         break;
     case TRemoteRunEvent::Kind::Progress:
         found->Progress = event.text;
-        message.insert(QStringLiteral("event"), QStringLiteral("progress"));
-        message.insert(QStringLiteral("text"), event.text);
         break;
     case TRemoteRunEvent::Kind::Finished:
         found->Ended = true;
         found->Status = event.status;
-        message.insert(QStringLiteral("event"), QStringLiteral("finished"));
-        message.insert(QStringLiteral("closing"), found->Closing);
-        message.insert(QStringLiteral("status"), event.status);
+        break;
+    }
+    QJsonObject message = RunEventMessage(event, found->Closing);
+    message.insert(QStringLiteral("job"), job);
+    if (event.kind == TRemoteRunEvent::Kind::Finished) {
         EndedInOrder.append(job);
         while (EndedInOrder.size() > Kept)
             Jobs.remove(EndedInOrder.takeFirst());
-        break;
     }
     Tell(message);
 }

@@ -1,5 +1,7 @@
 #include "WebSocketClient.h"
 
+#include "RunEventMessage.h"
+
 #include <cmath>
 #include <QJsonDocument>
 #include <QTcpSocket>
@@ -103,30 +105,14 @@ void TWebSocketClient::StartPress(double id, const QJsonObject& request)
         [self, id, closing, run](const TRemoteRunEvent& event) {
             if (!self)
                 return;
-            QJsonObject message{{QStringLiteral("id"), id}};
-            switch (event.kind) {
-            case TRemoteRunEvent::Kind::Result:
-                message.insert(QStringLiteral("event"), QStringLiteral("result"));
-                message.insert(QStringLiteral("result"), event.object);
-                break;
-            case TRemoteRunEvent::Kind::Closing:
+            if (event.kind == TRemoteRunEvent::Kind::Closing) {
                 *closing = event.object;
                 return;
-            case TRemoteRunEvent::Kind::Warning:
-                message.insert(QStringLiteral("event"), QStringLiteral("warning"));
-                message.insert(QStringLiteral("text"), event.text);
-                break;
-            case TRemoteRunEvent::Kind::Progress:
-                message.insert(QStringLiteral("event"), QStringLiteral("progress"));
-                message.insert(QStringLiteral("text"), event.text);
-                break;
-            case TRemoteRunEvent::Kind::Finished:
-                self->RunsUnderWay.remove(*run);
-                message.insert(QStringLiteral("event"), QStringLiteral("finished"));
-                message.insert(QStringLiteral("closing"), *closing);
-                message.insert(QStringLiteral("status"), event.status);
-                break;
             }
+            if (event.kind == TRemoteRunEvent::Kind::Finished)
+                self->RunsUnderWay.remove(*run);
+            QJsonObject message = RunEventMessage(event, *closing);
+            message.insert(QStringLiteral("id"), id);
             self->Send(message);
         });
     if (start.refusal != TRemoteDesk::TStart::Refusal::None) {

@@ -13,12 +13,20 @@
 #include "LineView.h"
 #include "OwnedLinePort.h"
 #include "SimulatorProcess.h"
+#include "WindowFaces.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -236,6 +244,54 @@ private slots:
         QVERIFY(!form->OwnedPort->ThroughOwner());
         QVERIFY2(form->LabelLineOwner->text().contains("held by this window"),
                  qPrintable(form->LabelLineOwner->text()));
+    }
+
+    // The window's remote page, switched on before the window holds its line, listens once its
+    // port is open, runs a script's key press on the window's line beside the window's own
+    // frames, and goes with the window.
+    void theWindowServesItsRemotePage()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        auto form = Window();
+        TWindowFaces& faces = *form->OwnFaces;
+        faces.SetPageListen(QStringLiteral("127.0.0.1"), port);
+        faces.SetServed(TWindowFaces::TFace::Page, true);
+        QVERIFY(!faces.Listening(TWindowFaces::TFace::Page));
+        PressEnter(*form);
+        QTRY_VERIFY_WITH_TIMEOUT(faces.Listening(TWindowFaces::TFace::Page), 5000);
+        const QString code = faces.Secret(TWindowFaces::TFace::Page);
+        QVERIFY(!code.isEmpty());
+
+        QNetworkAccessManager network;
+        const auto post = [&](const QByteArray& body) {
+            QNetworkRequest request(
+                QUrl(QStringLiteral("http://127.0.0.1:%1/api/v1/key").arg(port)));
+            request.setRawHeader("Authorization", "Bearer " + code.toUtf8());
+            request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+            QNetworkReply* reply = network.post(request, body);
+            QSignalSpy finished(reply, &QNetworkReply::finished);
+            finished.wait(RunTimeoutMs);
+            reply->deleteLater();
+            return std::pair{reply->error(),
+                             QJsonDocument::fromJson(reply->readAll()).object()};
+        };
+        const auto [error, answer] = post(R"({"projector":2,"key":"up"})");
+        QCOMPARE(error, QNetworkReply::NoError);
+        QCOMPARE(answer.value("status").toInt(-1), 0);
+        QCOMPARE(answer.value("results").toArray().first().toObject().value("result").toString(),
+                 "done");
+        QVERIFY2(form->MemoLog->toPlainText().contains("(remote 127.0.0.1)"),
+                 qPrintable(form->MemoLog->toPlainText().right(400)));
+
+        form.reset();
+        QCOMPARE(post(R"({"projector":2,"key":"up"})").first,
+                 QNetworkReply::ConnectionRefusedError);
+        // The switch is the user's: the next windows of this test serve no page.
+        auto next = Window();
+        next->OwnFaces->SetServed(TWindowFaces::TFace::Page, false);
     }
 };
 

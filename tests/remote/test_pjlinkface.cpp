@@ -10,9 +10,11 @@
 #include "PjlinkFace.h"
 
 #include <memory>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace
@@ -42,7 +44,19 @@ struct TServed {
         }
     }
     quint16 Port(int projector) const { return quint16(Base + projector - 1); }
+    // Connects controller to the projector's port: whether it was greeted.
+    bool Greet(TPjlinkController& controller, int projector)
+    {
+        return controller.Connect(Port(projector)) && !controller.ReadGreeting().isEmpty();
+    }
 };
+
+TPjlinkLimits IdleAfter(int ms)
+{
+    TPjlinkLimits limits;
+    limits.IdleMs = ms;
+    return limits;
+}
 
 QByteArray Json(const QJsonObject& object)
 {
@@ -253,7 +267,9 @@ private slots:
         QFETCH(QByteArray, answer);
         QFETCH(bool, accepted);
 
-        TServed served(password);
+        TPjlinkLimits limits;
+        limits.WrongPasswordAnswerMs = 200;
+        TServed served(password, limits);
         QVERIFY(served.Base != 0);
         int changes = 0;
         served.Face->SetChanged([&changes] { ++changes; });
@@ -271,8 +287,13 @@ private slots:
         QByteArray digest = TPjlinkController::Digest(controller.Random(), given);
         if (QByteArray(QTest::currentDataTag()).contains("capitals"))
             digest = digest.toUpper();
+        QElapsedTimer answered;
+        answered.start();
         controller.Write(QByteArray(line).replace("DIGEST", digest) + '\r');
         QCOMPARE(controller.ReadLine(), answer);
+        // A wrong password is answered late, so that passwords cannot be tried fast.
+        if (!accepted)
+            QVERIFY(answered.elapsed() >= limits.WrongPasswordAnswerMs);
         QCOMPARE(controller.WaitClosed(accepted ? 0 : WaitMs), !accepted);
         QVERIFY(served.Desk.Requests.isEmpty());
         QCOMPARE(served.Face->WrongSecrets(), accepted ? 0 : 1);
@@ -318,8 +339,7 @@ private slots:
         served.Desk.Hold = true;
         served.Desk.Source.insert(1, 93);
         TPjlinkController controller;
-        QVERIFY(controller.Connect(served.Port(1)));
-        controller.ReadGreeting();
+        QVERIFY(served.Greet(controller, 1));
         controller.Write("%1AVMT 31\r%1CLSS ?\r%1INPT ?\r");
         QTRY_COMPARE_WITH_TIMEOUT(served.Desk.Requests.size(), 1, WaitMs);
         served.Desk.Release();
@@ -330,13 +350,49 @@ private slots:
         QCOMPARE(served.Desk.MostUnderWay, 1);
     }
 
+    // A controller that sends more than the face takes: what the face has not taken waits in the
+    // controller's own buffers, whether a command waits for the line or the controller does not
+    // take its answers.
+    void floodStaysWithTheController_data()
+    {
+        QTest::addColumn<bool>("hold");
+        QTest::addColumn<bool>("readAnswers");
+
+        QTest::newRow("while a command runs") << true << true;
+        QTest::newRow("answers not taken") << false << false;
+    }
+    void floodStaysWithTheController()
+    {
+        QFETCH(bool, hold);
+        QFETCH(bool, readAnswers);
+
+        const TPjlinkLimits limits = IdleAfter(2000);
+        TServed served(QByteArray(), limits);
+        QVERIFY(served.Base != 0);
+        served.Desk.Hold = hold;
+        TPjlinkController controller;
+        if (!readAnswers)
+            controller.Connection().setReadBufferSize(1);
+        QVERIFY(served.Greet(controller, 2));
+        // More than the system's buffers of a connection on the loopback address hold.
+        constexpr int FloodBytes = 16 * 1024 * 1024;
+        const QByteArray command = hold ? "%1AVMT 31\r" : "%1INFO ?\r";
+        controller.Write(command.repeated(FloodBytes / command.size()));
+        QSignalSpy written(&controller.Connection(), &QTcpSocket::bytesWritten);
+        while (written.wait(300))
+            written.clear();
+        QVERIFY(controller.Connection().bytesToWrite() > 0);
+        QCOMPARE(served.Desk.Requests.size(), hold ? 1 : 0);
+        // Idle, and then also unable to take what is left to send, it loses its place.
+        QTRY_VERIFY_WITH_TIMEOUT(served.Face->Clients().isEmpty(), 3 * limits.IdleMs);
+    }
+
     void flood()
     {
         TServed served;
         QVERIFY(served.Base != 0);
         TPjlinkController controller;
-        QVERIFY(controller.Connect(served.Port(4)));
-        controller.ReadGreeting();
+        QVERIFY(served.Greet(controller, 4));
         constexpr int Pairs = 1000;
         QByteArray lines;
         for (int i = 0; i < Pairs; ++i)
@@ -392,45 +448,92 @@ private slots:
     void closed_data()
     {
         QTest::addColumn<QByteArray>("sent");
-        QTest::addColumn<QByteArray>("answered"); // before it closes
-        QTest::addColumn<QString>("logged");      // why, in the day's log
+        QTest::addColumn<QByteArrayList>("answered"); // before it closes
+        QTest::addColumn<QString>("logged");          // why, in the day's log
 
-        QTest::newRow("a line of 137 bytes") << "%1NAME " + QByteArray(130, 'x') + '\r'
-                                             << QByteArray() << "a line longer than 136 bytes";
-        QTest::newRow("an endless line")
-            << QByteArray(4096, 'x') << QByteArray() << "a line longer than 136 bytes";
+        const QString tooLong = QStringLiteral("a line longer than 136 bytes");
+        const QString noCommand = QStringLiteral("not a PJLink command line");
+        QTest::newRow("a line of 137 bytes")
+            << "%1NAME " + QByteArray(129, 'x') + '\r' << QByteArrayList() << tooLong;
+        QTest::newRow("an endless line") << QByteArray(4096, 'x') << QByteArrayList() << tooLong;
         QTest::newRow("a long line after a command")
-            << "%1CLSS ?\r" + QByteArray(200, 'x') << QByteArray("%1CLSS=1")
-            << "a line longer than 136 bytes";
+            << "%1CLSS ?\r" + QByteArray(200, 'x') << QByteArrayList({"%1CLSS=1"}) << tooLong;
         QTest::newRow("bytes that are no text")
-            << QByteArray::fromHex("00ff1b0d") << QByteArray() << "not a PJLink command line";
-        QTest::newRow("words") << QByteArray("hello\r") << QByteArray()
-                               << "not a PJLink command line";
-        QTest::newRow("a body too short")
-            << QByteArray("%1AV\r") << QByteArray() << "not a PJLink command line";
+            << QByteArray::fromHex("00ff1b0d") << QByteArrayList() << noCommand;
+        QTest::newRow("words") << QByteArray("hello\r") << QByteArrayList() << noCommand;
+        QTest::newRow("a body too short") << QByteArray("%1AV\r") << QByteArrayList() << noCommand;
         QTest::newRow("garbage after a command")
-            << QByteArray("%1INF1 ?\r\x01\x02\r") << QByteArray("%1INF1=Barco")
-            << "not a PJLink command line";
+            << QByteArray("%1INF1 ?\r\x01\x02\r") << QByteArrayList({"%1INF1=Barco"}) << noCommand;
     }
     void closed()
     {
         QFETCH(QByteArray, sent);
-        QFETCH(QByteArray, answered);
+        QFETCH(QByteArrayList, answered);
         QFETCH(QString, logged);
 
         TServed served;
         QVERIFY(served.Base != 0);
         TPjlinkController controller;
-        QVERIFY(controller.Connect(served.Port(1)));
-        controller.ReadGreeting();
+        QVERIFY(served.Greet(controller, 1));
         controller.Write(sent);
         QVERIFY(controller.WaitClosed());
-        QCOMPARE(controller.ReadLine(0), answered);
+        QCOMPARE(controller.ReadLines(answered.size()), answered);
         QVERIFY(controller.Unread().isEmpty());
         QVERIFY2(served.Desk.Logged.contains(
                      QStringLiteral("[pjlink] 127.0.0.1: projector 1: closed: ") + logged),
                  qPrintable(served.Desk.Logged.join('\n')));
         QTRY_VERIFY_WITH_TIMEOUT(served.Face->Clients().isEmpty(), WaitMs);
+    }
+
+    void refusalsFillNoLog()
+    {
+        TPjlinkLimits limits;
+        limits.RefusalLogMs = 200;
+        TServed served(QByteArray(), limits);
+        QVERIFY(served.Base != 0);
+        constexpr int Refused = 50;
+        for (int i = 0; i < Refused; ++i) {
+            TPjlinkController controller;
+            QVERIFY(served.Greet(controller, 1 + i % 4));
+            controller.Write("hello\r");
+            QVERIFY(controller.WaitClosed());
+        }
+        // Each refusal told, or counted in a line at the end of the interval after one told.
+        const QRegularExpression counted(
+            QStringLiteral("^\\[pjlink\\] .*: closed: not a PJLink command line \\(the last of "
+                           "(\\d+) refused connections not logged one by one\\)$"));
+        int told = 0;
+        int untold = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                told = 0;
+                untold = 0;
+                for (const QString& line : std::as_const(served.Desk.Logged)) {
+                    told += line.endsWith(QStringLiteral(": closed: not a PJLink command line"));
+                    untold += counted.match(line).captured(1).toInt();
+                }
+                return told + untold == Refused;
+            }(),
+            WaitMs);
+        QVERIFY2(told <= 5, qPrintable(served.Desk.Logged.join('\n')));
+    }
+
+    void aLineTooLongWaitsItsTurn()
+    {
+        TServed served;
+        QVERIFY(served.Base != 0);
+        served.Desk.Hold = true;
+        TPjlinkController controller;
+        QVERIFY(served.Greet(controller, 1));
+        // A command for the line, two that wait behind it, and a line too long after them: the
+        // connection stays open while they wait, and closes once they are answered.
+        controller.Write("%1AVMT 31\r" + QByteArray("%1CLSS ?\r").repeated(2) +
+                         QByteArray(400, 'x'));
+        QTRY_COMPARE_WITH_TIMEOUT(served.Desk.Requests.size(), 1, WaitMs);
+        QVERIFY(!controller.WaitClosed(300));
+        served.Desk.Release();
+        QCOMPARE(controller.ReadLines(3), QByteArrayList({"%1AVMT=OK", "%1CLSS=1", "%1CLSS=1"}));
+        QVERIFY(controller.WaitClosed());
     }
 
     void idle_data()
@@ -448,13 +551,11 @@ private slots:
         QFETCH(QByteArray, sent);
         QFETCH(QByteArray, answered);
 
-        TPjlinkLimits limits;
-        limits.IdleMs = 300;
+        const TPjlinkLimits limits = IdleAfter(300);
         TServed served(QByteArray(), limits);
         QVERIFY(served.Base != 0);
         TPjlinkController controller;
-        QVERIFY(controller.Connect(served.Port(2)));
-        controller.ReadGreeting();
+        QVERIFY(served.Greet(controller, 2));
         controller.Write(sent);
         QCOMPARE(controller.ReadLine(answered.isEmpty() ? 0 : WaitMs), answered);
         QVERIFY(controller.WaitClosed());
@@ -463,13 +564,11 @@ private slots:
 
     void commandsKeepAConnectionOpen()
     {
-        TPjlinkLimits limits;
-        limits.IdleMs = 300;
+        const TPjlinkLimits limits = IdleAfter(300);
         TServed served(QByteArray(), limits);
         QVERIFY(served.Base != 0);
         TPjlinkController controller;
-        QVERIFY(controller.Connect(served.Port(2)));
-        controller.ReadGreeting();
+        QVERIFY(served.Greet(controller, 2));
         // A command every 100 ms for five times the idle time.
         QTimer pace;
         int sent = 0;
@@ -521,8 +620,7 @@ private slots:
         served.Desk.Hold = true;
         {
             TPjlinkController controller;
-            QVERIFY(controller.Connect(served.Port(1)));
-            controller.ReadGreeting();
+            QVERIFY(served.Greet(controller, 1));
             controller.Send("%1AVMT 31");
             QTRY_COMPARE_WITH_TIMEOUT(served.Desk.Requests.size(), 1, WaitMs);
             controller.Connection().abort();
@@ -538,19 +636,16 @@ private slots:
         TServed served("vz7k3mqa");
         QVERIFY(served.Base != 0);
         TPjlinkController before;
-        QVERIFY(before.Connect(served.Port(1)));
-        before.ReadGreeting();
+        QVERIFY(served.Greet(before, 1));
         QCOMPARE(before.Ask("%1CLSS ?", "vz7k3mqa"), QByteArray("%1CLSS=1"));
 
         served.Face->NewSecret(QStringLiteral("h4np8wxe"));
         QVERIFY(before.WaitClosed());
         TPjlinkController old;
-        QVERIFY(old.Connect(served.Port(1)));
-        old.ReadGreeting();
+        QVERIFY(served.Greet(old, 1));
         QCOMPARE(old.Ask("%1CLSS ?", "vz7k3mqa"), QByteArray("PJLINK ERRA"));
         TPjlinkController renewed;
-        QVERIFY(renewed.Connect(served.Port(1)));
-        renewed.ReadGreeting();
+        QVERIFY(served.Greet(renewed, 1));
         QCOMPARE(renewed.Ask("%1CLSS ?", "h4np8wxe"), QByteArray("%1CLSS=1"));
 
         served.Face->NewSecret(QString());

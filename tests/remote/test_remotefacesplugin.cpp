@@ -42,7 +42,6 @@ void TTestRemoteFacesPlugin::MakesAServerThatListens()
     QVERIFY(!second->IsListening());
     server->Close();
     QVERIFY(!server->IsListening());
-    QVERIFY(Faces->MakePjlinkServer(desk));
 }
 
 void TTestRemoteFacesPlugin::QrModules_data()
