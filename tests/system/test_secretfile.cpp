@@ -20,17 +20,14 @@
 namespace
 {
 
-// The mode bits of the file, 0 where the system has none.
+#ifdef Q_OS_UNIX
+// The mode bits of the file.
 unsigned ModeOf(const QString& path)
 {
-#ifdef Q_OS_UNIX
     struct stat status {};
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
-#else
-    Q_UNUSED(path);
-    return 0;
-#endif
 }
+#endif
 
 bool IsGenerated(const QString& secret)
 {
