@@ -248,8 +248,9 @@ each() {
     row "$2" "${cells[@]}"
 }
 startup_cell() { echo "$(median_of "${startup[$1]}") ms"; }
-rss_cell() { echo "$(($(median_of "${rss[$1]}") / 1024)) MiB"; }
-idle_rss_cell() { echo "$(($(rss_kb "${program_pid[$1]}") / 1024)) MiB"; }
+mib() { awk -v kb="$1" 'BEGIN { printf "%.1f MiB", kb / 1024 }'; }
+rss_cell() { mib "$(median_of "${rss[$1]}")"; }
+idle_rss_cell() { mib "$(rss_kb "${program_pid[$1]}")"; }
 faces_cell() { faces_mapped "${program_pid[$1]}"; }
 headings=()
 rules=()

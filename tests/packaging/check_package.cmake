@@ -2,9 +2,11 @@
 # the desktop entry, the icon, the manual pages, quorvanectl's bash completion and the systemd user
 # units of quorvanectl serve land in their standard places, and the package names the libraries
 # and the Qt window system plugins that the program needs; lintian finds neither an error nor a
-# warning in it. quorvanectl needs no window system: it links neither Qt Gui nor Qt Widgets.
+# warning in it. quorvanectl needs no window system: it links neither Qt Gui nor Qt Widgets. The
+# network faces' library lies in its folder under lib/ (FACES_DIR), the package depends on what it
+# links, and neither program links the server's libraries, which come with it alone.
 #   cmake -DBUILD_DIR=<build tree> -DWORK_DIR=<scratch directory> -DVERSION=<project version>
-#         -P check_package.cmake
+#         -DFACES_DIR=<the faces' library's folder in the prefix> -P check_package.cmake
 
 function(run)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output
@@ -36,6 +38,18 @@ expect("${output}" "Shared library: \\[libQt6Core" "quorvanectl's libraries")
 if(output MATCHES "libQt6(Gui|Widgets)")
     message(FATAL_ERROR "quorvanectl links a library of the window system:\n${output}")
 endif()
+set(faces_library ${FACES_DIR}/quorvane-remote.so)
+if(NOT EXISTS ${prefix}/${faces_library})
+    message(FATAL_ERROR "${faces_library} is not installed")
+endif()
+run(readelf --dynamic ${prefix}/${faces_library})
+expect("${output}" "Shared library: \\[libQt6HttpServer" "the network faces' library's libraries")
+foreach(program quorvane quorvanectl)
+    run(readelf --dynamic ${prefix}/bin/${program})
+    if(output MATCHES "libQt6(HttpServer|WebSockets)|libqrencode")
+        message(FATAL_ERROR "${program} links a library of the network faces:\n${output}")
+    endif()
+endforeach()
 
 # The demo alone, with neither program beside it nor on PATH, says which one it misses. PATH
 # holds only the tools that the demo uses before it looks for the programs.
@@ -119,6 +133,9 @@ expect("${output}" "Package: quorvane\nVersion: ${VERSION}\n" "package control")
 expect("${output}" "Depends: [^\n]*qt6-qpa-plugins" "package dependencies")
 expect("${output}" "Depends: [^\n]*libqt6serialport6" "package dependencies")
 expect("${output}" "Depends: [^\n]*libqt6widgets6" "package dependencies")
+foreach(library libqt6httpserver6 libqt6websockets6 libqrencode4)
+    expect("${output}" "Depends: [^\n]*${library}" "package dependencies of the network faces")
+endforeach()
 run(dpkg-deb --contents ${package})
 foreach(path usr/bin/quorvane usr/bin/quorvanectl usr/bin/quorvane-sim usr/bin/quorvane-demo
              usr/share/applications/quorvane.desktop
@@ -126,7 +143,8 @@ foreach(path usr/bin/quorvane usr/bin/quorvanectl usr/bin/quorvane-sim usr/bin/q
              usr/share/man/man1/quorvanectl.1.gz usr/share/bash-completion/completions/quorvanectl
              usr/lib/systemd/user/quorvane-serve.service
              usr/lib/systemd/user/quorvane-serve@.service
-             usr/share/doc/quorvane/copyright usr/share/doc/quorvane/changelog.gz)
+             usr/share/doc/quorvane/copyright usr/share/doc/quorvane/changelog.gz
+             usr/${faces_library})
     expect("${output}" " \\./${path}\n" "package contents")
 endforeach()
 # The package's units start the quorvanectl that it installs.
