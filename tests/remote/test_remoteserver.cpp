@@ -502,10 +502,20 @@ void TTestRemoteServer::FourRequestsUnderWayPerAddress()
     QVERIFY(other.waitForConnected(2000));
     other.write(press);
     QTRY_COMPARE_WITH_TIMEOUT(Desk->Started.size(), Limits.RequestsUnderWay + 1, 3000);
+    // The first run ended: its connection, whichever the server took first, has its answer.
     Desk->Finish(1);
-    QCOMPARE(ReadAnswer(*pressing[0]).Status, 200);
+    QTcpSocket* answered = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (answered = [&pressing]() -> QTcpSocket* {
+             for (const auto& socket : pressing)
+                 if (socket->bytesAvailable() > 0 || socket->waitForReadyRead(10))
+                     return socket.get();
+             return nullptr;
+         }()) != nullptr,
+        3000);
+    QCOMPARE(ReadAnswer(*answered).Status, 200);
     // One ended, the address may ask again.
-    pressing[0]->write(press);
+    answered->write(press);
     QTRY_COMPARE_WITH_TIMEOUT(Desk->Started.size(), Limits.RequestsUnderWay + 2, 3000);
 }
 
