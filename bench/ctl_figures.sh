@@ -21,31 +21,13 @@ for program in "$quorvane" "$quorvanectl" "$sim" /usr/bin/time; do
     [ -x "$program" ] || { echo "missing $program (build it first; /usr/bin/time: apt-get install time)" >&2; exit 2; }
 done
 
-work=$(mktemp -d)
-sim_pid=
-cleanup() {
-    [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
+. "$(dirname "$0")/one_projector_line.sh"
 # One projector whose blocks are those of the set: every compare finds them equal.
-mkdir -p "$work/set" "$work/config/Sandvale" "$work/data"
+mkdir -p "$work/set"
 "$(dirname "$0")/../tools/make-block-set.sh" "$work/set" 1 1 >/dev/null
 cp -r "$work/set" "$work/projectors"
-coproc SIM { exec "$sim" --first 1 --last 1 --blocks "$work/projectors" --link "$work/line"; }
-sim_pid=$SIM_PID
-read -r -t 10 _ <&"${SIM[0]}" || { echo "the simulator did not start" >&2; exit 1; }
-cat >"$work/config/Sandvale/Quorvane.conf" <<SETTINGS
-[General]
-ComPort=1
-PortDevice1="$work/line"
-FirstProjector=1
-LastProjector=1
-BlockDirVersion3="$work/set"
-SETTINGS
-export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work
+start_line "$sim" --blocks "$work/projectors"
+echo "BlockDirVersion3=\"$work/set\"" >>"$settings_file"
 
 # measure NAME COMMAND...: one start; appends "seconds kilobytes" to $work/NAME.
 measure() {

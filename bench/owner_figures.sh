@@ -15,29 +15,8 @@ for program in "$quorvanectl" "$sim"; do
     [ -x "$program" ] || { echo "missing $program (build it first)" >&2; exit 2; }
 done
 
-work=$(mktemp -d)
-sim_pid=
-serve_pid=
-cleanup() {
-    [ -n "$serve_pid" ] && kill "$serve_pid" 2>/dev/null || true
-    [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkdir -p "$work/config/Sandvale" "$work/data"
-coproc SIM { exec "$sim" --first 1 --last 1 --link "$work/line"; }
-sim_pid=$SIM_PID
-read -r -t 10 _ <&"${SIM[0]}" || { echo "the simulator did not start" >&2; exit 1; }
-cat >"$work/config/Sandvale/Quorvane.conf" <<SETTINGS
-[General]
-ComPort=1
-PortDevice1="$work/line"
-FirstProjector=1
-LastProjector=1
-SETTINGS
-export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+. "$(dirname "$0")/one_projector_line.sh"
+start_line "$sim"
 
 # press NAME: one key press; appends its wall time in milliseconds to $work/NAME.
 press() {
@@ -53,6 +32,7 @@ serve() {
     mkfifo "$work/serve.fifo"
     "$quorvanectl" serve >"$work/serve.fifo" &
     serve_pid=$!
+    bench_pids+=("$serve_pid")
     exec {served}<"$work/serve.fifo"
     read -r -t 10 _ <&"$served" || { echo "serve did not start" >&2; exit 1; }
     exec {served}<&-

@@ -17,29 +17,8 @@ for program in "$quorvanectl" "$sim"; do
 done
 command -v curl >/dev/null || { echo "missing curl" >&2; exit 2; }
 
-work=$(mktemp -d)
-sim_pid=
-serve_pid=
-cleanup() {
-    [ -n "$serve_pid" ] && kill "$serve_pid" 2>/dev/null || true
-    [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkdir -p "$work/config/Sandvale" "$work/data"
-coproc SIM { exec "$sim" --first 1 --last 1 --link "$work/line"; }
-sim_pid=$SIM_PID
-read -r -t 10 _ <&"${SIM[0]}" || { echo "the simulator did not start" >&2; exit 1; }
-cat >"$work/config/Sandvale/Quorvane.conf" <<SETTINGS
-[General]
-ComPort=1
-PortDevice1="$work/line"
-FirstProjector=1
-LastProjector=1
-SETTINGS
-export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+. "$(dirname "$0")/one_projector_line.sh"
+start_line "$sim"
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 code=k7m3q9t2
 printf '%s\n' "$code" >"$work/code"
@@ -59,7 +38,7 @@ done >"$work/hundred.curl"
 
 mkfifo "$work/serve.fifo"
 "$quorvanectl" serve --listen "127.0.0.1:$port" --code-file "$work/code" >"$work/serve.fifo" &
-serve_pid=$!
+bench_pids+=($!)
 exec {served}<"$work/serve.fifo"
 read -r -t 10 _ <&"$served" || { echo "serve did not start" >&2; exit 1; }
 
