@@ -1,7 +1,7 @@
 #include "PjlinkFace.h"
 
 #include "PjlinkConnection.h"
-#include "PjlinkRefusalLog.h"
+#include "RefusalLog.h"
 
 #include <functional>
 #include <QHostAddress>
@@ -44,7 +44,7 @@ private:
 
     TRemoteDesk& Desk;
     const TPjlinkLimits Limits;
-    TPjlinkRefusalLog Refusals;
+    TRefusalLog Refusals;
     QByteArray Password;
     QList<TPort> Ports;
     QList<TPjlinkConnection*> Connections;

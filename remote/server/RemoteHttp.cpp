@@ -74,9 +74,14 @@ void TRemoteHttp::Refuse(QTcpSocket* socket, int status, const QString& why,
     socket->write(HttpAnswer(status, "application/json", ErrorBody(why), headers));
 }
 
+QString TRemoteHttp::LogLine(const QString& address, const QString& what)
+{
+    return QStringLiteral("[remote] %1: %2").arg(address, what);
+}
+
 void TRemoteHttp::Log(const QString& address, const QString& what)
 {
-    Desk.Log(QStringLiteral("[remote] %1: %2").arg(address, what));
+    Desk.Log(LogLine(address, what));
 }
 
 bool TRemoteHttp::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
@@ -87,12 +92,12 @@ bool TRemoteHttp::handleRequest(const QHttpServerRequest& request, QTcpSocket* s
     const QByteArray origin = request.value("origin");
     const bool upgrade = request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0;
     if (!IsOwnHost(host)) {
-        Log(address, QStringLiteral("refused a request for another host"));
+        Refusals.Log(LogLine(address, QStringLiteral("refused a request for another host")));
         Refuse(socket, 403, QStringLiteral("not a name of this computer"));
         return !upgrade;
     }
     if (!origin.isEmpty() && !IsOwnOrigin(origin, host)) {
-        Log(address, QStringLiteral("refused a request from another site"));
+        Refusals.Log(LogLine(address, QStringLiteral("refused a request from another site")));
         Refuse(socket, 403, QStringLiteral("a request from another site"));
         return !upgrade;
     }

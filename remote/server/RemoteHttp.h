@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include "HttpAnswers.h"
+#include "RefusalLog.h"
 #include "RemoteFaces.h"
 #include "RemoteLimits.h"
 
@@ -58,12 +59,16 @@ private:
                        const THeaders& headers = {});
     static void Refuse(QTcpSocket* socket, int status, const QString& why,
                        const THeaders& headers = {});
+    static QString LogLine(const QString& address, const QString& what);
     void Log(const QString& address, const QString& what);
 
     TRemoteDesk& Desk;
     TRemoteAccess& Access;
     TRemoteJobs& Jobs;
     const TRemoteLimits Limits;
+    // Requests for another host or from another site: a flood of them writes a line or two a
+    // second.
+    TRefusalLog Refusals{Desk, Limits.RefusalLogMs};
     QHash<const QTcpSocket*, TOwed> Owed;
     QHash<const QTcpSocket*, TRemoteClient> Admitted;
     QSet<const QTcpSocket*> Tracked;

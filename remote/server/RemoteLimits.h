@@ -20,5 +20,6 @@ struct TRemoteLimits {
     int FirstWrongCodeDelayMs = 1000;        // doubling with every wrong code of an address
     int LastWrongCodeDelayMs = 60 * 1000;
     int StatusPollMs = 1000;                 // how often the line's status is compared
+    int RefusalLogMs = 1000;                 // a refused request told, the next ones counted
     int KeptJobs = 16;                       // ended jobs kept for GET /api/v1/jobs/N
 };

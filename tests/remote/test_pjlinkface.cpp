@@ -501,7 +501,7 @@ private slots:
         // Each refusal told, or counted in a line at the end of the interval after one told.
         const QRegularExpression counted(
             QStringLiteral("^\\[pjlink\\] .*: closed: not a PJLink command line \\(the last of "
-                           "(\\d+) refused connections not logged one by one\\)$"));
+                           "(\\d+) refusals not logged one by one\\)$"));
         int told = 0;
         int untold = 0;
         QTRY_VERIFY_WITH_TIMEOUT(

@@ -64,6 +64,7 @@ private slots:
     void PageFiles();
     void Refusals_data();
     void Refusals();
+    void RefusalsFillNoLog();
     void WrongCodeSlowsTheAddressDown();
     void SessionOpensAndNewSecretEndsIt();
     void CommandAnsweredWhenItsRunEnds();
@@ -113,6 +114,7 @@ void TTestRemoteServer::init()
     Limits.WholeRequestMs = 400;
     Limits.IdleMs = 600;
     Limits.StatusPollMs = 50;
+    Limits.RefusalLogMs = 300;
     Limits.FirstWrongCodeDelayMs = 200;
     Limits.LastWrongCodeDelayMs = 800;
     Desk = std::make_unique<TRecordingDesk>();
@@ -279,6 +281,35 @@ void TTestRemoteServer::Refusals()
         QVERIFY(answer.Json().contains(QStringLiteral("error")));
     QVERIFY(!answer.Body.contains(Code.toUtf8()));
     QVERIFY(Desk->Started.isEmpty());
+}
+
+// Another site's page that floods the server with requests: each is refused, and the day's log
+// tells one, then, at the end of each interval, the last of the others with their count: every
+// refusal counted, in at most two lines an interval.
+void TTestRemoteServer::RefusalsFillNoLog()
+{
+    const QByteArray head = "GET /api/v1/status HTTP/1.1\r\nHost: " + Host()
+        + "\r\nOrigin: http://evil.example\r\nAuthorization: Bearer " + Code.toUtf8();
+    QElapsedTimer flooding;
+    flooding.start();
+    for (int i = 0; i < 50; ++i)
+        QCOMPARE(Ask(head).Status, 403);
+    const qint64 intervals = flooding.elapsed() / Limits.RefusalLogMs + 1;
+    const QRegularExpression refusal(QStringLiteral(
+        "^\\[remote\\] 127\\.0\\.0\\.1: refused a request from another site"
+        "(?: \\(the last of (\\d+) refusals not logged one by one\\))?$"));
+    const auto counted = [&] {
+        int refusals = 0;
+        for (const QString& line : std::as_const(Desk->LogLines)) {
+            const QRegularExpressionMatch match = refusal.match(line);
+            if (match.hasMatch())
+                refusals += match.hasCaptured(1) ? match.captured(1).toInt() : 1;
+        }
+        return refusals;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(counted(), 50, 3000);
+    const qsizetype lines = Desk->LogLines.filter(QStringLiteral("from another site")).size();
+    QVERIFY2(lines <= 2 * intervals + 1, qPrintable(QString::number(lines)));
 }
 
 void TTestRemoteServer::WrongCodeSlowsTheAddressDown()

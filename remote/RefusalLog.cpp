@@ -1,15 +1,15 @@
-#include "PjlinkRefusalLog.h"
+#include "RefusalLog.h"
 
-#include <RemoteFaces.h>
+#include "RemoteFaces.h"
 
-TPjlinkRefusalLog::TPjlinkRefusalLog(TRemoteDesk& desk, int intervalMs) : Desk(desk)
+TRefusalLog::TRefusalLog(TRemoteDesk& desk, int intervalMs) : Desk(desk)
 {
     Quiet.setSingleShot(true);
     Quiet.setInterval(intervalMs);
     QObject::connect(&Quiet, &QTimer::timeout, [this] { TellUntold(); });
 }
 
-void TPjlinkRefusalLog::Log(const QString& line)
+void TRefusalLog::Log(const QString& line)
 {
     if (Quiet.isActive()) {
         ++Untold;
@@ -20,7 +20,7 @@ void TPjlinkRefusalLog::Log(const QString& line)
     Quiet.start();
 }
 
-void TPjlinkRefusalLog::TellUntold()
+void TRefusalLog::TellUntold()
 {
     if (Untold == 0)
         return;
@@ -28,7 +28,7 @@ void TPjlinkRefusalLog::TellUntold()
         Desk.Log(LastUntold);
     else
         Desk.Log(LastUntold +
-                 QStringLiteral(" (the last of %1 refused connections not logged one by one)")
+                 QStringLiteral(" (the last of %1 refusals not logged one by one)")
                      .arg(Untold));
     Untold = 0;
     Quiet.start();
