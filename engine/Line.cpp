@@ -196,15 +196,29 @@ void TLine::RunSendTick(bool timerTick)
     RestOrWakeSendTick();
 }
 
+void TLine::StartOpening()
+{
+    if (PortOpening != TPortOpening::None || CommPortDriver1->IsOpen() ||
+        !IsPortNumber(ComPortIndex))
+        return;
+    CommPortDriver1->SetPortNumber(ComPortIndex);
+    // A port that opens or fails at once has told so before Open() returns.
+    PortOpening = TPortOpening::UnderWay;
+    CommPortDriver1->Open();
+}
+
+void TLine::OpenPort()
+{
+    if (PortOpening != TPortOpening::None || CommPortDriver1->IsOpen() ||
+        !IsPortNumber(ComPortIndex))
+        return;
+    OpeningWithoutFrame = true;
+    StartOpening();
+}
+
 void TLine::SendFirstQueuedFrame()
 {
-    if (PortOpening == TPortOpening::None && !CommPortDriver1->IsOpen() &&
-        IsPortNumber(ComPortIndex)) {
-        CommPortDriver1->SetPortNumber(ComPortIndex);
-        // A port that opens or fails at once has told so before Open() returns.
-        PortOpening = TPortOpening::UnderWay;
-        CommPortDriver1->Open();
-    }
+    StartOpening();
     // An opening that takes time (a connection to a network serial server) keeps the frame queued
     // until it has ended: the frame then goes out through the open port, or is logged as not sent
     // when the opening failed. The tick itself never waits.
@@ -239,13 +253,18 @@ void TLine::SendFirstQueuedFrame()
 void TLine::PortOpened()
 {
     PortOpening = TPortOpening::None;
+    OpeningWithoutFrame = false;
     ReportedOpenFailure.clear();
     Trouble.clear();
 }
 
 void TLine::PortOpenFailed(const QString& reason)
 {
-    PortOpening = TPortOpening::Failed;
+    // A frame that waits for the opening is logged as not sent; with none, the next frame opens
+    // again.
+    PortOpening = OpeningWithoutFrame && Queued.isEmpty() ? TPortOpening::None
+                                                          : TPortOpening::Failed;
+    OpeningWithoutFrame = false;
     ReportOpenFailure(reason);
 }
 
@@ -496,6 +515,7 @@ void TLine::ReleasePort(const QString& why)
     const QString device = CommPortDriver1->OpenDeviceName();
     CommPortDriver1->Close();
     PortOpening = TPortOpening::None;
+    OpeningWithoutFrame = false;
     Log(QStringLiteral("PORT: closed") + (device.isEmpty() ? QString() : QChar(' ') + device) +
         QStringLiteral(", ") + why);
     EndWaitOnClosedPort(QStringLiteral("port closed while an answer was awaited: ") + why);

@@ -124,6 +124,12 @@ public:
     void StopSendTick();
     void StartSendTick();
 
+    // Opens the chosen port now, as the next frame would, without a frame: for a program that
+    // serves the line to others (its network faces) before it has sent anything. Nothing while
+    // the port is open or opening, or no port is chosen. A failure is logged as a frame's would
+    // be, and the next frame opens again.
+    void OpenPort();
+
     // ---- The operator's operations ------------------------------------------------------------
     // Empties the send queue ("Clear Sendqueue").
     void ClearSendQueue();
@@ -236,6 +242,10 @@ private:
     // (the frame is logged as not sent, and the next one opens again).
     enum class TPortOpening { None, UnderWay, Failed };
     TPortOpening PortOpening = TPortOpening::None;
+    // The opening under way was asked for without a frame (OpenPort): its failure fails none.
+    bool OpeningWithoutFrame = false;
+    // Starts the opening of the chosen port, unless it is open or opening or none is chosen.
+    void StartOpening();
 
     // The data event in hand: its detail lines so far, its stray bytes (bytes that were no answer:
     // taken as acknowledgement but neither ACK nor NAK, or in a record or block failing its

@@ -314,6 +314,11 @@ public:
     // Tells the faces whether the window holds its line, and who does when another program
     // does.
     void TellFacesWhoHoldsTheLine();
+    // Opens the window's port when one of its faces is switched on and no program holds the
+    // line: the faces serve once the window holds it.
+    void TakeLineForFaces();
+    // Whether a face of the window was switched on when last looked at.
+    bool FacesServed = false;
     // The desk's values as the window has them now: the port, the range and the block sets.
     TDeskSettings DeskSettingsNow() const;
     // Menu "Tools", "Remote access...": shows the dialog, made at the first call.

@@ -33,6 +33,22 @@ void TFormMain::BuildRemoteAccess()
     OwnFaces = std::make_unique<TWindowFaces>(
         Options.loadRemoteFaces ? Options.loadRemoteFaces : LoadRemoteFaces, *RemoteDesk);
     SetNetworkFaces(OwnFaces.get());
+    // A face switched on, now or at the start, takes the line at once: the operator under the
+    // dome should not wait for the window's first frame. Once per switching on, after the
+    // change in hand is over.
+    connect(OwnFaces.get(), &TWindowFaces::Changed, this, &TFormMain::TakeLineForFaces,
+            Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &TFormMain::TakeLineForFaces, Qt::QueuedConnection);
+}
+
+void TFormMain::TakeLineForFaces()
+{
+    const bool served = OwnFaces->Served(TWindowFaces::TFace::Page) ||
+                        OwnFaces->Served(TWindowFaces::TFace::Pjlink);
+    const bool switchedOn = served && !FacesServed;
+    FacesServed = served;
+    if (switchedOn && OwnedPort && !Service && !Line->PortOpen() && !LineHeldByAnother())
+        Line->OpenPort();
 }
 
 void TFormMain::TellFacesWhoHoldsTheLine()

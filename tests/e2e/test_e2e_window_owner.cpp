@@ -246,9 +246,9 @@ private slots:
                  qPrintable(form->LabelLineOwner->text()));
     }
 
-    // The window's remote page, switched on before the window holds its line, listens once its
-    // port is open, runs a script's key press on the window's line beside the window's own
-    // frames, and goes with the window.
+    // The window's remote page, switched on before the window has sent anything, takes the
+    // window's line at once and listens, runs a script's key press on the window's line beside
+    // the window's own frames, and goes with the window.
     void theWindowServesItsRemotePage()
     {
         QTcpServer probe;
@@ -258,10 +258,12 @@ private slots:
         auto form = Window();
         TWindowFaces& faces = *form->OwnFaces;
         faces.SetPageListen(QStringLiteral("127.0.0.1"), port);
+        QVERIFY(!form->Line->PortOpen());
         faces.SetServed(TWindowFaces::TFace::Page, true);
-        QVERIFY(!faces.Listening(TWindowFaces::TFace::Page));
-        PressEnter(*form);
         QTRY_VERIFY_WITH_TIMEOUT(faces.Listening(TWindowFaces::TFace::Page), 5000);
+        QVERIFY(form->Line->PortOpen());
+        QCOMPARE(form->Line->LastSentFrame(), 0);
+        PressEnter(*form);
         const QString code = faces.Secret(TWindowFaces::TFace::Page);
         QVERIFY(!code.isEmpty());
 

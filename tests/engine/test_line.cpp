@@ -238,6 +238,52 @@ private slots:
         QCOMPARE(sent.size(), 0);
     }
 
+    // The port opened without a frame, for a program that serves the line before it sends:
+    // nothing is written; an opening that fails fails no frame, and the next frame opens again; a
+    // frame queued while the opening takes its time goes out once it has opened, or is not sent
+    // when it failed.
+    void openingWithoutAFrame_data()
+    {
+        QTest::addColumn<bool>("later");    // the opening takes time
+        QTest::addColumn<bool>("succeeds");
+        QTest::addColumn<bool>("queuedMeanwhile"); // a frame queued before the opening ends
+        QTest::addColumn<int>("attempts");  // openings once the frame (or another) came
+        QTest::addColumn<int>("written");
+        QTest::newRow("opens") << false << true << false << 1 << 1;
+        QTest::newRow("fails, the next frame opens again") << false << false << false << 2 << 0;
+        QTest::newRow("opens later, a frame waits for it") << true << true << true << 1 << 1;
+        QTest::newRow("fails later, the frame waiting for it is not sent")
+            << true << false << true << 1 << 0;
+    }
+    void openingWithoutAFrame()
+    {
+        QFETCH(bool, later);
+        QFETCH(bool, succeeds);
+        QFETCH(bool, queuedMeanwhile);
+        QFETCH(int, attempts);
+        QFETCH(int, written);
+        FakePortLine l;
+        l.port->opensLater = later;
+        l.port->openSucceeds = succeeds;
+        QSignalSpy notSent(&l.line, &TLine::FrameNotSent);
+        l.line.OpenPort();
+        if (later || succeeds)
+            l.line.OpenPort(); // once under way or done, a second asks nothing
+        QCOMPARE(l.port->openAttempts, 1);
+        QVERIFY(l.port->written.isEmpty());
+        if (queuedMeanwhile) {
+            l.line.QueueFrame(Adjust);
+            l.port->EndOpening(succeeds);
+        } else {
+            QCOMPARE(l.line.PortOpen(), succeeds);
+            l.line.QueueFrame(Adjust);
+        }
+        l.Ticks(2);
+        QCOMPARE(l.port->openAttempts, attempts);
+        QCOMPARE(l.port->written.size(), written);
+        QCOMPARE(notSent.size(), written == 1 ? 0 : 1);
+    }
+
     // Frames cleared from the queue keep their numbers: the next frame queued does not take one of
     // them, so that a run that waits for a cleared frame is never told of another's fate.
     void numbersGoOnAfterTheQueueIsCleared()
