@@ -49,10 +49,8 @@ TRemoteDesk::TStart TRemoteDeskHost::Start(const QJsonObject& object, const QStr
     TCtlRun* run = !Service ? nullptr : Service->StartFaceRun(
         std::get<TCtlRequest>(parsed), Settings(), origin,
         [this, number](TCtlRun& started) { Connect(started, number); }, &why);
-    if (!run) {
-        Runs.erase(number);
+    if (!run)
         return {0, TStart::Refusal::Busy, NotStarted(object, QStringLiteral("line-busy"), why)};
-    }
     LastRun = number;
     Runs[number].Events = std::move(events);
     return {number, TStart::Refusal::None, {}};
