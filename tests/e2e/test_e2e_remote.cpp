@@ -181,6 +181,55 @@ private slots:
         CheckFrames({"1:07:00 00 00 00"});
     }
 
+    // Every command of the network on the line, as a script posts it: each projector's result
+    // done, with the fields of its command.
+    void eachCommandOnTheLine_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("results");
+        QTest::addColumn<QString>("field"); // a field that each result carries
+        QTest::newRow("beam off for all") << "beam" << QByteArray(R"({"state":"off"})") << 3 << "state";
+        QTest::newRow("beam on for all") << "beam" << QByteArray(R"({"state":"on"})") << 3 << "state";
+        QTest::newRow("text on") << "text" << QByteArray(R"({"projector":2,"state":"on"})") << 1
+                                 << "state";
+        QTest::newRow("the sources of all") << "source" << QByteArray("{}") << 3 << "source";
+        QTest::newRow("source 93 selected")
+            << "source" << QByteArray(R"({"projector":3,"source":93})") << 1 << "source";
+        QTest::newRow("source 3 selected again")
+            << "source" << QByteArray(R"({"projector":3,"source":3})") << 1 << "source";
+        QTest::newRow("a colour value stepped and read back")
+            << "step" << QByteArray(R"({"projector":1,"value":"green-gain","direction":"down"})")
+            << 1 << "percent";
+        QTest::newRow("brightness stepped")
+            << "step" << QByteArray(R"({"projector":1,"value":"brightness","direction":"up"})")
+            << 1 << "direction";
+        QTest::newRow("the colour values") << "values" << QByteArray(R"({"projector":2})") << 1
+                                           << "values";
+    }
+    void eachCommandOnTheLine()
+    {
+        QFETCH(QString, command);
+        QFETCH(QByteArray, body);
+        QFETCH(int, results);
+        QFETCH(QString, field);
+        const HttpAnswer answer = Call("POST", command, QJsonDocument::fromJson(body).object());
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(answer.body.value("status").toInt(-1), 0);
+        const QJsonArray told = answer.body.value("results").toArray();
+        QCOMPARE(told.size(), results);
+        for (const QJsonValue& result : told) {
+            QCOMPARE(result.toObject().value("command").toString(), command);
+            QCOMPARE(result.toObject().value("result").toString(), "done");
+            QVERIFY2(result.toObject().contains(field),
+                     QJsonDocument(result.toObject()).toJson().constData());
+        }
+        if (command == u"values")
+            QCOMPARE(told.first().toObject().value("values").toObject().size(), 6);
+        QVERIFY(!Frames().isEmpty());
+        simLog.clear();
+    }
+
     // A fast setup as a job: its progress and results over the WebSocket, a key press beside it,
     // and a quorvanectl's own fast setup refused meanwhile, whose line it would share.
     void aFastSetupIsAJob()
