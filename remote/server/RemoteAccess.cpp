@@ -85,9 +85,10 @@ void TRemoteAccess::EndSession(const QByteArray& cookies)
 
 TRemoteAccess::TCheck TRemoteAccess::CheckGivenCode(const QByteArray& code, const QString& address)
 {
+    const qint64 now = Limits.Clock();
     auto slowDown = SlowDowns.find(address);
-    if (slowDown != SlowDowns.end() && !slowDown->NextCheck.hasExpired()) {
-        const qint64 left = slowDown->NextCheck.remainingTime();
+    if (slowDown != SlowDowns.end() && now < slowDown->NextCheckMs) {
+        const qint64 left = slowDown->NextCheckMs - now;
         return {TVerdict::Waiting, {}, int((left + 999) / 1000), slowDown->Tries};
     }
     if (SameDigest(Digest(code), SecretDigest)) {
@@ -97,19 +98,19 @@ TRemoteAccess::TCheck TRemoteAccess::CheckGivenCode(const QByteArray& code, cons
     ++WrongCodeCount;
     if (slowDown == SlowDowns.end()) {
         if (SlowDowns.size() >= KeptSlowDowns)
-            ForgetPassedSlowDowns();
+            ForgetPassedSlowDowns(now);
         slowDown = SlowDowns.insert(address, {});
     }
     ++slowDown->Tries;
     const qint64 delay = qMin<qint64>(qint64(Limits.FirstWrongCodeDelayMs)
                                           << qMin(slowDown->Tries - 1, 30),
                                       Limits.LastWrongCodeDelayMs);
-    slowDown->NextCheck.setRemainingTime(delay);
+    slowDown->NextCheckMs = now + delay;
     return {TVerdict::Wrong, {}, 0, slowDown->Tries};
 }
 
-void TRemoteAccess::ForgetPassedSlowDowns()
+void TRemoteAccess::ForgetPassedSlowDowns(qint64 now)
 {
     for (auto it = SlowDowns.begin(); it != SlowDowns.end();)
-        it = it->NextCheck.hasExpired() ? SlowDowns.erase(it) : std::next(it);
+        it = it->NextCheckMs <= now ? SlowDowns.erase(it) : std::next(it);
 }

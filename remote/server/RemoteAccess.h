@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDeadlineTimer>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -48,10 +47,10 @@ public:
 private:
     struct TSlowDown {
         int Tries = 0;
-        QDeadlineTimer NextCheck;
+        qint64 NextCheckMs = 0; // on the limits' clock
     };
     TCheck CheckGivenCode(const QByteArray& code, const QString& address);
-    void ForgetPassedSlowDowns();
+    void ForgetPassedSlowDowns(qint64 now);
 
     const TRemoteLimits Limits;
     QByteArray SecretDigest;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <functional>
+#include <QDeadlineTimer>
 #include <QtGlobal>
 
 // The bounds of the remote server: sizes, counts and times. The shipped server always uses these
-// values; a test shortens the times so that it can wait for them.
+// values; a test shortens the times so that it can wait for them, and drives the clock of the
+// wrong codes' slow-down itself.
 struct TRemoteLimits {
     int Connections = 32;          // open at once
     int ConnectionsPerAddress = 8; // open at once from one client address
@@ -22,4 +25,6 @@ struct TRemoteLimits {
     int StatusPollMs = 1000;                 // how often the line's status is compared
     int RefusalLogMs = 1000;                 // a refused request told, the next ones counted
     int KeptJobs = 16;                       // ended jobs kept for GET /api/v1/jobs/N
+    // The milliseconds of a steady clock, which the slow-down of wrong codes counts in.
+    std::function<qint64()> Clock = [] { return QDeadlineTimer::current().deadline(); };
 };

@@ -50,13 +50,13 @@ void TTestRemoteAccess::WrongCodesWaitLongerAndLonger()
     TRemoteLimits limits;
     limits.FirstWrongCodeDelayMs = 200;
     limits.LastWrongCodeDelayMs = 800;
+    qint64 now = 1000;
+    limits.Clock = [&now] { return now; };
     TRemoteAccess access(limits);
     access.SetSecret(QStringLiteral("k7m2p9qx"));
     const QString attacker = QStringLiteral("192.0.2.7");
-    QElapsedTimer sinceWrong;
     for (int tries = 1; tries <= 4; ++tries) {
         const auto wrong = access.CheckRequest("Bearer wrong", {}, attacker);
-        sinceWrong.start();
         QCOMPARE(wrong.Verdict, TVerdict::Wrong);
         QCOMPARE(wrong.Tries, tries);
         // While the address waits, not even the right code is checked; another address is.
@@ -67,9 +67,9 @@ void TTestRemoteAccess::WrongCodesWaitLongerAndLonger()
                  TVerdict::Granted);
         // 200, 400, 800, 800 ms.
         const int delay = qMin(200 << (tries - 1), 800);
-        QTRY_VERIFY_WITH_TIMEOUT(sinceWrong.hasExpired(delay / 2), 2000);
+        now += delay - 1;
         QCOMPARE(access.CheckRequest("Bearer k7m2p9qx", {}, attacker).Verdict, TVerdict::Waiting);
-        QTRY_VERIFY_WITH_TIMEOUT(sinceWrong.hasExpired(delay + 10), 2000);
+        now += 1;
     }
     QCOMPARE(access.CheckRequest("Bearer k7m2p9qx", {}, attacker).Verdict, TVerdict::Granted);
     QCOMPARE(access.WrongCodes(), 4);

@@ -91,7 +91,8 @@ private:
     QByteArray Host() const { return "127.0.0.1:" + QByteArray::number(Server->Port()); }
     // Sends request (without its blank line) and reads the answer on a connection of its own.
     THttpAnswer Ask(const QByteArray& head, const QByteArray& body = {});
-    // Asks again while the address waits after a wrong code (429), up to a few seconds.
+    // Asks; while the address waits after a wrong code (429), the clock is moved past the wait
+    // and it asks again.
     THttpAnswer AskOnceLetIn(const QByteArray& head, const QByteArray& body = {});
     THttpAnswer AskWithCode(const QByteArray& method, const QByteArray& path,
                             const QByteArray& body = {});
@@ -104,6 +105,8 @@ private:
                                                const QByteArray& cookie = {});
 
     TRemoteLimits Limits;
+    // The clock of the wrong codes' slow-down, which the test moves on.
+    qint64 Now = 0;
     std::unique_ptr<TRecordingDesk> Desk;
     std::unique_ptr<TRemoteServerFace> Server;
 };
@@ -117,6 +120,7 @@ void TTestRemoteServer::init()
     Limits.RefusalLogMs = 300;
     Limits.FirstWrongCodeDelayMs = 200;
     Limits.LastWrongCodeDelayMs = 800;
+    Limits.Clock = [this] { return Now; };
     Desk = std::make_unique<TRecordingDesk>();
     Server = std::make_unique<TRemoteServerFace>(*Desk, Limits);
     QString why;
@@ -146,14 +150,11 @@ THttpAnswer TTestRemoteServer::Ask(const QByteArray& head, const QByteArray& bod
 
 THttpAnswer TTestRemoteServer::AskOnceLetIn(const QByteArray& head, const QByteArray& body)
 {
-    QElapsedTimer waited;
-    waited.start();
-    THttpAnswer answer = Ask(head, body);
-    while (answer.Status == 429 && !waited.hasExpired(3000)) {
-        QTest::qWait(50);
-        answer = Ask(head, body);
-    }
-    return answer;
+    const THttpAnswer answer = Ask(head, body);
+    if (answer.Status != 429)
+        return answer;
+    Now += Limits.LastWrongCodeDelayMs;
+    return Ask(head, body);
 }
 
 THttpAnswer TTestRemoteServer::AskWithCode(const QByteArray& method, const QByteArray& path,
