@@ -19,7 +19,7 @@ private slots:
         QTest::addColumn<QStringList>("commands"); // "beam off 2" queued in order, then settled
         QTest::addColumn<QSet<int>>("refusing");
         QTest::addColumn<QSet<int>>("silent");
-        QTest::addColumn<bool>("cleared"); // the send queue is cleared before anything goes out
+        QTest::addColumn<bool>("cleared"); // the send queue is cleared behind the first frame
         QTest::addColumn<QList<int>>("states"); // projectors 1..3: -1 unknown, 0 off, 1 on
 
         QTest::newRow("none") << QStringList{"key enter 1"} << QSet<int>{} << QSet<int>{} << false
@@ -32,8 +32,9 @@ private slots:
             << QList<int>{-1, -1, -1};
         QTest::newRow("an unanswered one") << QStringList{"beam off 3"} << QSet<int>{}
                                            << QSet<int>{3} << false << QList<int>{-1, -1, -1};
-        QTest::newRow("a cleared one") << QStringList{"beam off 1"} << QSet<int>{} << QSet<int>{}
-                                       << true << QList<int>{-1, -1, -1};
+        QTest::newRow("one cleared from the queue behind a key")
+            << QStringList{"key enter 1", "beam off 1"} << QSet<int>{} << QSet<int>{} << true
+            << QList<int>{-1, -1, -1};
     }
     void lastSwitches()
     {
@@ -48,14 +49,14 @@ private slots:
         TLine line(port, 50);
         TBeamStates beams(line);
         line.StopSendTick();
-        line.ChoosePort(cleared ? 0 : 1);
+        line.ChoosePort(1);
         for (const QString& command : commands) {
             const qsizetype space = command.lastIndexOf(' ');
             DeskCommandTable::Queue(line, command.left(space), command.mid(space + 1).toInt());
         }
         if (cleared) {
+            QCOMPARE(line.SendQueue().size(), 1);
             line.ClearSendQueue();
-            line.ChoosePort(1);
         }
         for (int tick = 0; tick < 400 && !line.LinkIdle(); ++tick) {
             QVERIFY(SettleLine(line, *port));
