@@ -56,7 +56,7 @@ QString TSecretFile::Write(bool keepExisting, QString* why) const
         return secret;
     case TPrivateWrite::Exists:
         // Another program has just written one: it counts.
-        return Read(why);
+        return Take(false, why);
     case TPrivateWrite::Failed:
         break;
     }
@@ -67,6 +67,11 @@ QString TSecretFile::Write(bool keepExisting, QString* why) const
 
 QString TSecretFile::Read(QString* why) const
 {
+    return Take(true, why);
+}
+
+QString TSecretFile::Take(bool writeWhenMissing, QString* why) const
+{
     const TPrivateFileRead file = ReadPrivateFile(Name, MostFileBytes);
     const auto refused = [this, why](const QString& reason) {
         if (why)
@@ -75,7 +80,9 @@ QString TSecretFile::Read(QString* why) const
     };
     switch (file.outcome) {
     case TPrivateFileRead::Outcome::Missing:
-        return Write(true, why);
+        if (writeWhenMissing)
+            return Write(true, why);
+        return refused(QStringLiteral("went as it was written"));
     case TPrivateFileRead::Outcome::Refused:
         return refused(file.reason);
     case TPrivateFileRead::Outcome::Read:

@@ -50,6 +50,9 @@ private:
     QString Refusal(const QString& reason) const;
     // Writes a generated secret; keepExisting as WritePrivateFile takes it.
     QString Write(bool keepExisting, QString* why) const;
+    // The secret the file holds; a missing file is written with one when writeWhenMissing, else
+    // refused (a file that another program wrote and that went again at once).
+    QString Take(bool writeWhenMissing, QString* why) const;
 
     TSecretKind Kind;
     QString Name;

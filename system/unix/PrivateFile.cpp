@@ -52,8 +52,13 @@ TPrivateFileRead ReadPrivateFile(const QString& fileName, qint64 mostBytes)
     const int descriptor = ::open(QFile::encodeName(fileName).constData(),
                                   O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
-        if (errno == ENOENT)
+        // A name that is there but leads nowhere (a link to a missing file) is no missing file:
+        // writing one in its place would fail as well.
+        struct stat link {};
+        if (errno == ENOENT && ::lstat(QFile::encodeName(fileName).constData(), &link) != 0)
             return read;
+        if (errno == ENOENT)
+            return refused(QStringLiteral("is a link to nothing"));
         return refused(SystemReason(QStringLiteral("cannot be opened"), errno));
     }
     struct stat status {};

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -151,24 +152,30 @@ private slots:
         QCOMPARE(ReadAll(path), bytes);
     }
 
-    // A FIFO or a folder in the file's place is refused at once, without waiting for a writer,
-    // and is not replaced.
+    // A FIFO, a folder or a link to nothing in the file's place is refused at once, without
+    // waiting for a writer, and is not replaced.
     void irregularFileRefused_data()
     {
-        QTest::addColumn<bool>("fifo");
-        QTest::newRow("a folder") << false;
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder") << "folder" << "is not a regular file";
 #ifdef Q_OS_UNIX
-        QTest::newRow("a FIFO") << true;
+        QTest::newRow("a FIFO") << "fifo" << "is not a regular file";
+        QTest::newRow("a link to nothing") << "link" << "is a link to nothing";
 #endif
     }
     void irregularFileRefused()
     {
-        QFETCH(bool, fifo);
-        const QString path = Path(fifo ? "fifo" : "folder");
-        QVERIFY(fifo ? MakeFifo(path) : QDir().mkdir(path));
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString path = Path(kind);
+        QVERIFY(kind == "fifo"     ? MakeFifo(path)
+                : kind == "folder" ? QDir().mkdir(path)
+                                   : QFile::link(Path("nowhere"), path));
         QString why;
         QCOMPARE(TSecretFile(AccessCode, path).Read(&why), QString());
-        QVERIFY2(why.contains("is not a regular file"), qPrintable(why));
+        QVERIFY2(why.contains(reason), qPrintable(why));
+        QVERIFY(!QFileInfo::exists(Path("nowhere")));
     }
 
     // A new secret replaces the file whole, private as before; one that cannot be written says
