@@ -34,11 +34,19 @@ QString ResultWord(const QJsonObject& result)
     return result.value(QStringLiteral("result")).toString();
 }
 
-// A result not done: the projector refused, or the run was stopped, at a time it could not take
-// the command; else it did not answer or answered unclearly.
+// The command never reached the projector: the run was stopped, or its frame was not sent (the
+// port is not open, or the line's queue held it past its wait). Nothing is known of the
+// projector then.
+bool NeverReached(const QString& word)
+{
+    return word == QStringLiteral("stopped") || word == QStringLiteral("not-sent");
+}
+
+// A result not done: the projector refused at a time it could not take the command, or the
+// command never reached it; else it did not answer or answered unclearly.
 QByteArray NotDone(const QString& word)
 {
-    if (word == QStringLiteral("refused") || word == QStringLiteral("stopped"))
+    if (word == QStringLiteral("refused") || NeverReached(word))
         return Pjlink::UnavailableTime;
     return Pjlink::ProjectorFailure;
 }
@@ -71,7 +79,7 @@ QByteArray ErrorStatus(const QJsonObject& result)
         return "000000";
     if (word == QStringLiteral("refused") || word == QStringLiteral("unclear"))
         return "000001";
-    if (word == QStringLiteral("stopped"))
+    if (NeverReached(word))
         return Pjlink::UnavailableTime;
     return "000002";
 }

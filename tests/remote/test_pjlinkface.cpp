@@ -102,7 +102,7 @@ private slots:
         row("AVMT 31, no answer") << QByteArray("%1AVMT 31") << "no-answer" << 3 << -1
                                   << QByteArray("%1AVMT=ERR4") << beamOff;
         row("AVMT 31, not sent") << QByteArray("%1AVMT 31") << "not-sent" << 3 << -1
-                                 << QByteArray("%1AVMT=ERR4") << beamOff;
+                                 << QByteArray("%1AVMT=ERR3") << beamOff;
         row("AVMT 31, unclear") << QByteArray("%1AVMT 31") << "unclear" << 3 << -1
                                 << QByteArray("%1AVMT=ERR4") << beamOff;
         row("AVMT 31, refused") << QByteArray("%1AVMT 31") << "refused" << 3 << -1
@@ -164,6 +164,9 @@ private slots:
                                  << QByteArray("%1ERST=000002") << readSource;
         row("ERST ?, refused") << QByteArray("%1ERST ?") << "refused" << 3 << -1
                                << QByteArray("%1ERST=000001") << readSource;
+        row("ERST ?, not sent: nothing known of the projector")
+            << QByteArray("%1ERST ?") << "not-sent" << 3 << -1 << QByteArray("%1ERST=ERR3")
+            << readSource;
         row("ERST ?, line busy") << QByteArray("%1ERST ?") << "busy" << 3 << -1
                                  << QByteArray("%1ERST=ERR3") << readSource;
 
