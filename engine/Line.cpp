@@ -196,11 +196,12 @@ void TLine::RunSendTick(bool timerTick)
     RestOrWakeSendTick();
 }
 
-void TLine::StartOpening()
+void TLine::StartOpening(bool withoutFrame)
 {
     if (PortOpening != TPortOpening::None || CommPortDriver1->IsOpen() ||
         !IsPortNumber(ComPortIndex))
         return;
+    OpeningWithoutFrame = withoutFrame;
     CommPortDriver1->SetPortNumber(ComPortIndex);
     // A port that opens or fails at once has told so before Open() returns.
     PortOpening = TPortOpening::UnderWay;
@@ -209,16 +210,12 @@ void TLine::StartOpening()
 
 void TLine::OpenPort()
 {
-    if (PortOpening != TPortOpening::None || CommPortDriver1->IsOpen() ||
-        !IsPortNumber(ComPortIndex))
-        return;
-    OpeningWithoutFrame = true;
-    StartOpening();
+    StartOpening(true);
 }
 
 void TLine::SendFirstQueuedFrame()
 {
-    StartOpening();
+    StartOpening(false);
     // An opening that takes time (a connection to a network serial server) keeps the frame queued
     // until it has ended: the frame then goes out through the open port, or is logged as not sent
     // when the opening failed. The tick itself never waits.

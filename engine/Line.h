@@ -244,8 +244,9 @@ private:
     TPortOpening PortOpening = TPortOpening::None;
     // The opening under way was asked for without a frame (OpenPort): its failure fails none.
     bool OpeningWithoutFrame = false;
-    // Starts the opening of the chosen port, unless it is open or opening or none is chosen.
-    void StartOpening();
+    // Starts the opening of the chosen port, for the frame at the front of the queue or without
+    // one, unless it is open or opening or none is chosen.
+    void StartOpening(bool withoutFrame);
 
     // The data event in hand: its detail lines so far, its stray bytes (bytes that were no answer:
     // taken as acknowledgement but neither ACK nor NAK, or in a record or block failing its
