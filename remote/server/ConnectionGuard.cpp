@@ -162,7 +162,7 @@ bool TConnectionGuard::EndOfHeader(QTcpSocket* socket, TWatch& watch)
             }
             watch.BodyLeft = length;
         } else if (name == "transfer-encoding") {
-            Refuse(socket, 413, QStringLiteral("a body needs its length"));
+            Refuse(socket, 411, QStringLiteral("a body needs its length"));
             return false;
         } else if (name == "upgrade" && value.compare("websocket", Qt::CaseInsensitive) == 0) {
             watch.IsUpgraded = true;

@@ -17,6 +17,7 @@ QByteArray StatusWords(int status)
     case 405: return QByteArrayLiteral("Method Not Allowed");
     case 408: return QByteArrayLiteral("Request Timeout");
     case 409: return QByteArrayLiteral("Conflict");
+    case 411: return QByteArrayLiteral("Length Required");
     case 413: return QByteArrayLiteral("Payload Too Large");
     case 429: return QByteArrayLiteral("Too Many Requests");
     case 503: return QByteArrayLiteral("Service Unavailable");

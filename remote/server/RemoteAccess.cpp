@@ -72,7 +72,9 @@ TRemoteAccess::TCheck TRemoteAccess::CheckCode(const QString& code, const QStrin
         QRandomGenerator::system()->fillRange(words);
         *session = QByteArray(reinterpret_cast<const char*>(words), sizeof words)
                        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-        Sessions.insert(*session);
+        if (Sessions.size() >= Limits.Sessions)
+            Sessions.removeFirst();
+        Sessions.append(*session);
         check.Kind = QStringLiteral("page");
     }
     return check;
@@ -80,7 +82,7 @@ TRemoteAccess::TCheck TRemoteAccess::CheckCode(const QString& code, const QStrin
 
 void TRemoteAccess::EndSession(const QByteArray& cookies)
 {
-    Sessions.remove(SessionOf(cookies));
+    Sessions.removeOne(SessionOf(cookies));
 }
 
 TRemoteAccess::TCheck TRemoteAccess::CheckGivenCode(const QByteArray& code, const QString& address)

@@ -54,7 +54,8 @@ private:
 
     const TRemoteLimits Limits;
     QByteArray SecretDigest;
-    QSet<QByteArray> Sessions;
+    // The open sessions, the oldest first.
+    QList<QByteArray> Sessions;
     QHash<QString, TSlowDown> SlowDowns;
     int WrongCodeCount = 0;
 };

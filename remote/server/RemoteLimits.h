@@ -25,6 +25,7 @@ struct TRemoteLimits {
     int StatusPollMs = 1000;                 // how often the line's status is compared
     int RefusalLogMs = 1000;                 // a refused request told, the next ones counted
     int KeptJobs = 16;                       // ended jobs kept for GET /api/v1/jobs/N
+    int Sessions = 64;                       // open at once; a new one ends the oldest
     // The milliseconds of a steady clock, which the slow-down of wrong codes counts in.
     std::function<qint64()> Clock = [] { return QDeadlineTimer::current().deadline(); };
 };

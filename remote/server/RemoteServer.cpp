@@ -67,7 +67,7 @@ bool TRemoteServerFace::Listen(const TRemoteListen& listen, QString* why)
         return http->AnswerOwed(socket);
     });
     connect(Guard, &TConnectionGuard::Refused, this, [this](const QString& client, const QString& why) {
-        Desk.Log(QStringLiteral("[remote] %1: closed, %2").arg(client, why));
+        Refusals.Log(QStringLiteral("[remote] %1: closed, %2").arg(client, why));
     });
     connect(Http.get(), &TRemoteHttp::Changed, this, &TRemoteServerFace::OnChanged);
     connect(Http.get(), &QAbstractHttpServer::newWebSocketConnection, this,

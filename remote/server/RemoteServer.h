@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include "RefusalLog.h"
 #include "RemoteFaces.h"
 #include "RemoteLimits.h"
 
@@ -43,6 +44,9 @@ private:
 
     TRemoteDesk& Desk;
     const TRemoteLimits Limits;
+    // The connections refused (too many, too large, too slow): a flood writes a line or two a
+    // second.
+    TRefusalLog Refusals{Desk, Limits.RefusalLogMs};
     std::unique_ptr<TRemoteAccess> Access;
     std::unique_ptr<TRemoteJobs> Jobs;
     std::unique_ptr<TRemoteHttp> Http;

@@ -10,6 +10,7 @@ private slots:
     void GivenCredentials();
     void WrongCodesWaitLongerAndLonger();
     void NewSecretEndsSessions();
+    void SessionsAreBounded();
     void EmptySecretLetsNobodyIn();
 };
 
@@ -87,6 +88,29 @@ void TTestRemoteAccess::NewSecretEndsSessions()
     access.SetSecret(QStringLiteral("n3w5ecrt"));
     QCOMPARE(access.CheckRequest({}, cookies, QStringLiteral("192.0.2.7")).Verdict,
              TVerdict::SessionEnded);
+}
+
+// A client that opens session after session: the oldest ends once the bound is reached, so
+// that the sessions kept stay bounded.
+void TTestRemoteAccess::SessionsAreBounded()
+{
+    TRemoteLimits limits;
+    limits.Sessions = 3;
+    TRemoteAccess access(limits);
+    access.SetSecret(QStringLiteral("k7m2p9qx"));
+    QList<QByteArray> cookies;
+    for (int i = 0; i < 4; ++i) {
+        QByteArray session;
+        QCOMPARE(access.CheckCode(QStringLiteral("k7m2p9qx"), QStringLiteral("192.0.2.7"), &session)
+                     .Verdict,
+                 TVerdict::Granted);
+        cookies.append("quorvane-session=" + session);
+    }
+    QCOMPARE(access.CheckRequest({}, cookies.first(), QStringLiteral("192.0.2.7")).Verdict,
+             TVerdict::SessionEnded);
+    for (int i = 1; i < 4; ++i)
+        QCOMPARE(access.CheckRequest({}, cookies[i], QStringLiteral("192.0.2.7")).Verdict,
+                 TVerdict::Granted);
 }
 
 void TTestRemoteAccess::EmptySecretLetsNobodyIn()

@@ -253,6 +253,10 @@ void TTestRemoteServer::Refusals_data()
     QTest::newRow("body above 4 KiB")
         << QByteArray("POST /api/v1/key HTTP/1.1\r\nHost: 127.0.0.1" + port + code)
         << QByteArray(R"({"key":")" + QByteArray(4200, 'x') + R"("})") << 413;
+    QTest::newRow("a body without its length")
+        << QByteArray("POST /api/v1/key HTTP/1.1\r\nHost: 127.0.0.1" + port + code
+                      + "\r\nTransfer-Encoding: chunked")
+        << QByteArray() << 411;
     QTest::newRow("not JSON") << QByteArray("POST /api/v1/key HTTP/1.1\r\nHost: 127.0.0.1" + port + code)
                               << QByteArray("key=enter") << 400;
     QTest::newRow("a JSON array") << QByteArray("POST /api/v1/key HTTP/1.1\r\nHost: 127.0.0.1" + port + code)
@@ -471,6 +475,12 @@ void TTestRemoteServer::TooManyConnections()
     // Those let in are served.
     open.front()->write("GET / HTTP/1.1\r\nHost: " + Host() + "\r\n\r\n");
     QCOMPARE(ReadAnswer(*open.front()).Status, 200);
+    // A flood of connections beyond the bound writes a line or two into the day's log.
+    open.pop_back();
+    for (int i = 0; i < 50; ++i)
+        QCOMPARE(ReadAnswer(*connectFrom(QStringLiteral("127.0.0.5"))).Status, 503);
+    QVERIFY2(Desk->LogLines.filter(QStringLiteral("too many connections")).size() <= 4,
+             qPrintable(Desk->LogLines.join('\n')));
 }
 
 void TTestRemoteServer::ClosedWebSocketsFreeTheirConnections()
