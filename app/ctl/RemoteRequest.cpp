@@ -85,7 +85,9 @@ bool TakeCommandFields(const QJsonObject& object, TCtlRequest& request, QString*
         const QJsonValue source = object.value(QLatin1String("source"));
         if (source.isUndefined())
             return true;
-        if (source != QJsonValue(3) && source != QJsonValue(93)) {
+        // The sources that have their digit keys.
+        if (!source.isDouble() || source.toDouble() != source.toInt() ||
+            DeskCommandTable::SourceCommand(source.toInt()).isEmpty()) {
             *why = QStringLiteral("\"source\" is 3 or 93");
             return false;
         }
