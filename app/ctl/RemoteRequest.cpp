@@ -87,7 +87,7 @@ bool TakeCommandFields(const QJsonObject& object, TCtlRequest& request, QString*
             return true;
         // The sources that have their digit keys.
         if (!source.isDouble() || source.toDouble() != source.toInt() ||
-            DeskCommandTable::SourceCommand(source.toInt()).isEmpty()) {
+            !DeskCommandTable::Names().contains(DeskCommandTable::SourceCommand(source.toInt()))) {
             *why = QStringLiteral("\"source\" is 3 or 93");
             return false;
         }
