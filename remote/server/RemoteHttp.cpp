@@ -87,6 +87,13 @@ void TRemoteHttp::Log(const QString& address, const QString& what)
 bool TRemoteHttp::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
     Track(socket);
+    // A request sent before the answer of the one before it (pipelined): its refusal follows that
+    // answer. More of them than a client could mean is the end of the connection.
+    if (const auto owed = Owed.find(socket); owed != Owed.end()) {
+        if (++owed->RefusedAfter > Limits.RequestsUnderWay)
+            socket->abort();
+        return true;
+    }
     const QString address = ClientAddress(socket->peerAddress());
     const QByteArray host = request.value("host");
     const QByteArray origin = request.value("origin");
@@ -307,11 +314,6 @@ void TRemoteHttp::Command(const QHttpServerRequest& request, QTcpSocket* socket,
 void TRemoteHttp::RunCommand(QTcpSocket* socket, const QJsonObject& request)
 {
     const QString address = ClientAddress(socket->peerAddress());
-    // One answer owed per connection: the next request of a connection waits for it.
-    if (Owed.contains(socket)) {
-        Refuse(socket, 503, QStringLiteral("a request is under way on this connection"));
-        return;
-    }
     const auto underWay = std::count_if(Owed.cbegin(), Owed.cend(), [&](const TOwed& owed) {
         return owed.Address == address;
     });
@@ -342,10 +344,12 @@ void TRemoteHttp::RunCommand(QTcpSocket* socket, const QJsonObject& request)
             case TRemoteRunEvent::Kind::Finished:
                 if (!self || !answerTo)
                     return;
-                self->Owed.remove(answerTo);
+                const int refusedAfter = self->Owed.take(answerTo).RefusedAfter;
                 Answer(answerTo, 200, {{QStringLiteral("results"), collected->Results},
                                        {QStringLiteral("closing"), collected->Closing},
                                        {QStringLiteral("status"), event.status}});
+                for (int i = 0; i < refusedAfter; ++i)
+                    Refuse(answerTo, 503, UnderWayOnTheConnection);
                 break;
             }
         });

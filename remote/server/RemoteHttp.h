@@ -43,7 +43,12 @@ private:
     struct TOwed {
         QString Address;
         int Run = 0;
+        // Requests that came after it on its connection: each is refused once its answer has
+        // gone, so that the answers keep the order of the requests.
+        int RefusedAfter = 0;
     };
+    static inline const QString UnderWayOnTheConnection =
+        QStringLiteral("a request is under way on this connection");
     static void ServePage(const QHttpServerRequest& request, QTcpSocket* socket);
     void Api(const QHttpServerRequest& request, QTcpSocket* socket, const QString& path);
     void Session(const QHttpServerRequest& request, QTcpSocket* socket);

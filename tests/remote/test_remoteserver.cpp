@@ -75,6 +75,7 @@ private slots:
     void TooManyConnections();
     void ClosedWebSocketsFreeTheirConnections();
     void ClientVanishingMidPressIsForgotten();
+    void PipelinedRequestIsRefusedAfterTheAnswer();
     void FourRequestsUnderWayPerAddress();
     void StatusChangesReachEveryWebSocket();
     void JobOverHttpWithProgressOverWebSocket();
@@ -517,6 +518,32 @@ void TTestRemoteServer::ClientVanishingMidPressIsForgotten()
     QCOMPARE(AskWithCode("GET", "/api/v1/status").Status, 200);
 }
 
+// A connection that sends its next request before the answer of the one before (pipelined): the
+// second is refused, and its refusal comes after the first's answer, as HTTP pairs them in order.
+void TTestRemoteServer::PipelinedRequestIsRefusedAfterTheAnswer()
+{
+    Desk->Hold = true;
+    const QByteArray body = R"({"projector":1,"key":"up"})";
+    const QByteArray press = "POST /api/v1/key HTTP/1.1\r\nHost: " + Host()
+        + "\r\nAuthorization: Bearer " + Code.toUtf8()
+        + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, Server->Port());
+    QVERIFY(socket.waitForConnected(2000));
+    socket.write(press + press);
+    QTRY_COMPARE_WITH_TIMEOUT(Desk->Started.size(), 1, 3000);
+    // The server has read both before any answer is written.
+    QCOMPARE(AskWithCode("GET", "/api/v1/status").Status, 200);
+    QCOMPARE(socket.bytesAvailable(), 0);
+    Desk->Finish(1);
+    QByteArray answers;
+    QTRY_VERIFY_WITH_TIMEOUT((answers += socket.readAll()).contains("on this connection"), 3000);
+    const qsizetype first = answers.indexOf("HTTP/1.1 200 ");
+    const qsizetype second = answers.indexOf("HTTP/1.1 503 ");
+    QVERIFY2(first == 0 && second > first, answers.constData());
+    QCOMPARE(Desk->Started.size(), 1);
+}
+
 void TTestRemoteServer::FourRequestsUnderWayPerAddress()
 {
     Desk->Hold = true;
@@ -533,9 +560,6 @@ void TTestRemoteServer::FourRequestsUnderWayPerAddress()
     }
     QTRY_COMPARE_WITH_TIMEOUT(Desk->Started.size(), Limits.RequestsUnderWay, 3000);
     QCOMPARE(AskWithCode("POST", "/api/v1/key", body).Status, 503);
-    // A connection asks again before its answer came: refused, nothing started.
-    pressing[1]->write(press);
-    QCOMPARE(ReadAnswer(*pressing[1]).Status, 503);
     QCOMPARE(Desk->Started.size(), Limits.RequestsUnderWay);
     // Another address is served.
     QTcpSocket other;
