@@ -32,12 +32,14 @@ void TConnectionGuard::SetAnswerOwed(std::function<bool(const QTcpSocket*)> owed
     AnswerOwed = std::move(owed);
 }
 
-QTcpSocket* TConnectionGuard::Upgraded(const QHostAddress& address, quint16 port) const
+QTcpSocket* TConnectionGuard::Upgraded(const QHostAddress& address, quint16 port)
 {
-    for (auto it = Watched.cbegin(); it != Watched.cend(); ++it) {
+    for (auto it = Watched.begin(); it != Watched.end(); ++it) {
         if (it->IsUpgraded && it.key()->peerPort() == port
-            && it.key()->peerAddress().isEqual(address, QHostAddress::TolerantConversion))
+            && it.key()->peerAddress().isEqual(address, QHostAddress::TolerantConversion)) {
+            it->Idle->stop();
             return it.key();
+        }
     }
     return nullptr;
 }
@@ -165,9 +167,10 @@ bool TConnectionGuard::EndOfHeader(QTcpSocket* socket, TWatch& watch)
             Refuse(socket, 411, QStringLiteral("a body needs its length"));
             return false;
         } else if (name == "upgrade" && value.compare("websocket", Qt::CaseInsensitive) == 0) {
+            // An upgrade asks nothing more: the idle time bounds its wait for the WebSocket.
             watch.IsUpgraded = true;
             watch.WholeRequest->stop();
-            watch.Idle->stop();
+            watch.Idle->start();
         }
     }
     return true;

@@ -22,8 +22,10 @@ public:
 
     // Whether an answer is still owed on a socket: such a connection is not idle.
     void SetAnswerOwed(std::function<bool(const QTcpSocket*)> owed);
-    // The connection of a WebSocket, by its peer's address and port; nullptr when there is none.
-    QTcpSocket* Upgraded(const QHostAddress& address, quint16 port) const;
+    // The connection that a WebSocket has taken over, by its peer's address and port, from now
+    // on bounded by the WebSocket alone; nullptr when there is none. Until then a connection
+    // that asked for an upgrade stays bounded by the idle time.
+    QTcpSocket* Upgraded(const QHostAddress& address, quint16 port);
     int Connections() const { return int(Watched.size()); }
 
 signals:

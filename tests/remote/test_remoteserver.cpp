@@ -72,6 +72,7 @@ private slots:
     void DeskRefusals();
     void SlowClientIsClosed();
     void IdleConnectionIsClosedUnlessAnAnswerIsOwed();
+    void UpgradeNeverMadeIsClosedWhenIdle();
     void TooManyConnections();
     void ClosedWebSocketsFreeTheirConnections();
     void ClientVanishingMidPressIsForgotten();
@@ -448,6 +449,22 @@ void TTestRemoteServer::IdleConnectionIsClosedUnlessAnAnswerIsOwed()
     waited.restart();
     QVERIFY(closed.wait(3 * Limits.IdleMs));
     QVERIFY(waited.elapsed() >= Limits.IdleMs - 50);
+}
+
+// A request that asks for an upgrade the server does not make (no WebSocket key): it is bounded
+// by the idle time as any connection, while a WebSocket that was made stays past it.
+void TTestRemoteServer::UpgradeNeverMadeIsClosedWhenIdle()
+{
+    const auto page = OpenWebSocket();
+    QCOMPARE(page->Socket->state(), QAbstractSocket::ConnectedState);
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, Server->Port());
+    QVERIFY(socket.waitForConnected(2000));
+    socket.write("GET /api/v1/ws HTTP/1.1\r\nHost: " + Host() + "\r\nAuthorization: Bearer "
+                 + Code.toUtf8() + "\r\nUpgrade: websocket\r\n\r\n");
+    QSignalSpy closed(&socket, &QTcpSocket::disconnected);
+    QVERIFY(closed.wait(3 * Limits.IdleMs));
+    QCOMPARE(page->Socket->state(), QAbstractSocket::ConnectedState);
 }
 
 void TTestRemoteServer::TooManyConnections()
