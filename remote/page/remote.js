@@ -156,7 +156,7 @@ function showSources() {
 
 // What a result says beyond its word: a source, a read-back percentage.
 function resultDetail(result) {
-    if (result.command === "source" && result.source !== undefined)
+    if (result.command === "source" && result.result === "done" && result.source !== undefined)
         return `source ${result.source}`;
     if (result.percent !== undefined)
         return `${result.percent} %`;
@@ -167,11 +167,12 @@ function takeResult(result) {
     const projector = result.projector;
     if (result.command === "step" && result.percent !== undefined)
         keepValues(projector, {[result.value]: result.percent});
-    if (result.command === "values" && result.values)
+    if (result.command === "values" && result.values && Object.keys(result.values).length > 0)
         keepValues(projector, result.values);
     if (result.command === "source") {
-        desk.sources.set(projector, result.source !== undefined ? `source ${result.source}`
-                                                                : wordOf(result.result));
+        // A switch that was not done carries the source asked for, not one reported.
+        const reported = result.result === "done" && result.source !== undefined;
+        desk.sources.set(projector, reported ? `source ${result.source}` : wordOf(result.result));
         showSources();
     }
 }
@@ -410,6 +411,8 @@ function takeMessage(text) {
     }
     if (message.event === "hello" || message.event === "status")
         showStatus(message.status);
+    if (message.event === "hello")
+        catchUpOnTheJob();
     else if (presses.has(message.id))
         takePressEvent(message);
     else if (message.job !== undefined)
@@ -468,6 +471,23 @@ function takeJobEvent(message) {
             showJob(null);
         break;
     }
+}
+
+// After a reconnection: the job shown may have ended while the connection was lost, its end
+// told to nobody; the server tells how it stands.
+async function catchUpOnTheJob() {
+    const job = desk.runningJob;
+    if (job === null)
+        return;
+    let told;
+    try {
+        told = await request("GET", `/api/v1/jobs/${job}`);
+    } catch {
+        return;
+    }
+    if (desk.runningJob !== job || !told.json || told.json.state === "running")
+        return;
+    takeJobEvent({job, event: "finished", closing: told.json.closing || null});
 }
 
 function showJob(job, progress) {
@@ -627,7 +647,10 @@ function wireButtons() {
             button.addEventListener("pointercancel", leave);
             button.addEventListener("contextmenu", (event) => event.preventDefault());
             // A keyboard's Enter or space still presses once.
+            // Not the keyboard's own repeat: holding goes by the presses' results alone.
             button.addEventListener("keydown", (event) => {
+                if (event.repeat)
+                    return;
                 if (event.key === "Enter" || event.key === " ") {
                     event.preventDefault();
                     press(requestOf(button));

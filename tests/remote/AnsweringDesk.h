@@ -178,6 +178,9 @@ private:
         if (Silent.contains(projector)) {
             result.insert("result", "no-answer");
             result.insert("reason", "no acknowledgement came (TIMEOUT)");
+            // As the desk tells it: the values that came, none.
+            if (command == "values")
+                result.insert("values", QJsonObject());
             return result;
         }
         result.insert("result", "done");

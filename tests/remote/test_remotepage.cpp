@@ -220,6 +220,11 @@ private slots:
             << QJsonObject{{"command", "source"}, {"projector", 2}, {"source", 93}}
             << "select source 93 → projector 2 — 2: done source 93" << "#sources"
             << "2: source 93";
+        QTest::newRow("source 93 selected on a silent projector: not shown as its source")
+            << "[data-source=\"93\"]" << "3" << QSet<int>{3}
+            << QJsonObject{{"command", "source"}, {"projector", 3}, {"source", 93}}
+            << "select source 93 → projector 3 — 3: no answer — finished: 0 of 1 projectors done"
+            << "#sources" << "3: no answer";
         QTest::newRow("every projector's source read")
             << "#source .wide" << "2" << QSet<int>{1}
             << QJsonObject{{"command", "source"}, {"projector", "all"}}
@@ -240,6 +245,11 @@ private slots:
             << QJsonObject{{"command", "values"}, {"projector", 1}}
             << "read values → projector 1 — 1: no answer — finished: 0 of 1 projectors done"
             << "#percent-green-gain" << "---";
+        QTest::newRow("values of a silent projector: read from nobody")
+            << "#colours .wide" << "1" << QSet<int>{1}
+            << QJsonObject{{"command", "values"}, {"projector", 1}}
+            << "read values → projector 1 — 1: no answer — finished: 0 of 1 projectors done"
+            << "#values-of" << "";
     }
     void presses()
     {
