@@ -25,6 +25,15 @@ TBlockProgram BlockProgramFor(const TCtlRequest& request, const TDeskSettings& d
 
 } // namespace
 
+TDeskSettings SettingsOfTheRun(const TCtlRequest& request, TDeskSettings settings)
+{
+    if (request.FirstProjector)
+        settings.FirstProjector = *request.FirstProjector;
+    if (request.LastProjector)
+        settings.LastProjector = *request.LastProjector;
+    return settings;
+}
+
 TCtlRun::TCtlRun(TLine& line, int sendIntervalMs, TDeskSettingsOf settings,
                  TCtlRequest request, QStringList arguments, QString journalFile, QObject* parent)
     : QObject(parent), Line(line), Settings(std::move(settings)), RunRequest(std::move(request)),
@@ -79,12 +88,7 @@ void TCtlRun::Start()
     if (Started)
         return;
     Started = true;
-    // The settings of this run, never written back.
-    TDeskSettings desk = Settings.Values;
-    if (RunRequest.FirstProjector)
-        desk.FirstProjector = *RunRequest.FirstProjector;
-    if (RunRequest.LastProjector)
-        desk.LastProjector = *RunRequest.LastProjector;
+    const TDeskSettings desk = SettingsOfTheRun(RunRequest, Settings.Values);
     Desk->SetRange(desk.FirstProjector, desk.LastProjector);
     const TBlockProgram program = BlockProgramFor(RunRequest, desk);
     // Every command for the range, the block programs' rule: the scan asks every address.

@@ -22,6 +22,10 @@ class TDeskCommandRun;
 struct TBlockProgram;
 class TLine;
 
+// The desk's settings as a request runs with them, never written back: the range of its --first
+// and --last in place of the settings' own.
+TDeskSettings SettingsOfTheRun(const TCtlRequest& request, TDeskSettings settings);
+
 class TCtlRun : public QObject
 {
     Q_OBJECT

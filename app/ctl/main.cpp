@@ -344,10 +344,12 @@ int main(int argc, char* argv[])
     QObject::connect(&service, &TLineService::AllEnded, &settling, &TQueuedFramesSettling::Start);
     QObject::connect(&settling, &TQueuedFramesSettling::Settled, &QCoreApplication::quit);
     // The network faces run the requests of their clients on the line as the service runs
-    // those of the programs, with the desk's settings as they stand when a request comes.
-    TRemoteDeskHost desk(line, [&settings] {
+    // those of the programs, with the desk's settings as they stand when a request comes, and
+    // serve's own range of --first and --last.
+    TRemoteDeskHost desk(line, [&settings, &request] {
         settings->sync();
-        return TDeskSettingsOf{ReadDeskSettings(*settings), settings->fileName()};
+        return TDeskSettingsOf{SettingsOfTheRun(request, ReadDeskSettings(*settings)),
+                               settings->fileName()};
     });
     desk.SetService(&service);
     QObject::connect(&desk, &TRemoteDeskHost::Logged,

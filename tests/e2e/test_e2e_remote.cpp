@@ -269,6 +269,33 @@ private slots:
         simLog.clear();
     }
 
+    // serve's own range (--first, --last, for its run only) is the range of its faces: "all" goes
+    // to its projectors, not to those of the settings.
+    void serveOwnRangeReachesItsFaces()
+    {
+        SimulatorProcess other;
+        QString failure;
+        QVERIFY2(StartSimulator(other, {}, failure), qPrintable(failure));
+        quint16 port = FreePort();
+        TRunningCtl ranged;
+        QVERIFY2(StartServe(ranged,
+                            {"--port", other.Device, "--first", "2", "--last", "3", "--listen",
+                             QStringLiteral("127.0.0.1:%1").arg(port), "--code-file",
+                             work.filePath("code")},
+                            failure),
+                 qPrintable(failure));
+        std::swap(httpPort, port); // the calls go to this serve
+        const HttpAnswer status = Call("GET", "status");
+        const HttpAnswer key = Call("POST", "key", {{"key", "up"}});
+        std::swap(httpPort, port);
+        QCOMPARE(status.body.value("range").toObject().value("first").toInt(), 2);
+        QCOMPARE(status.body.value("range").toObject().value("last").toInt(), 3);
+        QCOMPARE(key.body.value("results").toArray().size(), 2);
+        QCOMPARE(key.body.value("status").toInt(-1), 0);
+        QCOMPARE(EndServe(ranged).status, 0);
+        QVERIFY(other.Stop());
+    }
+
     // Last of the HTTP cases: a wrong code slows down the address it came from.
     void theStatusAndRefusals_data()
     {
