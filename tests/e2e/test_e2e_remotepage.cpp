@@ -81,9 +81,10 @@ private slots:
         QVERIFY2(browser.Hold("[data-value=brightness][data-direction=up]", 1000),
                  qPrintable(browser.Browser.Error));
         QVERIFY(browser.Settled());
-        // Presses at 500 ms, 600 ... each only once the one before has had its answer.
+        // Presses at 500 ms, 600 ... each only once the one before has had its answer: it
+        // repeats, more than once, and never more often than its interval.
         const QStringList frames = Frames();
-        QVERIFY2(!frames.isEmpty() && frames.size() <= 6, qPrintable(frames.join(", ")));
+        QVERIFY2(frames.size() >= 3 && frames.size() <= 6, qPrintable(frames.join(", ")));
         QCOMPARE(frames, QStringList(frames.size(), "1:2A:00 00 00 00"));
         const QString expected = frames.size() > 1
                                      ? QStringLiteral("brightness up → projector 1 ×%1 — 1: done")
