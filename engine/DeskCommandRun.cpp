@@ -3,6 +3,7 @@
 #include "BlockFile.h"
 #include "CommPortDriver.h"
 #include "Line.h"
+#include "UBarco.h"
 
 #include <utility>
 
@@ -237,9 +238,12 @@ void TDeskCommandRun::SendFrames(const QList<QByteArray>& frames, TStep then)
         return;
     }
     const int first = Line.LastQueuedFrame() + 1;
-    Frames = TFrameWait{first, first + int(frames.size()) - 1, {}, std::move(then)};
-    for (const QByteArray& frame : frames)
+    Frames = TFrameWait{first, first + int(frames.size()) - 1, {}, std::move(then), {}};
+    for (const QByteArray& frame : frames) {
+        const std::optional<UBarco::Byte> command = UBarco::FrameCommand(frame);
+        Frames->reads.append(command && UBarco::AnswersAfterAcknowledgement(*command));
         Line.QueueFrame(frame, Origin);
+    }
     // The line ends every frame within its time-out, once the port has opened: a network port
     // may take that long again to connect.
     FramesLimit.start(int(frames.size()) * 3 * AnswerWaitMs);
@@ -251,8 +255,15 @@ void TDeskCommandRun::CheckFrames()
     if (!Frames)
         return;
     for (int n = Frames->first; n <= Frames->last; ++n) {
-        if (!Frames->told.contains(n) && Line.FrameOutstanding(n))
+        if (Frames->told.contains(n))
+            continue;
+        if (Line.FrameOutstanding(n))
             return;
+        // A read sent and ended without an answer (its time-out): the projector is silent, and
+        // the reads after it are not sent, so that they do not hold the line a time-out each. A
+        // step that was not acknowledged is still read back: it may have been done.
+        if (n <= Line.LastSentFrame() && Frames->reads[n - Frames->first])
+            break;
     }
     EndFrames();
 }

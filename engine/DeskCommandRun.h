@@ -157,12 +157,13 @@ private:
     int FramesOnLineAtStart = 0;
 
     // The frame wait in hand: the numbers of its frames, how the line ended each it told of, and
-    // what comes after it.
+    // what comes after it; whether each frame reads from the projector.
     struct TFrameWait {
         int first = 0;
         int last = 0;
         QMap<int, TFrameEnd> told;
         TStep then;
+        QList<bool> reads;
     };
     std::optional<TFrameWait> Frames;
     QTimer FramesLimit;

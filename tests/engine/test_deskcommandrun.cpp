@@ -465,8 +465,11 @@ private slots:
             << 0x3D << Ack << TDeskOutcome::NoAnswer << "not every value came";
         QTest::newRow("a read-back refused")
             << 0x3B << QByteArray("\x15") << TDeskOutcome::Refused << "the projector answered NAK";
+        // A projector that does not answer is asked nothing more: one time-out, not six.
         QTest::newRow("a read-back unanswered") << 0x3E << QByteArray() << TDeskOutcome::NoAnswer
                                                 << "no acknowledgement came (TIMEOUT)";
+        QTest::newRow("the first read-back unanswered")
+            << 0x39 << QByteArray() << TDeskOutcome::NoAnswer << "no acknowledgement came (TIMEOUT)";
     }
     void theValues()
     {
@@ -477,12 +480,16 @@ private slots:
         Desk desk;
         QStringList came;
         QList<Command> written;
+        bool silentBefore = false; // a read-back before went unanswered: this one is not sent
         for (const TColourValue& value : ColourValues) {
             desk.port->answersToRead[value.id] =
                 value.id == missing ? answer : ReadBack(value.id, value.value);
+            if (silentBefore)
+                continue;
             if (value.id != missing)
                 came.append(QStringLiteral("%1 %2").arg(value.word).arg(value.percent));
             written.append({1, 0x7A, value.id, 0, 0, 0});
+            silentBefore = value.id == missing && answer.isEmpty();
         }
         TDeskRequest request;
         request.Command = TDeskCommand::Values;
