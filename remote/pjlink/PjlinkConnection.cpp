@@ -1,5 +1,6 @@
 #include "PjlinkConnection.h"
 
+#include "FaceAddresses.h"
 #include "PjlinkAuthentication.h"
 #include "PjlinkLine.h"
 
@@ -14,16 +15,6 @@ namespace
 constexpr qint64 UnsentLimit = 4 * Pjlink::LineLimit;
 } // namespace
 
-QString PjlinkPeerAddress(const QTcpSocket& socket)
-{
-    QHostAddress address = socket.peerAddress();
-    bool mapped = false;
-    const quint32 ipv4 = address.toIPv4Address(&mapped);
-    if (mapped)
-        address = QHostAddress(ipv4);
-    return address.toString();
-}
-
 TPjlinkConnection::TPjlinkConnection(QTcpSocket* socket, int projector, const QByteArray& password,
                                      TRemoteDesk& desk, const TPjlinkLimits& limits,
                                      QObject* parent)
@@ -33,7 +24,7 @@ TPjlinkConnection::TPjlinkConnection(QTcpSocket* socket, int projector, const QB
 {
     Socket->setParent(this);
     Socket->setReadBufferSize(Pjlink::LineLimit);
-    Who.address = PjlinkPeerAddress(*Socket);
+    Who.address = ClientAddress(Socket->peerAddress());
     Who.kind = QStringLiteral("pjlink %1").arg(ProjectorAddress);
     Who.since = QDateTime::currentDateTimeUtc();
 

@@ -23,9 +23,6 @@
 
 class QTcpSocket;
 
-// The address of socket's peer, an IPv4 address as such also when it came mapped into IPv6.
-QString PjlinkPeerAddress(const QTcpSocket& socket);
-
 class TPjlinkConnection : public QObject
 {
     Q_OBJECT

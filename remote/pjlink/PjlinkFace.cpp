@@ -1,5 +1,6 @@
 #include "PjlinkFace.h"
 
+#include "FaceAddresses.h"
 #include "PjlinkConnection.h"
 #include "RefusalLog.h"
 
@@ -51,14 +52,6 @@ private:
     int WrongPasswords = 0;
     std::function<void()> Changed;
 };
-
-// "0.0.0.0" and "::" are every address of this computer, the second for both IPv4 and IPv6.
-QHostAddress ListenAddress(const QString& host)
-{
-    if (host == QStringLiteral("::"))
-        return QHostAddress(QHostAddress::Any);
-    return QHostAddress(host);
-}
 
 TPjlinkFace::~TPjlinkFace()
 {
@@ -130,7 +123,7 @@ void TPjlinkFace::Accept(const TPort& port)
         if (onPort >= Limits.ConnectionsPerPort) {
             Refusals.Log(
                 QStringLiteral("[pjlink] %1: projector %2: closed: more than %3 connections")
-                    .arg(PjlinkPeerAddress(*socket))
+                    .arg(ClientAddress(socket->peerAddress()))
                     .arg(port.Projector)
                     .arg(Limits.ConnectionsPerPort));
             socket->abort();

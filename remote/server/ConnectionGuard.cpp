@@ -1,5 +1,7 @@
 #include "ConnectionGuard.h"
 
+#include "FaceAddresses.h"
+
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>

@@ -1,5 +1,7 @@
 #include "RemoteHttp.h"
 
+#include "FaceAddresses.h"
+
 #include <algorithm>
 #include <QHttpServerRequest>
 #include <QJsonArray>

@@ -1,5 +1,7 @@
 #include "RemoteServer.h"
 
+#include "FaceAddresses.h"
+
 #include <utility>
 #include <QNetworkInterface>
 #include <QTcpSocket>
@@ -48,7 +50,7 @@ TRemoteServerFace::~TRemoteServerFace()
 bool TRemoteServerFace::Listen(const TRemoteListen& listen, QString* why)
 {
     Close();
-    const QHostAddress address(listen.host);
+    const QHostAddress address = ListenAddress(listen.host);
     if (address.isNull()) {
         *why = QStringLiteral("%1 is not an address").arg(listen.host);
         return false;

@@ -47,9 +47,3 @@ bool IsOwnOrigin(const QByteArray& origin, const QByteArray& host)
     return origin.compare(QByteArrayLiteral("http://") + host.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
-QString ClientAddress(const QHostAddress& address)
-{
-    bool isIpv4 = false;
-    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
-    return isIpv4 ? QHostAddress(ipv4).toString() : address.toString();
-}

@@ -11,6 +11,4 @@
 bool IsOwnHost(const QByteArray& host);
 bool IsOwnOrigin(const QByteArray& origin, const QByteArray& host);
 
-// A client's address as the log and the owner show it: "192.0.2.7", also for an IPv4 client of a
-// server listening on IPv6.
-QString ClientAddress(const QHostAddress& address);
+

@@ -1,5 +1,6 @@
 #include "WebSocketClient.h"
 
+#include "FaceAddresses.h"
 #include "RunEventMessage.h"
 
 #include <cmath>
